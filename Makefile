@@ -1,0 +1,38 @@
+# Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+UNAME := $(shell uname -s)
+
+ifeq ($(UNAME),Darwin)
+RUN_ENV :=
+EXE := $(BUILD)/src/Attentivore.app/Contents/MacOS/Attentivore
+else
+# On Linux the X11 stand-in answers the front-application question that osascript answers on macOS.
+RUN_ENV := PATH="$(CURDIR)/platform/linux:$$PATH"
+EXE := $(BUILD)/src/attentivore
+endif
+
+.PHONY: run test build bench bootstrap configure clean
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD) -DATTENTIVORE_BUILD_TESTS=ON >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(RUN_ENV) $(EXE)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: bootstrap
+	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DATTENTIVORE_BUILD_TESTS=OFF -DATTENTIVORE_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@bench/run $(BUILD)-bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

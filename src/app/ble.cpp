@@ -1,0 +1,106 @@
+#include "app/ble.h"
+
+#include "utils/output.h"
+
+namespace app::ble {
+
+using utils::Error;
+using utils::output::print_line;
+
+BleClientCache& BLE_CLIENT()
+{
+    static BleClientCache cache;
+    return cache;
+}
+
+std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(Central& central, BleClientCache& cache)
+{
+    std::optional<PeripheralHandle> cached;
+    {
+        std::lock_guard guard(cache.mutex);
+        cached = cache.handle;
+    }
+    if (cached) {
+        auto connected = (*cached)->is_connected();
+        if (connected && *connected)
+            return cached;
+        cached.reset();
+    }
+
+    print_line(QStringLiteral("Scanning for ") + DEVICE_NAME + QStringLiteral("..."));
+    std::shared_ptr<Manager> manager = central.create_manager();
+    auto adapters = manager->adapters();
+    if (!adapters)
+        return std::unexpected(adapters.error());
+    if (adapters->empty())
+        return std::unexpected(Error(QStringLiteral("No Bluetooth adapters found")));
+    const std::shared_ptr<Adapter>& adapter = adapters->front();
+    if (auto started = adapter->start_scan(); !started)
+        return std::unexpected(started.error());
+
+    central.sleep(SCAN_SETTLE_TIME);
+
+    auto peripherals = adapter->peripherals();
+    if (!peripherals)
+        return std::unexpected(peripherals.error());
+    for (const PeripheralHandle& peripheral : *peripherals) {
+        auto props = peripheral->properties();
+        if (!props)
+            return std::unexpected(props.error());
+        if (!*props || !(*props)->local_name)
+            continue;
+        const QString& name = *(*props)->local_name;
+        if (!name.toLower().contains(DEVICE_NAME))
+            continue;
+        print_line(QStringLiteral("Found device: ") + name);
+        if (auto c = peripheral->connect(); !c)
+            return std::unexpected(c.error());
+        if (auto d = peripheral->discover_services(); !d)
+            return std::unexpected(d.error());
+        {
+            std::lock_guard guard(cache.mutex);
+            cache.handle = peripheral;
+        }
+        return peripheral;
+    }
+    print_line(QStringLiteral("Device ") + DEVICE_NAME + QStringLiteral(" not found"));
+    return std::nullopt;
+}
+
+std::expected<void, Error> send_ble_command(Central& central, const QString& command, BleClientCache& cache)
+{
+    auto client = get_persistent_ble_client(central, cache);
+    if (!client || !*client)
+        return {};
+    const PeripheralHandle& peripheral = **client;
+
+    const QString upper = command.toUpper();
+    const QByteArray* payload = nullptr;
+    QString done;
+    if (upper == QLatin1StringView("ON")) {
+        payload = &PAYLOAD_ON;
+        done = QStringLiteral("Relay turned ON");
+    } else if (upper == QLatin1StringView("OFF")) {
+        payload = &PAYLOAD_OFF;
+        done = QStringLiteral("Relay turned OFF");
+    } else {
+        print_line(QStringLiteral("Invalid command. Use 'ON' or 'OFF'"));
+        return {};
+    }
+
+    for (const ServiceInfo& service : peripheral->services()) {
+        if (service.uuid != SERVICE_UUID)
+            continue;
+        for (const QUuid& characteristic : service.characteristics) {
+            if (characteristic != CHARACTERISTIC_UUID)
+                continue;
+            if (auto w = peripheral->write(service.uuid, characteristic, *payload); !w)
+                return std::unexpected(w.error());
+            print_line(done);
+            return {};
+        }
+    }
+    return {};
+}
+
+} // namespace app::ble

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/ble_central.h"
+
+#include <mutex>
+
+namespace app::ble {
+
+inline const QString DEVICE_NAME = QStringLiteral("attentivore");
+inline const QUuid SERVICE_UUID = QUuid(QStringLiteral("81dd7550-5f8f-4458-b324-266f4e61c676"));
+inline const QUuid CHARACTERISTIC_UUID = QUuid(QStringLiteral("ecef5e62-85d4-4e47-988a-217aa259885d"));
+inline const QByteArray PAYLOAD_ON = QByteArrayLiteral("ON");
+inline const QByteArray PAYLOAD_OFF = QByteArrayLiteral("OFF");
+inline constexpr std::chrono::milliseconds SCAN_SETTLE_TIME { 2000 };
+
+// The cache of the connected peripheral: filled only after a successful connect and service
+// discovery, never emptied.
+struct BleClientCache {
+    std::mutex mutex;
+    std::optional<PeripheralHandle> handle;
+};
+
+// The process-wide cache, built on first use.
+BleClientCache& BLE_CLIENT();
+
+// A connected peripheral, nothing when none was found, or an error.
+std::expected<std::optional<PeripheralHandle>, utils::Error>
+get_persistent_ble_client(Central& central, BleClientCache& cache = BLE_CLIENT());
+
+// Switches the relay: "ON" or "OFF" in any letter case.
+std::expected<void, utils::Error> send_ble_command(Central& central, const QString& command,
+                                                   BleClientCache& cache = BLE_CLIENT());
+
+} // namespace app::ble

@@ -1,0 +1,267 @@
+#include "app/monitor.h"
+
+#include "config/constants.h"
+#include "utils/output.h"
+
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace app::monitor {
+
+using gui::models::Notification;
+using gui::models::NotificationType;
+using utils::output::bool_text;
+using utils::output::print_line;
+
+// ---------------------------------------------------------------------------------------------
+// Ctrl+C
+
+namespace {
+
+int g_sigint_pipe[2] { -1, -1 };
+
+void on_sigint(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_sigint_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool install_sigint_handler()
+{
+    static const bool installed = [] {
+        if (::pipe2(g_sigint_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        struct sigaction action {};
+        action.sa_handler = on_sigint;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(SIGINT, &action, nullptr) == 0;
+    }();
+    return installed;
+}
+
+} // namespace
+
+void SigintSource::start(const std::shared_ptr<channel::Notifier>& notifier)
+{
+    if (!install_sigint_handler() || ::pipe2(m_stop_pipe, O_CLOEXEC) != 0) {
+        // Without a handler the interrupt branch completes at once.
+        m_triggered = true;
+        notifier->notify();
+        return;
+    }
+    m_watcher = std::jthread([this, notifier] {
+        pollfd fds[2] { { g_sigint_pipe[0], POLLIN, 0 }, { m_stop_pipe[0], POLLIN, 0 } };
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents & POLLIN) {
+                char buf[64];
+                while (::read(g_sigint_pipe[0], buf, sizeof buf) > 0) { }
+                m_triggered = true;
+                notifier->notify();
+            }
+        }
+    });
+}
+
+SigintSource::~SigintSource()
+{
+    if (m_stop_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_stop_pipe[1], &byte, 1);
+    }
+    if (m_watcher.joinable())
+        m_watcher.join();
+    for (int fd : m_stop_pipe)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop
+
+MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt)
+    : m_ch(std::move(channels))
+    , m_probes(probes)
+    , m_interrupt(interrupt)
+    , m_notifier(std::make_shared<channel::Notifier>())
+{
+    m_ch.monitoring.attach(m_notifier);
+    m_ch.shutdown.attach(m_notifier);
+}
+
+void MonitorLoop::run()
+{
+    m_interrupt.start(m_notifier);
+    while (wait_once() == WaitOutcome::Continue) { }
+    print_line(QStringLiteral("Monitoring thread stopped"));
+}
+
+MonitorLoop::WaitOutcome MonitorLoop::wait_once()
+{
+    // The first of: a monitoring request, the one-second timer (started afresh at each wait),
+    // the interrupt, the shutdown signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        const std::uint64_t seen = m_notifier->generation();
+
+        // Any value or error on the shutdown channel (including its closing) ends the loop.
+        if (auto s = m_ch.shutdown.try_recv(); s || s.error().kind != channel::RecvError::Kind::Empty)
+            return WaitOutcome::Leave;
+
+        if (m_interrupt.triggered()) {
+            print_line(QStringLiteral("Received Ctrl+C, shutting down..."));
+            return WaitOutcome::Leave;
+        }
+
+        if (auto m = m_ch.monitoring.try_recv()) {
+            const bool on = *m;
+            m_state.monitoring_enabled = on;
+            print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
+            if (on)
+                publish(QStringLiteral("Monitoring Started"), QStringLiteral("Attentivore is now monitoring your activities."),
+                        NotificationType::Info);
+            else
+                publish(QStringLiteral("Monitoring Stopped"),
+                        QStringLiteral("Attentivore has stopped monitoring your activities."), NotificationType::Info);
+            return WaitOutcome::Continue;
+        } else if (m.error().kind == channel::RecvError::Kind::Lagged) {
+            // Values were missed: ignored; the wait starts again.
+            return WaitOutcome::Continue;
+        }
+        // A closed monitoring channel is never ready again; waiting on it would only spin.
+
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (m_state.monitoring_enabled)
+                run_cycle();
+            return WaitOutcome::Continue;
+        }
+        m_notifier->wait_until(seen, deadline);
+    }
+}
+
+void MonitorLoop::publish(QString title, QString message, NotificationType type)
+{
+    m_ch.notifications.send(Notification::make(std::move(title), std::move(message), type));
+}
+
+namespace {
+
+// The host of a URL, the empty text where it has none; nothing when the text is no URL.
+std::optional<QString> url_host(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url.host();
+}
+
+} // namespace
+
+void MonitorLoop::run_cycle()
+{
+    using config::constants::ALLOWED_APPS;
+    using config::constants::BROWSER_APPS;
+    using config::constants::is_educational_url;
+
+    // 1. The front application.
+    auto name = m_probes.active_app_name();
+    if (!name) {
+        utils::output::print_error_line(QStringLiteral("Error getting active application: ") + name.error().message);
+        return;
+    }
+    const QString app = *name;
+    print_line(QStringLiteral("Active app: ") + app);
+
+    // 3. Application change.
+    if (!m_state.last_app) {
+        m_state.last_app = app;
+    } else if (*m_state.last_app != app) {
+        publish(QStringLiteral("Application Changed"), QStringLiteral("Switched from ") + *m_state.last_app + QStringLiteral(" to ") + app,
+                ALLOWED_APPS.contains(QStringView(app)) ? NotificationType::Info : NotificationType::Warning);
+        m_state.last_app = app;
+    }
+
+    // 4. Classification.
+    bool is_distracted = true;
+    if (BROWSER_APPS.contains(QStringView(app))) {
+        // 5. The URL step.
+        if (const std::optional<QString> url = m_probes.browser_url(app)) {
+            print_line(QStringLiteral("Browser URL: ") + *url);
+            if (m_state.last_url && *m_state.last_url != *url) {
+                const auto old_host = url_host(*m_state.last_url);
+                const auto new_host = url_host(*url);
+                if (old_host && new_host && *old_host != *new_host)
+                    publish(QStringLiteral("Website Changed"), QStringLiteral("Browsing: ") + *new_host,
+                            is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
+            }
+            if (is_educational_url(*url)) {
+                is_distracted = false;
+            } else {
+                content_step(is_distracted, *url);
+                if (!m_state.last_url || *m_state.last_url != *url)
+                    m_state.last_url = *url;
+            }
+        }
+    } else if (ALLOWED_APPS.contains(QStringView(app))) {
+        is_distracted = false;
+    }
+
+    // 8. Status, then 9. the relay.
+    m_ch.status.send(is_distracted);
+    if (is_distracted) {
+        print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Turning light ON."));
+        m_probes.send_ble_command(QStringLiteral("ON"));
+    } else {
+        print_line(QStringLiteral("No distraction detected: ") + app + QStringLiteral(". Turning light OFF."));
+        m_probes.send_ble_command(QStringLiteral("OFF"));
+    }
+}
+
+void MonitorLoop::content_step(bool& is_distracted, const QString& url)
+{
+    const bool new_page = !m_state.last_url || url != *m_state.last_url;
+    if (!new_page && m_state.last_verdict) {
+        is_distracted = !*m_state.last_verdict;
+        return;
+    }
+
+    // 7. The AI check.
+    if (!m_probes.capture_screenshot(SCREENSHOT_PATH)) {
+        print_line(QStringLiteral("Failed to capture screenshot"));
+        return;
+    }
+    print_line(QStringLiteral("Screenshot captured for AI analysis at ") + SCREENSHOT_PATH);
+    auto verdict = m_probes.query_ai_for_schoolwork(SCREENSHOT_PATH);
+    if (!verdict) {
+        print_line(QStringLiteral("Error querying AI: ") + verdict.error().full());
+        is_distracted = true;
+        m_state.last_verdict = false;
+        return;
+    }
+    const bool b = *verdict;
+    print_line(QStringLiteral("AI analysis result: is_schoolwork = ") + bool_text(b));
+    is_distracted = !b;
+    if (!m_state.last_verdict || *m_state.last_verdict != b)
+        publish(QStringLiteral("Content Analysis"),
+                b ? QStringLiteral("The current content appears to be educational.")
+                  : QStringLiteral("The current content doesn't appear to be educational."),
+                b ? NotificationType::Achievement : NotificationType::Warning);
+    m_state.last_verdict = b;
+}
+
+} // namespace app::monitor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/channel.h"
+#include "gui/models/notification.h"
+#include "utils/error.h"
+
+#include <QString>
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace app::monitor {
+
+// The file the screenshot step writes and the AI check reads.
+inline const QString SCREENSHOT_PATH = QStringLiteral("/tmp/schoolwork_check.jpg");
+
+// What one monitor cycle asks of the outside world. The program wires the real probes,
+// screenshot, AI check and relay; tests wire fakes.
+class Probes {
+public:
+    virtual ~Probes() = default;
+    virtual std::expected<QString, utils::Error> active_app_name() = 0;
+    virtual std::optional<QString> browser_url(const QString& app) = 0;
+    virtual std::expected<void, utils::Error> capture_screenshot(const QString& path) = 0;
+    virtual std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) = 0;
+    // Sends "ON" or "OFF" to the relay and waits for it; the outcome is not needed.
+    virtual void send_ble_command(const QString& command) = 0;
+};
+
+// The source of the interrupt request (Ctrl+C).
+class InterruptSource {
+public:
+    virtual ~InterruptSource() = default;
+    // Starts listening; `notifier` is woken when the interrupt arrives.
+    virtual void start(const std::shared_ptr<channel::Notifier>& notifier) = 0;
+    virtual bool triggered() const = 0;
+};
+
+// Ctrl+C through SIGINT. Once started, SIGINT no longer ends the process.
+class SigintSource final : public InterruptSource {
+public:
+    SigintSource() = default;
+    ~SigintSource() override;
+    void start(const std::shared_ptr<channel::Notifier>& notifier) override;
+    bool triggered() const override { return m_triggered.load(); }
+
+private:
+    std::atomic<bool> m_triggered { false };
+    std::jthread m_watcher;
+    int m_stop_pipe[2] { -1, -1 };
+};
+
+// The channel ends the monitor thread owns.
+struct MonitorChannels {
+    channel::Receiver<bool> monitoring;
+    channel::Sender<gui::models::Notification> notifications;
+    channel::Sender<bool> status;
+    channel::Receiver<channel::Signal> shutdown;
+};
+
+// The loop's own state; it lives as long as the loop and is never reset.
+struct MonitorState {
+    bool monitoring_enabled = false;
+    std::optional<QString> last_app;
+    std::optional<QString> last_url;
+    std::optional<bool> last_verdict;
+};
+
+class MonitorLoop {
+public:
+    MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt);
+
+    // Waits and cycles until the interrupt or the shutdown signal; then prints
+    // "Monitoring thread stopped".
+    void run();
+
+    // One monitor cycle, as the timer runs it while monitoring is on.
+    void run_cycle();
+
+    const MonitorState& state() const { return m_state; }
+
+private:
+    enum class WaitOutcome { Continue, Leave };
+    WaitOutcome wait_once();
+    void publish(QString title, QString message, gui::models::NotificationType type);
+    void content_step(bool& is_distracted, const QString& url);
+
+    MonitorChannels m_ch;
+    Probes& m_probes;
+    InterruptSource& m_interrupt;
+    std::shared_ptr<channel::Notifier> m_notifier;
+    MonitorState m_state;
+};
+
+// The real probes: osascript, screen capture, the AI service and the relay.
+std::unique_ptr<Probes> make_system_probes();
+
+// The monitor thread's body.
+void monitor_thread_main(MonitorChannels channels);
+
+} // namespace app::monitor

@@ -1,0 +1,94 @@
+#include "app/run_with_gui.h"
+
+#include "app/ble.h"
+#include "app/monitor.h"
+#include "gui/app.h"
+#include "utils/ai.h"
+#include "utils/output.h"
+#include "utils/screenshot.h"
+#include "utils/system.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace app::monitor {
+
+using utils::output::print_line;
+
+namespace {
+
+// The real outside world of a monitor cycle.
+class SystemProbes final : public Probes {
+public:
+    std::expected<QString, utils::Error> active_app_name() override { return utils::system::get_active_app_name(); }
+    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app); }
+    std::expected<void, utils::Error> capture_screenshot(const QString& path) override
+    {
+        return utils::screenshot::capture_screenshot(path);
+    }
+    std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
+    {
+        return utils::ai::query_ai_for_schoolwork(path);
+    }
+    void send_ble_command(const QString& command) override
+    {
+        if (!m_central)
+            m_central = ble::make_qt_central();
+        (void)ble::send_ble_command(*m_central, command);
+    }
+
+private:
+    std::shared_ptr<ble::Central> m_central;
+};
+
+} // namespace
+
+std::unique_ptr<Probes> make_system_probes() { return std::make_unique<SystemProbes>(); }
+
+void monitor_thread_main(MonitorChannels channels)
+{
+    std::unique_ptr<Probes> probes = make_system_probes();
+    SigintSource interrupt;
+    MonitorLoop loop(std::move(channels), *probes, interrupt);
+    loop.run();
+}
+
+std::expected<void, utils::Error> run_with_gui()
+{
+    print_line(QStringLiteral("Starting Attentivore with new UI..."));
+
+    auto [shutdown_tx, shutdown_rx] = channel::make_channel<channel::Signal>(channel::CAPACITY);
+    auto [monitoring_tx, monitoring_rx] = channel::make_channel<bool>(channel::CAPACITY);
+    auto [status_tx, status_rx] = channel::make_channel<bool>(channel::CAPACITY);
+    auto notification_channel = channel::make_channel<gui::models::Notification>(channel::CAPACITY);
+    channel::Sender<gui::models::Notification> notification_tx = std::move(notification_channel.first);
+    { auto discarded = std::move(notification_channel.second); }
+
+    const channel::Sender<channel::Signal> kept_shutdown_tx = shutdown_tx;
+    channel::Sender<bool> monitor_status_tx = status_tx;
+    channel::Sender<gui::models::Notification> monitor_notification_tx = notification_tx;
+
+    std::thread monitor;
+    try {
+        monitor = std::thread(monitor_thread_main,
+                              MonitorChannels { std::move(monitoring_rx), std::move(monitor_notification_tx),
+                                                std::move(monitor_status_tx), std::move(shutdown_rx) });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to spawn the monitor thread: %s\n", e.what());
+        std::abort();
+    }
+
+    print_line(QStringLiteral("Starting GUI on main thread..."));
+    auto gui_result = gui::app::run_gui(gui::app::Flags { std::move(shutdown_tx), std::move(monitoring_tx), std::move(status_rx) });
+
+    kept_shutdown_tx.send(channel::Signal {});
+    monitor.join();
+    print_line(QStringLiteral("Attentivore shut down gracefully"));
+    if (!gui_result)
+        return std::unexpected(utils::Error(QStringLiteral("GUI error: ") + gui_result.error().debug));
+    return {};
+}
+
+} // namespace app::monitor

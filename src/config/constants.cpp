@@ -1,0 +1,110 @@
+#include "config/constants.h"
+
+#include <QLatin1StringView>
+
+#include <array>
+
+namespace config::constants {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr std::array ALLOWED_APP_ENTRIES {
+    "safari"sv, "google chrome"sv, "firefox"sv, "notes"sv, "notion"sv, "obsidian"sv, "evernote"sv, "xcode"sv,
+    "visual studio code"sv, "pycharm"sv, "intellij idea"sv, "eclipse"sv, "terminal"sv, "iterm"sv, "pages"sv,
+    "microsoft word"sv, "google docs"sv, "keynote"sv, "microsoft powerpoint"sv, "google slides"sv, "numbers"sv,
+    "microsoft excel"sv, "google sheets"sv, "zoom"sv, "microsoft teams"sv, "google meet"sv, "slack"sv,
+    "discord"sv, "python"sv, "cursor"sv, "attentivore"sv,
+};
+
+constexpr std::array BROWSER_APP_ENTRIES { "safari"sv, "google chrome"sv, "brave browser"sv, "firefox"sv };
+
+constexpr std::array EDUCATIONAL_DOMAIN_ENTRIES {
+    // Online-course platforms (10)
+    "coursera.org"sv, "edx.org"sv, "khanacademy.org"sv, "udemy.com"sv, "udacity.com"sv, "futurelearn.com"sv,
+    "brilliant.org"sv, "skillshare.com"sv, "chegg.com"sv, "academicearth.org"sv,
+    // General encyclopaedias (2)
+    "wikipedia.org"sv, "britannica.com"sv,
+    // University sites and open courseware (5)
+    "mit.edu"sv, "ocw.mit.edu"sv, "stanford.edu"sv, "harvard.edu"sv, "open.edu"sv,
+    // Journals, publishers, research and medical literature, preprints (17)
+    "scholar.google.com"sv, "jstor.org"sv, "ncbi.nlm.nih.gov"sv, "pubmed.ncbi.nlm.nih.gov"sv, "arxiv.org"sv,
+    "researchgate.net"sv, "sciencedirect.com"sv, "springer.com"sv, "link.springer.com"sv, "nature.com"sv,
+    "science.org"sv, "ieee.org"sv, "ieeexplore.ieee.org"sv, "acm.org"sv, "dl.acm.org"sv, "wiley.com"sv,
+    "biorxiv.org"sv,
+    // Mathematics and physics tools and references (10)
+    "wolframalpha.com"sv, "desmos.com"sv, "geogebra.org"sv, "symbolab.com"sv, "mathway.com"sv,
+    "mathworld.wolfram.com"sv, "overleaf.com"sv, "physicsclassroom.com"sv, "mathsisfun.com"sv,
+    "latex-project.org"sv,
+    // Programming: Q&A, tutorials, languages, notebooks, code hosting, competitions (17)
+    "stackoverflow.com"sv, "stackexchange.com"sv, "github.com"sv, "gitlab.com"sv, "w3schools.com"sv,
+    "geeksforgeeks.org"sv, "developer.mozilla.org"sv, "python.org"sv, "docs.python.org"sv, "rust-lang.org"sv,
+    "jupyter.org"sv, "kaggle.com"sv, "leetcode.com"sv, "freecodecamp.org"sv, "codecademy.com"sv, "replit.com"sv,
+    "cppreference.com"sv,
+    // Language learning, flash cards, dictionaries, translation (8)
+    "duolingo.com"sv, "quizlet.com"sv, "ankiweb.net"sv, "memrise.com"sv, "merriam-webster.com"sv,
+    "dictionary.cambridge.org"sv, "wordreference.com"sv, "deepl.com"sv,
+    // Writing, grammar and thesaurus tools (5)
+    "grammarly.com"sv, "thesaurus.com"sv, "hemingwayapp.com"sv, "owl.purdue.edu"sv, "quillbot.com"sv,
+    // Literature, public libraries and archives (6)
+    "gutenberg.org"sv, "archive.org"sv, "loc.gov"sv, "openlibrary.org"sv, "poetryfoundation.org"sv,
+    "worldcat.org"sv,
+    // History, knowledge and science magazines, museums, talks, space, education news, fact-checking (15)
+    "history.com"sv, "nationalgeographic.com"sv, "smithsonianmag.com"sv, "si.edu"sv, "scientificamerican.com"sv,
+    "newscientist.com"sv, "ted.com"sv, "nasa.gov"sv, "edweek.org"sv, "snopes.com"sv, "factcheck.org"sv,
+    "britishmuseum.org"sv, "howstuffworks.com"sv, "livescience.com"sv, "theguardian.com/education"sv,
+    // Test boards, test preparation, study guides, shared study notes (12)
+    "collegeboard.org"sv, "act.org"sv, "ets.org"sv, "princetonreview.com"sv, "kaptest.com"sv, "magoosh.com"sv,
+    "sparknotes.com"sv, "cliffsnotes.com"sv, "shmoop.com"sv, "litcharts.com"sv, "studocu.com"sv,
+    "coursehero.com"sv,
+    // Open data, statistics, government documents (5)
+    "data.gov"sv, "census.gov"sv, "data.worldbank.org"sv, "ourworldindata.org"sv, "govinfo.gov"sv,
+    // Open textbooks, open educational resources, school revision (3)
+    "openstax.org"sv, "oercommons.org"sv, "bbc.co.uk/bitesize"sv,
+    // Learning-management systems and school platforms (9)
+    "instructure.com"sv, "canvas.instructure.com"sv, "blackboard.com"sv, "moodle.org"sv,
+    "classroom.google.com"sv, "schoology.com"sv, "brightspace.com"sv, "edmodo.com"sv, "seesaw.me"sv,
+    // Web office suites, cloud storage, web mail, note-taking (18)
+    "docs.google.com"sv, "sheets.google.com"sv, "slides.google.com"sv, "forms.google.com"sv,
+    "drive.google.com"sv, "mail.google.com"sv, "keep.google.com"sv, "office.com"sv, "outlook.office.com"sv,
+    "onedrive.live.com"sv, "outlook.live.com"sv, "dropbox.com"sv, "box.com"sv, "icloud.com"sv, "onenote.com"sv,
+    "evernote.com"sv, "notion.so"sv, "zoho.com"sv,
+    // Video meetings and team chat (7)
+    "zoom.us"sv, "meet.google.com"sv, "teams.microsoft.com"sv, "microsoft teams"sv, "google meet"sv,
+    "slack.com"sv, "webex.com"sv,
+    // Online whiteboards and diagramming (6)
+    "miro.com"sv, "lucidchart.com"sv, "draw.io"sv, "excalidraw.com"sv, "jamboard.google.com"sv, "canva.com"sv,
+};
+
+} // namespace
+
+const LiteralSet ALLOWED_APPS { ALLOWED_APP_ENTRIES };
+const LiteralSet BROWSER_APPS { BROWSER_APP_ENTRIES };
+const LiteralSet EDUCATIONAL_DOMAINS { EDUCATIONAL_DOMAIN_ENTRIES };
+
+const std::unordered_set<std::string_view>& LiteralSet::set() const
+{
+    std::call_once(m_once, [this] {
+        m_set.reserve(m_entries.size());
+        m_set.insert(m_entries.begin(), m_entries.end());
+    });
+    return m_set;
+}
+
+bool LiteralSet::contains(QStringView name) const
+{
+    const QByteArray bytes = name.toUtf8();
+    return contains(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+bool is_educational_url(QStringView url)
+{
+    for (std::string_view entry : EDUCATIONAL_DOMAINS.set()) {
+        if (url.contains(QLatin1StringView(entry.data(), static_cast<qsizetype>(entry.size()))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace config::constants

@@ -1,0 +1,46 @@
+#include "config/settings.h"
+
+#include <QtGlobal>
+
+namespace config::settings {
+
+QString from_environment(const char* variable, const QString& build_default)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
+    return build_default;
+}
+
+QString llm_base_url()
+{
+    return from_environment("ATTENTIVORE_LLM_BASE_URL", QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL));
+}
+
+QString website_url()
+{
+    return from_environment("ATTENTIVORE_WEBSITE_URL", QStringLiteral(ATTENTIVORE_DEFAULT_WEBSITE_URL));
+}
+
+QString repository_url()
+{
+    return from_environment("ATTENTIVORE_REPOSITORY_URL", QStringLiteral(ATTENTIVORE_DEFAULT_REPOSITORY_URL));
+}
+
+QString donation_url()
+{
+    return from_environment("ATTENTIVORE_DONATION_URL", QStringLiteral(ATTENTIVORE_DEFAULT_DONATION_URL));
+}
+
+QString credit_name()
+{
+    return from_environment("ATTENTIVORE_CREDIT_NAME", QStringLiteral(ATTENTIVORE_DEFAULT_CREDIT_NAME));
+}
+
+std::optional<QString> llm_api_key()
+{
+    if (!qEnvironmentVariableIsSet("ATTENTIVORE_LLM_API_KEY"))
+        return std::nullopt;
+    return qEnvironmentVariable("ATTENTIVORE_LLM_API_KEY");
+}
+
+} // namespace config::settings

@@ -1,0 +1,297 @@
+#include "gui/app.h"
+
+#include "config/settings.h"
+#include "gui/resources.h"
+#include "gui/styles.h"
+#include "utils/output.h"
+#include "utils/screenshot.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QProcess>
+
+namespace gui::app {
+
+using namespace messages::msg;
+using ::utils::output::bool_text;
+using ::utils::output::print_line;
+using ::utils::output::quoted;
+using models::NotificationType;
+
+std::once_flag FONT_INIT;
+
+SessionStats SessionStats::fresh() { return SessionStats { QDateTime::currentDateTime(), {}, {}, false }; }
+
+FooterLinks FooterLinks::from_settings()
+{
+    return { config::settings::website_url(), config::settings::repository_url(), config::settings::donation_url(),
+             config::settings::credit_name() };
+}
+
+std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
+{
+    std::call_once(FONT_INIT, [] { print_line(QStringLiteral("Initializing fonts - this should happen only once")); });
+
+    AttentivoreGUI app;
+    app.app_usage = widgets::init_sample_data();
+    app.focus_history = widgets::init_focus_history();
+    app.session = SessionStats::fresh();
+    app.shutdown_sender = std::move(flags.shutdown_sender);
+    app.monitoring_sender = std::move(flags.monitoring_sender);
+    app.status_receiver = std::move(flags.status_receiver);
+    app.links = FooterLinks::from_settings();
+
+    Notification welcome = Notification::make(QStringLiteral("Welcome to Attentivore"),
+                                              QStringLiteral("Ready to help you stay focused on what matters."),
+                                              NotificationType::Info);
+    Command start = Command::batch({ Command::done(StartLoading {}), Command::done(AddNotification { std::move(welcome) }) });
+    return { std::move(app), std::move(start) };
+}
+
+QString AttentivoreGUI::title() const { return QStringLiteral("Attentivore"); }
+
+void AttentivoreGUI::add_notification(Notification n)
+{
+    notifications.push_back(std::move(n));
+    if (notifications.size() >= 2)
+        std::stable_sort(notifications.begin(), notifications.end(),
+                         [](const Notification& a, const Notification& b) { return a.timestamp > b.timestamp; });
+    if (notifications.size() > NOTIFICATION_LIMIT)
+        notifications.resize(NOTIFICATION_LIMIT);
+}
+
+void AttentivoreGUI::status_change(bool d)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(session.period_start.msecsTo(now));
+
+    if (!session.is_distracted) {
+        session.focused_time += elapsed;
+        const std::int64_t f = duration_cast<seconds>(session.focused_time).count();
+        print_line(QStringLiteral("Updated focused time: %1 seconds").arg(f));
+        if (f >= 3600 && (f / 60) % 60 == 0)
+            add_notification(Notification::make(QStringLiteral("Focus Achievement"),
+                                                QStringLiteral("You've been focused for %1 hour(s)! Great job!").arg(f / 3600),
+                                                NotificationType::Achievement));
+    } else {
+        session.distracted_time += elapsed;
+        const std::int64_t g = duration_cast<seconds>(session.distracted_time).count();
+        print_line(QStringLiteral("Updated distracted time: %1 seconds").arg(g));
+        if (g >= 900 && (g / 60) % 15 == 0)
+            add_notification(Notification::make(QStringLiteral("Distraction Alert"),
+                                                QStringLiteral("You've been distracted for %1 minutes. Time to refocus?").arg(g / 60),
+                                                NotificationType::Warning));
+    }
+
+    if (d != session.is_distracted)
+        add_notification(Notification::make(QStringLiteral("Status Change"),
+                                            d ? QStringLiteral("You've switched to a distracting activity.")
+                                              : QStringLiteral("You're back to focused work. Good job!"),
+                                            NotificationType::Info));
+
+    print_line(QStringLiteral("Distraction state changed: ") + bool_text(session.is_distracted) + QStringLiteral(" -> ") + bool_text(d));
+    session.is_distracted = d;
+    session.period_start = now;
+    focus_history.emplace_back(now, d);
+    if (focus_history.size() > HISTORY_LIMIT)
+        focus_history.erase(focus_history.begin());
+}
+
+void open_url(const QString& url)
+{
+#if defined(Q_OS_MACOS)
+    const QString program = QStringLiteral("open");
+#else
+    const QString program = QStringLiteral("xdg-open");
+#endif
+    QProcess::startDetached(program, { url });
+}
+
+Command AttentivoreGUI::font_command(QByteArray bytes)
+{
+    return Command::on_main([bytes = std::move(bytes)]() -> Message {
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
+        if (id >= 0) {
+            // A stand-in face registered under another family name still serves the theme's family.
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty() && !families.contains(styles::THEME_FONT_FAMILY))
+                QFont::insertSubstitution(styles::THEME_FONT_FAMILY, families.first());
+        }
+        return FontLoaded { messages::FontOutcome { id >= 0 } };
+    });
+}
+
+Command AttentivoreGUI::bold_step()
+{
+    const QString path = resources::resolve_resource_path(BOLD_FONT_PATH);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return font_command(file.readAll());
+    print_line(QStringLiteral("Error loading bold font from ") + quoted(path) + QStringLiteral(": ") + file.errorString());
+    loading_progress = 100;
+    return Command::done(InitializeComplete {});
+}
+
+Command AttentivoreGUI::fonts_step()
+{
+    loading_progress = 50;
+    print_line(QStringLiteral("All icons loaded, proceeding to fonts"));
+    const QString path = resources::resolve_resource_path(REGULAR_FONT_PATH);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return font_command(file.readAll());
+    print_line(QStringLiteral("Error loading regular font from ") + quoted(path) + QStringLiteral(": ") + file.errorString());
+    loading_progress = 75;
+    return bold_step();
+}
+
+Command AttentivoreGUI::update(Message message)
+{
+    return std::visit(
+        [this](auto& m) -> Command {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, ToggleMonitoring>) {
+                monitoring = m.on;
+                if (monitoring_sender)
+                    monitoring_sender->send(m.on);
+                if (m.on)
+                    session = SessionStats::fresh();
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, DistractionStatusChanged>) {
+                status_change(m.distracted);
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, Tick>) {
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, Reset>) {
+                session = SessionStats::fresh();
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, StatusReceived>) {
+                if (monitoring && m.distracted != session.is_distracted)
+                    return Command::done(DistractionStatusChanged { m.distracted });
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, StartLoading>) {
+                loading_progress = 10;
+                return Command::perform([] { return Message(ImageLoaded { resources::load_logo() }); });
+            } else if constexpr (std::is_same_v<T, ImageLoaded>) {
+                if (!m.result.is_ok()) {
+                    print_line(QStringLiteral("Failed to load logo: ") + m.result.debug());
+                } else {
+                    logo = m.result.handle();
+                    print_line(QStringLiteral("Logo loaded successfully"));
+                }
+                loading_progress = 33;
+                constexpr std::size_t count = std::size(ICONS);
+                print_line(QStringLiteral("Starting to load %1 icons").arg(count));
+                std::vector<Command> tasks;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const QString name = QString::fromLatin1(ICONS[i].name);
+                    const QString path = QString::fromLatin1(ICONS[i].path);
+                    print_line(QStringLiteral("Scheduling icon load #%1: %2 from path: %3").arg(i).arg(name, path));
+                    icons.insert_or_assign(name, std::nullopt);
+                    tasks.push_back(Command::perform([path, i] { return Message(resources::load_svg_icon(path, i)); }));
+                }
+                return Command::batch(std::move(tasks));
+            } else if constexpr (std::is_same_v<T, IconLoaded>) {
+                const QString name = m.index < std::size(ICONS) ? QString::fromLatin1(ICONS[m.index].name) : QString();
+                if (!m.result.is_ok()) {
+                    print_line(QStringLiteral("Failed to load icon #%1 (%2): %3").arg(m.index).arg(name, m.result.debug()));
+                } else {
+                    print_line(QStringLiteral("Icon #%1 (%2) loaded successfully").arg(m.index).arg(name));
+                    if (!name.isEmpty())
+                        icons.insert_or_assign(name, m.result.handle());
+                }
+                if (m.index == 7)
+                    return fonts_step();
+                loading_progress = float(m.index) * 17.0f * 0.125f + 33.0f;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, FontLoaded>) {
+                if (loading_progress >= 75) {
+                    loading_progress = 100;
+                    return Command::done(InitializeComplete {});
+                }
+                loading_progress = 75;
+                return bold_step();
+            } else if constexpr (std::is_same_v<T, InitializeComplete>) {
+                initialized = true;
+                print_line(QStringLiteral("Application fully loaded!"));
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, ChangeTab>) {
+                active_tab = m.tab;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, ChangeDataRepresentation>) {
+                data_representation = m.representation;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, StarApp>) {
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, OpenUrl>) {
+                print_line(QStringLiteral("Opening URL: ") + m.url);
+                open_url(m.url);
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, AddNotification>) {
+                add_notification(std::move(m.notification));
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, DismissNotification>) {
+                std::erase_if(notifications, [&](const Notification& n) { return n.id == m.id; });
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, MarkNotificationAsRead>) {
+                auto it = std::find_if(notifications.begin(), notifications.end(), [&](const Notification& n) { return n.id == m.id; });
+                if (it != notifications.end())
+                    it->read = true;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, DismissAllNotifications>) {
+                notifications.clear();
+                return Command::none();
+            } else {
+                static_assert(std::is_same_v<T, MarkAllNotificationsAsRead>);
+                for (Notification& n : notifications)
+                    n.read = true;
+                return Command::none();
+            }
+        },
+        message);
+}
+
+Subscription AttentivoreGUI::subscription() const
+{
+    using namespace std::chrono_literals;
+    std::vector<Subscription> parts;
+    parts.push_back(Subscription::every(1s, Tick {}));
+    if (monitoring && status_receiver) {
+        auto subscriber = status_receiver->subscriber();
+        parts.push_back(Subscription::run(QStringLiteral("0"), 100, [subscriber](std::stop_token stop, ui::Emitter<Message>& out) {
+            // A fresh receiver: only values sent from now on.
+            auto receiver = subscriber.subscribe();
+            while (!stop.stop_requested()) {
+                auto value = receiver.recv(stop);
+                if (value) {
+                    if (!out.push(StatusReceived { *value }, stop))
+                        return;
+                } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
+                    return;
+                } else if (!out.sleep(1s, stop)) {
+                    return;
+                }
+            }
+        }));
+    }
+    return Subscription::batch(std::move(parts));
+}
+
+std::expected<void, ui::Error> run_gui(Flags flags)
+{
+    ui::WindowSettings settings;
+    settings.size = QSize(1024, 768);
+    settings.resizable = true;
+    settings.decorations = true;
+    settings.antialiasing = false;
+    settings.default_text_size = 16;
+    ui::RunHooks hooks;
+    hooks.started = [] { ::utils::screenshot::set_gui_thread_serving(true); };
+    hooks.stopped = [] { ::utils::screenshot::set_gui_thread_serving(false); };
+    return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks);
+}
+
+} // namespace gui::app

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/channel.h"
+#include "gui/messages.h"
+#include "gui/models/app_usage.h"
+#include "gui/models/notification.h"
+#include "gui/widgets.h"
+#include "ui/command.h"
+#include "ui/element.h"
+#include "ui/runtime.h"
+#include "ui/subscription.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <expected>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace gui::app {
+
+using Command = ui::Command<Message>;
+using Subscription = ui::Subscription<Message>;
+using models::Notification;
+
+// The session's figures.
+struct SessionStats {
+    QDateTime period_start;
+    std::chrono::nanoseconds focused_time { 0 };
+    std::chrono::nanoseconds distracted_time { 0 };
+    bool is_distracted = false;
+
+    // Starts now, both durations zero, focused.
+    static SessionStats fresh();
+};
+
+// The start values: a shutdown sender, the monitoring sender, the status receiver.
+struct Flags {
+    std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
+    std::optional<::app::channel::Sender<bool>> monitoring_sender;
+    std::optional<::app::channel::Receiver<bool>> status_receiver;
+};
+
+// The footer's settings, read once at start.
+struct FooterLinks {
+    QString website_url, repository_url, donation_url, credit_name;
+    static FooterLinks from_settings();
+};
+
+// The icon table: name and relative path, by index.
+struct IconEntry {
+    const char* name;
+    const char* path;
+};
+inline constexpr IconEntry ICONS[] = {
+    { "arrow-left", "images/icons/arrow-left-solid.svg" }, { "home", "images/icons/home-solid.svg" },
+    { "cog", "images/icons/cog-solid.svg" },               { "chart", "images/icons/chart-line-solid.svg" },
+    { "bell", "images/icons/bell-solid.svg" },             { "heart", "images/icons/heart-solid.svg" },
+    { "globe", "images/icons/globe-solid.svg" },           { "github", "images/icons/github.svg" },
+};
+inline const QString REGULAR_FONT_PATH = QStringLiteral("fonts/sarasa-mono-sc-regular.ttf");
+inline const QString BOLD_FONT_PATH = QStringLiteral("fonts/sarasa-mono-sc-bold.ttf");
+
+inline constexpr std::size_t NOTIFICATION_LIMIT = 50;
+inline constexpr std::size_t HISTORY_LIMIT = 120;
+
+// The one-time font initialisation; prints its line on the first run only.
+extern std::once_flag FONT_INIT;
+
+// The dashboard application.
+class AttentivoreGUI {
+public:
+    using Message = gui::Message;
+    using Flags = gui::app::Flags;
+
+    // The start-up operation (`new`; a reserved word in C++).
+    static std::pair<AttentivoreGUI, Command> make(Flags flags);
+
+    QString title() const;
+    Command update(Message message);
+    ui::Element view() const;
+    ui::Element view_at(const QDateTime& now) const;
+    Subscription subscription() const;
+    void add_notification(Notification n);
+
+    // The model.
+    std::vector<models::AppUsage> app_usage;
+    std::vector<widgets::FocusEntry> focus_history;
+    std::vector<Notification> notifications;
+    std::optional<ui::ImageHandle> logo;
+    SessionStats session;
+    std::map<QString, std::optional<ui::ImageHandle>> icons;
+    std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
+    std::optional<::app::channel::Sender<bool>> monitoring_sender;
+    std::optional<::app::channel::Receiver<bool>> status_receiver;
+    float loading_progress = 0;
+    bool initialized = false;
+    bool monitoring = false;
+    DataRepresentation data_representation = DataRepresentation::Time;
+    Tab active_tab = Tab::Overview;
+    FooterLinks links;
+
+private:
+    void status_change(bool distracted);
+    Command fonts_step();
+    Command bold_step();
+    Command font_command(QByteArray bytes);
+    std::optional<ui::ImageHandle> icon(const char* name) const;
+    ui::Element main_window(const QDateTime& now) const;
+    ui::Element loading_screen() const;
+    ui::Element top_bar() const;
+    ui::Element tab_area() const;
+    ui::Element footer() const;
+};
+
+// The session figures of the view.
+struct SessionFigures {
+    std::int64_t focused_secs = 0;
+    std::int64_t distracted_secs = 0;
+    float focus_pct = 0;
+    float distraction_pct = 0;
+};
+SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
+
+// Starts `open` (macOS) or `xdg-open` with the URL as its single argument; does not wait.
+void open_url(const QString& url);
+
+// Runs the dashboard window until it closes.
+std::expected<void, ui::Error> run_gui(Flags flags);
+
+} // namespace gui::app

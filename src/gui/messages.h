@@ -1,0 +1,78 @@
+#pragma once
+
+#include "gui/models/notification.h"
+#include "ui/types.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstddef>
+#include <variant>
+
+namespace gui::messages {
+
+enum class Tab { Overview, Inspect, Notifications };
+enum class DataRepresentation { Time, Percentage };
+
+QString to_string(Tab tab);
+QString to_string(DataRepresentation representation);
+
+// A loaded image or the error text of a failed load.
+struct ImageResult {
+    std::variant<ui::ImageHandle, QString> value;
+
+    static ImageResult ok(ui::ImageHandle h) { return { std::move(h) }; }
+    static ImageResult err(QString e) { return { std::move(e) }; }
+    bool is_ok() const { return value.index() == 0; }
+    const ui::ImageHandle& handle() const { return std::get<0>(value); }
+    const QString& error() const { return std::get<1>(value); }
+    // Ok(..) or Err("text") as in the progress lines.
+    QString debug() const;
+    bool operator==(const ImageResult&) const = default;
+};
+
+// The outcome of registering a font with the toolkit.
+struct FontOutcome {
+    bool ok = false;
+    bool operator==(const FontOutcome&) const = default;
+};
+
+namespace msg {
+struct ToggleMonitoring { bool on; bool operator==(const ToggleMonitoring&) const = default; };
+struct DistractionStatusChanged { bool distracted; bool operator==(const DistractionStatusChanged&) const = default; };
+struct Tick { bool operator==(const Tick&) const = default; };
+struct Reset { bool operator==(const Reset&) const = default; };
+struct StatusReceived { bool distracted; bool operator==(const StatusReceived&) const = default; };
+struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
+struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
+struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };
+struct ChangeTab { Tab tab; bool operator==(const ChangeTab&) const = default; };
+struct ChangeDataRepresentation { DataRepresentation representation; bool operator==(const ChangeDataRepresentation&) const = default; };
+struct StarApp { QString name; bool starred; bool operator==(const StarApp&) const = default; };
+struct StartLoading { bool operator==(const StartLoading&) const = default; };
+struct InitializeComplete { bool operator==(const InitializeComplete&) const = default; };
+struct OpenUrl { QString url; bool operator==(const OpenUrl&) const = default; };
+struct AddNotification { models::Notification notification; bool operator==(const AddNotification&) const = default; };
+struct DismissNotification { QUuid id; bool operator==(const DismissNotification&) const = default; };
+struct MarkNotificationAsRead { QUuid id; bool operator==(const MarkNotificationAsRead&) const = default; };
+struct DismissAllNotifications { bool operator==(const DismissAllNotifications&) const = default; };
+struct MarkAllNotificationsAsRead { bool operator==(const MarkAllNotificationsAsRead&) const = default; };
+} // namespace msg
+
+// The dashboard's events, in declaration order.
+using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChanged, msg::Tick, msg::Reset,
+                             msg::StatusReceived, msg::ImageLoaded, msg::IconLoaded, msg::FontLoaded, msg::ChangeTab,
+                             msg::ChangeDataRepresentation, msg::StarApp, msg::StartLoading, msg::InitializeComplete,
+                             msg::OpenUrl, msg::AddNotification, msg::DismissNotification, msg::MarkNotificationAsRead,
+                             msg::DismissAllNotifications, msg::MarkAllNotificationsAsRead>;
+
+// Written out by variant and field names, for diagnostics.
+QString debug(const Message& message);
+
+} // namespace gui::messages
+
+namespace gui {
+using messages::DataRepresentation;
+using messages::Message;
+using messages::Tab;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+namespace gui::models::notification {
+
+enum class NotificationType { Achievement = 0, Warning = 1, Info = 2, Tip = 3 };
+
+QString to_string(NotificationType type);
+
+// One event worth telling the user.
+struct Notification {
+    QUuid id;
+    QDateTime timestamp; // local time, carrying the UTC offset in force when it was made
+    QString title;
+    QString message;
+    bool read = false;
+    NotificationType notification_type = NotificationType::Info;
+
+    // The one way records are made: a fresh version-4 id, the current local time, unread.
+    // (Named `make` because `new` is reserved in C++.)
+    static Notification make(QString title, QString message, NotificationType type);
+
+    // Written out by field names, for diagnostics.
+    QString debug() const;
+
+    bool operator==(const Notification&) const = default;
+};
+
+} // namespace gui::models::notification
+
+namespace gui::models {
+using notification::Notification;
+using notification::NotificationType;
+}

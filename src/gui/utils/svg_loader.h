@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+
+namespace gui::utils::svg_loader {
+
+// Recolours an SVG icon white and rasterises it at twice its own size as PNG.
+std::expected<QByteArray, QString> convert_svg_to_png(const QByteArray& svg);
+
+} // namespace gui::utils::svg_loader

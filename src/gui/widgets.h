@@ -1,0 +1,33 @@
+#pragma once
+
+#include "gui/models/app_usage.h"
+#include "ui/element.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace gui::widgets {
+
+// One entry of the focus history: a local time and whether the user was distracted then.
+using FocusEntry = std::pair<QDateTime, bool>;
+
+// Sixty entries one minute apart, from one hour ago to one minute ago.
+std::vector<FocusEntry> init_focus_history();
+std::vector<FocusEntry> init_focus_history(const QDateTime& now);
+
+// The five seeded usage rows.
+std::vector<models::AppUsage> init_sample_data();
+
+// "1h 2m 5s", "2m 5s" or "59s".
+QString format_duration(std::int64_t seconds);
+
+// A share in per cent with one decimal, rounded half to even ("45.3").
+QString format_percent(float pct);
+
+// The focus-versus-distraction bar chart with its heading and legend.
+ui::Element create_chart_placeholder(float focus_pct, float distraction_pct);
+
+} // namespace gui::widgets

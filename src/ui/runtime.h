@@ -1,0 +1,224 @@
+#pragma once
+
+// The model-update-view runtime. An application provides:
+//   using Message, Flags;
+//   static std::pair<App, Command<Message>> make(Flags);   (the start-up operation)
+//   QString title() const;
+//   Command<Message> update(Message);
+//   Element view() const;
+//   Subscription<Message> subscription() const;
+// The runtime feeds every message to update, runs the returned command, restarts and stops
+// subscriptions by difference, rebuilds the view and repaints.
+
+#include "ui/command.h"
+#include "ui/element.h"
+#include "ui/subscription.h"
+#include "ui/window.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <concepts>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace ui {
+
+template<class A>
+concept Application = requires(A a, const A ca, typename A::Message m, typename A::Flags f) {
+    { A::make(std::move(f)) } -> std::same_as<std::pair<A, Command<typename A::Message>>>;
+    { ca.title() } -> std::convertible_to<QString>;
+    { a.update(std::move(m)) } -> std::same_as<Command<typename A::Message>>;
+    { ca.view() } -> std::same_as<Element>;
+    { ca.subscription() } -> std::same_as<Subscription<typename A::Message>>;
+};
+
+// The toolkit's failure, written out as a debug description.
+struct Error {
+    QString debug;
+};
+
+// Checks that a window can be shown before Qt is asked to connect (Qt aborts the process when
+// its platform plugin cannot connect to a display).
+std::expected<void, Error> check_display();
+
+template<Application App>
+class Runtime {
+public:
+    using Msg = typename App::Message;
+
+    Runtime(const WindowSettings& settings, typename App::Flags flags) : m_window(settings)
+    {
+        auto [app, command] = App::make(std::move(flags));
+        m_app.emplace(std::move(app));
+        m_window.on_message = [this](std::any m) {
+            if (Msg* msg = std::any_cast<Msg>(&m))
+                dispatch(std::move(*msg));
+        };
+        run_command(std::move(command));
+        refresh();
+    }
+
+    ~Runtime() { stop_all(); }
+
+    HostWindow& window() { return m_window; }
+    App& app() { return *m_app; }
+
+    // Feeds one message to update and refreshes everything that depends on the model.
+    void dispatch(Msg m)
+    {
+        run_command(m_app->update(std::move(m)));
+        refresh();
+    }
+
+    // Stops every running source (before the window goes away).
+    void stop_all()
+    {
+        for (auto& [id, running] : m_running)
+            running.stop();
+        m_running.clear();
+    }
+
+private:
+    struct Running {
+        std::unique_ptr<QTimer> timer;
+        std::jthread worker;
+        void stop()
+        {
+            if (timer)
+                timer->stop();
+            if (worker.joinable()) {
+                worker.request_stop();
+                worker.join();
+            }
+        }
+    };
+
+    void post(Msg m)
+    {
+        QMetaObject::invokeMethod(&m_window, [this, m = std::move(m)]() mutable { dispatch(std::move(m)); }, Qt::QueuedConnection);
+    }
+
+    void run_command(Command<Msg> command)
+    {
+        for (const auto& task : command.tasks()) {
+            switch (task.where) {
+            case Command<Msg>::Where::Ready:
+            case Command<Msg>::Where::Main: {
+                auto run = task.run;
+                QMetaObject::invokeMethod(&m_window, [this, run] { dispatch(run()); }, Qt::QueuedConnection);
+                break;
+            }
+            case Command<Msg>::Where::Pool: {
+                auto run = task.run;
+                QPointer<HostWindow> target(&m_window);
+                QThreadPool::globalInstance()->start([this, run, target] {
+                    Msg m = run();
+                    if (target)
+                        QMetaObject::invokeMethod(target.data(), [this, m = std::move(m)]() mutable { dispatch(std::move(m)); },
+                                                  Qt::QueuedConnection);
+                });
+                break;
+            }
+            }
+        }
+    }
+
+    void refresh()
+    {
+        sync_subscriptions(m_app->subscription());
+        m_window.setTitle(m_app->title());
+        m_window.set_tree(m_app->view());
+    }
+
+    void sync_subscriptions(const Subscription<Msg>& wanted)
+    {
+        std::map<QString, const typename Subscription<Msg>::Recipe*> next;
+        for (const auto& r : wanted.recipes())
+            next.emplace(r.identity, &r);
+        for (auto it = m_running.begin(); it != m_running.end();) {
+            if (!next.contains(it->first)) {
+                it->second.stop();
+                it = m_running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& [id, recipe] : next) {
+            if (m_running.contains(id))
+                continue;
+            Running& running = m_running[id];
+            if (recipe->kind == Subscription<Msg>::Kind::Timer) {
+                running.timer = std::make_unique<QTimer>();
+                auto tick = recipe->tick;
+                QObject::connect(running.timer.get(), &QTimer::timeout, &m_window, [this, tick] { dispatch(tick()); });
+                running.timer->start(recipe->period);
+            } else {
+                auto body = recipe->body;
+                QPointer<HostWindow> target(&m_window);
+                auto poster = [this, target](Msg m, std::function<void()> handled) {
+                    if (!target) {
+                        handled();
+                        return;
+                    }
+                    QMetaObject::invokeMethod(target.data(), [this, m = std::move(m), handled]() mutable {
+                        handled();
+                        dispatch(std::move(m));
+                    }, Qt::QueuedConnection);
+                };
+                const std::size_t buffer = recipe->buffer;
+                running.worker = std::jthread([body, buffer, poster](std::stop_token stop) {
+                    Emitter<Msg> emitter(buffer, poster);
+                    body(stop, emitter);
+                });
+            }
+        }
+    }
+
+    HostWindow m_window;
+    std::optional<App> m_app;
+    std::map<QString, Running> m_running;
+};
+
+struct RunHooks {
+    std::function<void()> started; // the GUI loop is about to run
+    std::function<void()> stopped; // the GUI loop has ended
+};
+
+// Runs the application in a window until the window closes.
+template<Application App>
+std::expected<void, Error> run(const WindowSettings& settings, typename App::Flags flags, const RunHooks& hooks = {})
+{
+    if (auto ok = check_display(); !ok)
+        return std::unexpected(ok.error());
+    static int argc = 1;
+    static char name[] = "attentivore";
+    static char* argv[] = { name, nullptr };
+    QGuiApplication application(argc, argv);
+    QFont default_font = QGuiApplication::font();
+    default_font.setStyleHint(QFont::SansSerif);
+    default_font.setPixelSize(qRound(settings.default_text_size));
+    QGuiApplication::setFont(default_font);
+    int status = 0;
+    {
+        Runtime<App> runtime(settings, std::move(flags));
+        runtime.window().show();
+        if (hooks.started)
+            hooks.started();
+        status = QGuiApplication::exec();
+        if (hooks.stopped)
+            hooks.stopped();
+        runtime.stop_all();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    if (status != 0)
+        return std::unexpected(Error { QStringLiteral("EventLoopFailed(%1)").arg(status) });
+    return {};
+}
+
+} // namespace ui

@@ -1,0 +1,311 @@
+#include "utils/ai.h"
+
+#include "config/settings.h"
+#include "utils/output.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace utils::ai {
+
+using utils::output::print_line;
+
+QString reason_phrase(int status)
+{
+    switch (status) {
+    case 100: return QStringLiteral("Continue");
+    case 101: return QStringLiteral("Switching Protocols");
+    case 102: return QStringLiteral("Processing");
+    case 200: return QStringLiteral("OK");
+    case 201: return QStringLiteral("Created");
+    case 202: return QStringLiteral("Accepted");
+    case 203: return QStringLiteral("Non Authoritative Information");
+    case 204: return QStringLiteral("No Content");
+    case 205: return QStringLiteral("Reset Content");
+    case 206: return QStringLiteral("Partial Content");
+    case 300: return QStringLiteral("Multiple Choices");
+    case 301: return QStringLiteral("Moved Permanently");
+    case 302: return QStringLiteral("Found");
+    case 303: return QStringLiteral("See Other");
+    case 304: return QStringLiteral("Not Modified");
+    case 307: return QStringLiteral("Temporary Redirect");
+    case 308: return QStringLiteral("Permanent Redirect");
+    case 400: return QStringLiteral("Bad Request");
+    case 401: return QStringLiteral("Unauthorized");
+    case 402: return QStringLiteral("Payment Required");
+    case 403: return QStringLiteral("Forbidden");
+    case 404: return QStringLiteral("Not Found");
+    case 405: return QStringLiteral("Method Not Allowed");
+    case 406: return QStringLiteral("Not Acceptable");
+    case 407: return QStringLiteral("Proxy Authentication Required");
+    case 408: return QStringLiteral("Request Timeout");
+    case 409: return QStringLiteral("Conflict");
+    case 410: return QStringLiteral("Gone");
+    case 411: return QStringLiteral("Length Required");
+    case 412: return QStringLiteral("Precondition Failed");
+    case 413: return QStringLiteral("Payload Too Large");
+    case 414: return QStringLiteral("URI Too Long");
+    case 415: return QStringLiteral("Unsupported Media Type");
+    case 416: return QStringLiteral("Range Not Satisfiable");
+    case 417: return QStringLiteral("Expectation Failed");
+    case 418: return QStringLiteral("I'm a teapot");
+    case 421: return QStringLiteral("Misdirected Request");
+    case 422: return QStringLiteral("Unprocessable Entity");
+    case 423: return QStringLiteral("Locked");
+    case 424: return QStringLiteral("Failed Dependency");
+    case 426: return QStringLiteral("Upgrade Required");
+    case 428: return QStringLiteral("Precondition Required");
+    case 429: return QStringLiteral("Too Many Requests");
+    case 431: return QStringLiteral("Request Header Fields Too Large");
+    case 451: return QStringLiteral("Unavailable For Legal Reasons");
+    case 500: return QStringLiteral("Internal Server Error");
+    case 501: return QStringLiteral("Not Implemented");
+    case 502: return QStringLiteral("Bad Gateway");
+    case 503: return QStringLiteral("Service Unavailable");
+    case 504: return QStringLiteral("Gateway Timeout");
+    case 505: return QStringLiteral("HTTP Version Not Supported");
+    case 506: return QStringLiteral("Variant Also Negotiates");
+    case 507: return QStringLiteral("Insufficient Storage");
+    case 508: return QStringLiteral("Loop Detected");
+    case 510: return QStringLiteral("Not Extended");
+    case 511: return QStringLiteral("Network Authentication Required");
+    default: return {};
+    }
+}
+
+std::expected<QString, Error> api_key()
+{
+    if (qEnvironmentVariableIsSet("GROQ_API_KEY")) {
+        const QByteArray raw = qgetenv("GROQ_API_KEY");
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString key = decoder.decode(raw);
+        if (!decoder.hasError())
+            return key;
+    }
+    if (std::optional<QString> key = config::settings::llm_api_key())
+        return *key;
+    return std::unexpected(Error(QStringLiteral("no API key: set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
+}
+
+std::expected<QString, Error> service_base_url()
+{
+    const QString base = config::settings::llm_base_url();
+    if (base.isEmpty())
+        return std::unexpected(Error(QStringLiteral("no service address: set ATTENTIVORE_LLM_BASE_URL")));
+    const QUrl url(base);
+    const QString scheme = url.scheme();
+    const QHostAddress address(url.host());
+    const bool loopback = url.host() == QLatin1StringView("localhost") || address.isLoopback();
+    if (!url.isValid() || url.host().isEmpty()
+        || !(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && loopback)))
+        return std::unexpected(Error(QStringLiteral("the service address must be https:// (plain http:// only for a "
+                                                    "loopback host): ATTENTIVORE_LLM_BASE_URL = ")
+                                     + base));
+    return base;
+}
+
+QByteArray build_request_body(const QByteArray& jpeg)
+{
+    // The picture is spliced into the serialised object in place of a marker: Base64 needs no
+    // escaping, and the multi-megabyte text is not copied through the JSON writer.
+    static const QByteArray marker = QByteArrayLiteral("@@IMAGE@@");
+    static const QByteArray template_body = [] {
+        const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") },
+                                      { QStringLiteral("text"), SCHOOLWORK_PROMPT } };
+        const QJsonObject image_part {
+            { QStringLiteral("type"), QStringLiteral("image_url") },
+            { QStringLiteral("image_url"),
+              QJsonObject { { QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(marker) } } },
+        };
+        const QJsonObject assistant { { QStringLiteral("role"), QStringLiteral("assistant") },
+                                      { QStringLiteral("content"), QString() } };
+        const QJsonObject user { { QStringLiteral("role"), QStringLiteral("user") },
+                                 { QStringLiteral("content"), QJsonArray { text_part, image_part } } };
+        const QJsonObject body {
+            { QStringLiteral("max_tokens"), 1024 },
+            { QStringLiteral("messages"), QJsonArray { assistant, user } },
+            { QStringLiteral("model"), AI_MODEL },
+            { QStringLiteral("response_format"), QJsonObject { { QStringLiteral("type"), QStringLiteral("json_object") } } },
+            { QStringLiteral("stream"), false },
+            { QStringLiteral("temperature"), 1 },
+            { QStringLiteral("top_p"), 1 },
+        };
+        return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }();
+    const qsizetype at = template_body.indexOf(marker);
+    const QByteArray base64 = jpeg.toBase64();
+    QByteArray out;
+    out.reserve(template_body.size() - marker.size() + base64.size());
+    out.append(template_body.constData(), at);
+    out.append(base64);
+    out.append(template_body.constData() + at + marker.size(), template_body.size() - at - marker.size());
+    return out;
+}
+
+namespace {
+
+// The keys of the top-level object of a JSON text known to be valid, decoded, in order.
+QStringList top_level_keys(const QByteArray& json)
+{
+    QStringList keys;
+    int depth = 0;
+    bool expect_key = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i)
+                if (json[i] == '\\')
+                    ++i;
+            if (depth == 1 && expect_key) {
+                const QByteArray token = json.mid(start, i - start + 1);
+                keys << QJsonDocument::fromJson("[" + token + "]").array().at(0).toString();
+                expect_key = false;
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expect_key = depth == 1 && c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expect_key = true;
+        }
+    }
+    return keys;
+}
+
+QString json_error_text(const QJsonParseError& e)
+{
+    return e.errorString() + QStringLiteral(" at offset ") + QString::number(e.offset);
+}
+
+} // namespace
+
+std::expected<SchoolworkCheck, Error> decode_schoolwork_check(const QString& text)
+{
+    const QByteArray json = text.toUtf8();
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return std::unexpected(Error(QStringLiteral("the model's answer is not valid JSON: ") + json_error_text(parse_error)));
+    if (!doc.isObject())
+        return std::unexpected(Error(QStringLiteral("the model's answer is not a JSON object")));
+    const QStringList keys = top_level_keys(json);
+    const qsizetype count = keys.count(QStringLiteral("is_schoolwork"));
+    if (count == 0)
+        return std::unexpected(Error(QStringLiteral("missing field `is_schoolwork` in the model's answer")));
+    if (count > 1)
+        return std::unexpected(Error(QStringLiteral("duplicate field `is_schoolwork` in the model's answer")));
+    const QJsonValue value = doc.object().value(QStringLiteral("is_schoolwork"));
+    if (!value.isBool())
+        return std::unexpected(Error(QStringLiteral("invalid type for `is_schoolwork`: expected a boolean")));
+    return SchoolworkCheck { value.toBool() };
+}
+
+namespace {
+
+QString decode_body(const QByteArray& body, const QByteArray& content_type)
+{
+    QByteArray charset = "utf-8";
+    for (const QByteArray& part : content_type.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
+    }
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(body);
+}
+
+} // namespace
+
+std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit)
+{
+    print_line(QStringLiteral("Analyzing screenshot from ") + path + QStringLiteral("..."));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(Error(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString()));
+    const QByteArray jpeg = file.readAll();
+    file.close();
+
+    auto key = api_key();
+    if (!key)
+        return std::unexpected(key.error());
+    auto base = service_base_url();
+    if (!base)
+        return std::unexpected(base.error());
+
+    const QByteArray body = build_request_body(jpeg);
+    QNetworkAccessManager client; // a new client, and so new connections, for every check
+    QNetworkRequest request(QUrl(*base + CHAT_COMPLETIONS_PATH));
+    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    print_line(QStringLiteral("Sending request to Groq API..."));
+    std::unique_ptr<QNetworkReply> reply(client.post(request, body));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timed_out = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timed_out = true;
+        loop.quit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(time_limit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (timed_out && !reply->isFinished()) {
+        reply->abort();
+        return std::unexpected(Error(QStringLiteral("error sending request"),
+                                     { QStringLiteral("no response within %1 seconds").arg(time_limit.count() / 1000.0) }));
+    }
+
+    const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status_attr.isValid())
+        return std::unexpected(Error(QStringLiteral("error sending request"), { reply->errorString() }));
+    const int status = status_attr.toInt();
+    const QByteArray reply_body = reply->readAll();
+    if (status < 200 || status > 299) {
+        const QString text = decode_body(reply_body, reply->rawHeader("Content-Type"));
+        return std::unexpected(Error(QStringLiteral("API error (%1 %2): %3").arg(status).arg(reason_phrase(status), text)));
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        return std::unexpected(Error(QStringLiteral("error reading response body"), { reply->errorString() }));
+
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply_body, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return std::unexpected(Error(QStringLiteral("error decoding response body"), { json_error_text(parse_error) }));
+
+    const QJsonValue choices = doc.object().value(QStringLiteral("choices"));
+    const QJsonValue content = choices.toArray().at(0).toObject().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
+    if (!doc.isObject() || !choices.isArray() || choices.toArray().isEmpty() || !choices.toArray().at(0).isObject()
+        || !content.isString())
+        return std::unexpected(Error(QStringLiteral("Invalid response format from API")));
+
+    const QString content_text = content.toString();
+    print_line(QStringLiteral("Received API response: ") + content_text);
+    auto check = decode_schoolwork_check(content_text);
+    if (!check)
+        return std::unexpected(check.error());
+    print_line(QStringLiteral("AI determined is_schoolwork: ") + utils::output::bool_text(check->is_schoolwork));
+    return check->is_schoolwork;
+}
+
+} // namespace utils::ai

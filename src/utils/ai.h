@@ -1,0 +1,50 @@
+#pragma once
+
+#include "utils/error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <expected>
+
+namespace utils::ai {
+
+inline const QString AI_MODEL = QStringLiteral("meta-llama/llama-4-scout-17b-16e-instruct");
+inline const QString CHAT_COMPLETIONS_PATH = QStringLiteral("/openai/v1/chat/completions");
+inline const QString SCHOOLWORK_PROMPT = QStringLiteral(
+    "Could this image be related to school, academics, or learning in any way? This includes not only direct "
+    "schoolwork but also anything that could plausibly assist with studying, researching, organizing, "
+    "collaborating, or even general productivity. If there is any reasonable way to connect it to school, assume "
+    "it is school-related. E.g. browser home or system pages is schoolwork. Return a JSON object with field "
+    "'is_schoolwork' (boolean).");
+
+// How long one request may take in all before it is abandoned.
+inline constexpr std::chrono::milliseconds REQUEST_TIME_LIMIT { 60'000 };
+
+// The model's answer.
+struct SchoolworkCheck {
+    bool is_schoolwork = false;
+};
+
+// Asks the language-model service whether the JPEG at `path` shows schoolwork.
+std::expected<bool, Error> query_ai_for_schoolwork(const QString& path,
+                                                   std::chrono::milliseconds time_limit = REQUEST_TIME_LIMIT);
+
+// The compact request body for the given JPEG bytes (keys in ascending order at every level).
+QByteArray build_request_body(const QByteArray& jpeg);
+
+// Decodes the model's answer text; anything but one JSON object with one boolean
+// "is_schoolwork" member (other members allowed) is an error.
+std::expected<SchoolworkCheck, Error> decode_schoolwork_check(const QString& text);
+
+// The standard reason phrase of an HTTP status code ("Unauthorized" for 401), empty if unknown.
+QString reason_phrase(int status);
+
+// The key: GROQ_API_KEY when set (even when empty), else the configured fallback.
+std::expected<QString, Error> api_key();
+
+// The service address, checked: https, or plain http for a loopback host.
+std::expected<QString, Error> service_base_url();
+
+} // namespace utils::ai

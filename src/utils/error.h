@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace utils {
+
+// A failure as a value: a message and, for wrapped failures, the chain of lower causes
+// from the nearest to the deepest.
+struct Error {
+    QString message;
+    QStringList causes;
+
+    Error() = default;
+    explicit Error(QString msg, QStringList chain = {}) : message(std::move(msg)), causes(std::move(chain)) {}
+
+    // Wraps a lower failure under a new message.
+    static Error wrap(QString msg, const Error& cause)
+    {
+        QStringList chain { cause.message };
+        chain += cause.causes;
+        return Error(std::move(msg), std::move(chain));
+    }
+
+    // The message followed by every cause, each after ": ".
+    QString full() const
+    {
+        QString out = message;
+        for (const QString& c : causes)
+            out += QStringLiteral(": ") + c;
+        return out;
+    }
+};
+
+} // namespace utils

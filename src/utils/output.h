@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace utils::output {
+
+enum class Stream { Out, Err };
+
+// Writes one whole line to standard output and flushes it. Lines from different threads
+// never interleave.
+void print_line(const QString& line);
+
+// Writes one whole line to standard error (only the program's two error lines go there).
+void print_error_line(const QString& line);
+
+// The quoted form: the text between double quotes, with quotes, backslashes and control
+// characters inside it escaped.
+QString quoted(QStringView text);
+
+// "true" or "false".
+inline QString bool_text(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Redirects every printed line (tests capture output this way). An empty function restores
+// the real streams.
+using Sink = std::function<void(Stream, const QString&)>;
+void set_sink(Sink sink);
+
+// Silences Qt's own diagnostics unless QT_LOGGING_RULES asks for them.
+void install_qt_message_filter();
+
+} // namespace utils::output

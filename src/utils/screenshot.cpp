@@ -1,0 +1,180 @@
+#include "utils/screenshot.h"
+
+#include "utils/output.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace utils::screenshot {
+
+namespace {
+
+// Requests from other threads that wait for the GUI thread. When the GUI loop stops serving,
+// every pending request fails at once, so no caller can wait forever.
+struct Request {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::expected<QImage, Error> result = std::unexpected(Error());
+};
+
+struct Bridge {
+    std::mutex mutex;
+    bool serving = false;
+    std::list<std::shared_ptr<Request>> pending;
+};
+
+Bridge& bridge()
+{
+    static Bridge b;
+    return b;
+}
+
+void finish(const std::shared_ptr<Request>& request, std::expected<QImage, Error> result)
+{
+    {
+        std::lock_guard guard(request->mutex);
+        if (request->done)
+            return;
+        request->result = std::move(result);
+        request->done = true;
+    }
+    request->cv.notify_all();
+}
+
+// On the GUI thread: the first display as an image at native pixel size.
+std::expected<QImage, Error> grab_first_screen()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return std::unexpected(Error(QStringLiteral("Error getting screens: no GUI application is running")));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return std::unexpected(Error(QStringLiteral("No screens found")));
+    const QPixmap pixmap = screens.first()->grabWindow(0);
+    if (pixmap.isNull())
+        return std::unexpected(Error(QStringLiteral("Error capturing screenshot: the display could not be captured")));
+    return pixmap.toImage();
+}
+
+std::expected<QImage, Error> grab_on_gui_thread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return grab_first_screen();
+
+    auto request = std::make_shared<Request>();
+    {
+        std::lock_guard guard(bridge().mutex);
+        if (!bridge().serving || !app)
+            return std::unexpected(Error(QStringLiteral("Error getting screens: the GUI is not running")));
+        bridge().pending.push_back(request);
+        QMetaObject::invokeMethod(app, [request] { finish(request, grab_first_screen()); }, Qt::QueuedConnection);
+    }
+    std::unique_lock lock(request->mutex);
+    request->cv.wait(lock, [&] { return request->done; });
+    lock.unlock();
+    std::lock_guard guard(bridge().mutex);
+    bridge().pending.remove(request);
+    return std::move(request->result);
+}
+
+QString errno_text(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+} // namespace
+
+void set_gui_thread_serving(bool serving)
+{
+    std::list<std::shared_ptr<Request>> failed;
+    {
+        std::lock_guard guard(bridge().mutex);
+        bridge().serving = serving;
+        if (!serving)
+            failed.swap(bridge().pending);
+    }
+    for (auto& r : failed)
+        finish(r, std::unexpected(Error(QStringLiteral("Error getting screens: the GUI has stopped"))));
+}
+
+std::expected<QByteArray, Error> encode_jpeg(const QImage& image)
+{
+    // Grey and mono images would be written with one component; RGB gives three.
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.write(rgb))
+        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + writer.errorString()));
+    return bytes;
+}
+
+std::expected<void, Error> write_private_file(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(errno)));
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
+    };
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return fail(errno);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
+    }
+    return {};
+}
+
+std::expected<void, Error> capture_screenshot(const QString& path)
+{
+    auto image = grab_on_gui_thread();
+    if (!image)
+        return std::unexpected(image.error());
+    auto jpeg = encode_jpeg(*image);
+    if (!jpeg)
+        return std::unexpected(jpeg.error());
+    if (auto written = write_private_file(path, *jpeg); !written)
+        return written;
+    utils::output::print_line(QStringLiteral("Screenshot saved to ") + path);
+    return {};
+}
+
+} // namespace utils::screenshot

@@ -1,0 +1,124 @@
+#include "utils/system.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace utils::system {
+
+QString jxa_program(const QString& script)
+{
+    return QStringLiteral("var $params = ") + QStringLiteral("{}") + QStringLiteral(";JSON.stringify((function() {")
+        + script + QStringLiteral(";return null;})());");
+}
+
+namespace {
+
+std::optional<QString> decode_utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("osascript"));
+    process.setArguments({ QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), jxa_program(script) });
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(static_cast<int>(time_limit.count())))
+        return std::unexpected(Error(QStringLiteral("could not start osascript: ") + process.errorString()));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(static_cast<int>(time_limit.count()))) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::unexpected(Error(QStringLiteral("osascript did not finish within %1 seconds and was stopped")
+                                         .arg(time_limit.count() / 1000.0)));
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return std::unexpected(Error(QStringLiteral("osascript crashed")));
+    if (process.exitCode() != 0) {
+        const QString err_text = QString::fromUtf8(err).trimmed();
+        return std::unexpected(
+            Error(QStringLiteral("osascript exited with status %1: %2").arg(process.exitCode()).arg(err_text)));
+    }
+    const std::optional<QString> text = decode_utf8(out);
+    if (!text)
+        return std::unexpected(Error(QStringLiteral("osascript output is not valid UTF-8")));
+
+    // A bare JSON string is not a document on its own; read it as the one element of an array.
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson((QStringLiteral("[") + *text + QStringLiteral("]")).toUtf8(), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1
+        || !doc.array().at(0).isString())
+        return std::unexpected(Error(QStringLiteral("osascript output is not a JSON string: ") + text->trimmed()));
+    return doc.array().at(0).toString();
+}
+
+QString front_app_script()
+{
+    return QStringLiteral(
+        "var systemEvents = Application('System Events');\n"
+        "if (systemEvents.processes.whose({frontmost: true}).length > 0) {\n"
+        "  return systemEvents.processes.whose({frontmost: true})[0].name();\n"
+        "}\n"
+        "return 'Unknown'");
+}
+
+namespace {
+
+QString browser_body(const char* app, const char* var, const QString& condition, const QString& value)
+{
+    return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
+                          " catch (e) {\n  return '';\n}")
+        .arg(QLatin1StringView(var), QLatin1StringView(app), condition, value);
+}
+
+} // namespace
+
+std::optional<QString> browser_script(const QString& app_name)
+{
+    if (app_name == QLatin1StringView("google chrome"))
+        return browser_body("Google Chrome", "chrome", QStringLiteral("chrome.windows.length > 0 && chrome.windows[0].activeTab"),
+                            QStringLiteral("chrome.windows[0].activeTab.url()"));
+    if (app_name == QLatin1StringView("brave browser"))
+        return browser_body("Brave Browser", "brave", QStringLiteral("brave.windows.length > 0 && brave.windows[0].activeTab"),
+                            QStringLiteral("brave.windows[0].activeTab.url()"));
+    if (app_name == QLatin1StringView("firefox"))
+        return browser_body("Firefox", "firefox",
+                            QStringLiteral("firefox.windows.length > 0 && firefox.windows[0].currentTab"),
+                            QStringLiteral("firefox.windows[0].currentTab.url()"));
+    if (app_name == QLatin1StringView("safari"))
+        return browser_body("Safari", "safari", QStringLiteral("safari.documents.length > 0"),
+                            QStringLiteral("safari.documents[0].url()"));
+    return std::nullopt;
+}
+
+std::expected<QString, Error> get_active_app_name()
+{
+    auto result = run_jxa_script(front_app_script());
+    if (!result)
+        return std::unexpected(Error(QStringLiteral("JavaScript error: ") + result.error().full()));
+    return result->trimmed().toLower();
+}
+
+std::optional<QString> get_browser_url(const QString& app_name)
+{
+    const std::optional<QString> script = browser_script(app_name);
+    if (!script)
+        return std::nullopt;
+    auto result = run_jxa_script(*script);
+    if (!result || result->isEmpty())
+        return std::nullopt;
+    return result->trimmed();
+}
+
+} // namespace utils::system

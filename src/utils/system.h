@@ -1,0 +1,34 @@
+#pragma once
+
+#include "utils/error.h"
+
+#include <QString>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+
+namespace utils::system {
+
+// How long one osascript run may take before it is killed and counts as failed.
+inline constexpr std::chrono::milliseconds JXA_TIME_LIMIT { 10'000 };
+
+// Runs a JavaScript for Automation script through osascript and returns its string result.
+std::expected<QString, Error> run_jxa_script(const QString& script,
+                                             std::chrono::milliseconds time_limit = JXA_TIME_LIMIT);
+
+// The whole program text handed to osascript for `script`.
+QString jxa_program(const QString& script);
+
+// The front application's name, trimmed and lower-cased ("unknown" when nothing is in front).
+std::expected<QString, Error> get_active_app_name();
+
+// The URL of the active tab of one of the four browsers, by lower-case name; no URL for any
+// other name, for a browser without a window, or when the script fails.
+std::optional<QString> get_browser_url(const QString& app_name);
+
+// The scripts themselves.
+QString front_app_script();
+std::optional<QString> browser_script(const QString& app_name);
+
+} // namespace utils::system
