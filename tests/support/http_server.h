@@ -1,0 +1,125 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, running on a thread of its own. It records
+// each request and answers with the reply the test set (or not at all, to test time limits).
+
+#include <QHostAddress>
+#include <QMap>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+struct RecordedRequest {
+    QByteArray method, path;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+};
+
+struct CannedReply {
+    int status = 200;
+    QByteArray reason = "OK";
+    QByteArray content_type = "application/json";
+    QByteArray body;
+    bool hang = false;
+};
+
+class HttpServer {
+public:
+    HttpServer()
+    {
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_server_holder,
+            [this] {
+                m_server = new QTcpServer;
+                m_server->listen(QHostAddress::LocalHost, 0);
+                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { accept(); });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~HttpServer()
+    {
+        QMetaObject::invokeMethod(&m_server_holder, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_server->serverPort(); }
+    QString base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+    void set_reply(CannedReply reply)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_reply = std::move(reply);
+    }
+    QList<RecordedRequest> requests() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+private:
+    struct Holder : QObject { };
+
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            auto* buffer = new QByteArray;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                delete buffer;
+                socket->deleteLater();
+            });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                RecordedRequest r;
+                const QList<QByteArray> lines = buffer->left(end).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                r.method = first.value(0);
+                r.path = first.value(1);
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const qsizetype colon = lines[i].indexOf(':');
+                    if (colon > 0)
+                        r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                }
+                const qsizetype length = r.headers.value("content-length").toLongLong();
+                if (buffer->size() - end - 4 < length)
+                    return;
+                r.body = buffer->mid(end + 4, length);
+                buffer->remove(0, end + 4 + length);
+                CannedReply reply;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_requests << r;
+                    reply = m_reply;
+                }
+                if (reply.hang)
+                    return;
+                QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\n";
+                out += "Content-Type: " + reply.content_type + "\r\n";
+                out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                out += "Connection: close\r\n\r\n";
+                out += reply.body;
+                socket->write(out);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QThread m_thread;
+    Holder m_server_holder_storage;
+    QObject& m_server_holder = init_holder();
+    QTcpServer* m_server = nullptr;
+    mutable QMutex m_mutex;
+    CannedReply m_reply;
+    QList<RecordedRequest> m_requests;
+
+    QObject& init_holder()
+    {
+        m_server_holder_storage.moveToThread(&m_thread);
+        return m_server_holder_storage;
+    }
+};

@@ -1,0 +1,228 @@
+#include "support/capture.h"
+#include "support/http_server.h"
+#include "utils/ai.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace utils::ai;
+
+namespace {
+
+QByteArray completion(const QByteArray& content_json_string)
+{
+    return "{\"id\":\"x\",\"choices\":[{\"index\":0,\"message\":{\"role\":\"assistant\",\"content\":" + content_json_string + "}}]}";
+}
+
+} // namespace
+
+class TestAi : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_jpeg;
+
+private slots:
+    void initTestCase()
+    {
+        m_jpeg = m_dir.filePath("shot.jpg");
+        QFile f(m_jpeg);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("\xff\xd8\xff\xe0 fake jpeg \x00\x01\x02\xff\xd9", 20));
+    }
+
+    void init()
+    {
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        qputenv("GROQ_API_KEY", "gsk_test_key_0123456789");
+    }
+
+    void request_is_exact()
+    {
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": true}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY2(r, qPrintable(r ? QString() : r.error().full()));
+        QCOMPARE(*r, true);
+        QCOMPARE(server.requests().size(), 1);
+        const RecordedRequest req = server.requests().first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.path, QByteArray("/openai/v1/chat/completions"));
+        QCOMPARE(req.headers.value("authorization"), QByteArray("Bearer gsk_test_key_0123456789"));
+        QCOMPARE(req.headers.value("content-type"), QByteArray("application/json"));
+        QFile golden(QFINDTESTDATA("data/ai_request_body.json"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(req.body, golden.readAll().trimmed());
+        QCOMPARE(out.out(), QStringList({ "Analyzing screenshot from " + m_jpeg + "...", "Sending request to Groq API...",
+                                          "Received API response: {\"is_schoolwork\": true}", "AI determined is_schoolwork: true" }));
+        // The key is never printed.
+        QVERIFY(!out.out().join('\n').contains("gsk_test"));
+    }
+
+    void prompt_is_as_written()
+    {
+        QCOMPARE(SCHOOLWORK_PROMPT.size(), 438);
+        QVERIFY(SCHOOLWORK_PROMPT.startsWith("Could this image be related to school"));
+        QVERIFY(SCHOOLWORK_PROMPT.endsWith("field 'is_schoolwork' (boolean)."));
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("content_type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("verdict");
+        QTest::addColumn<QString>("error_start");
+        QTest::newRow("true with extra members") << 200 << QByteArray("application/json")
+                                                << completion("\"{\\\"reason\\\":\\\"notes\\\",\\\"is_schoolwork\\\":true,\\\"score\\\":3}\"")
+                                                << true << true << "";
+        QTest::newRow("false with white space") << 200 << QByteArray("application/json")
+                                               << completion("\" {\\\"is_schoolwork\\\": false}\\n\"") << true << false << "";
+        QTest::newRow("text around the JSON") << 200 << QByteArray("application/json")
+                                             << completion("\"Sure: {\\\"is_schoolwork\\\": true}\"") << false << false
+                                             << "the model's answer is not valid JSON";
+        QTest::newRow("content not JSON") << 200 << QByteArray("application/json") << completion("\"yes\"") << false << false
+                                         << "the model's answer is not valid JSON";
+        QTest::newRow("repeated member") << 200 << QByteArray("application/json")
+                                        << completion("\"{\\\"is_schoolwork\\\":true,\\\"is_schoolwork\\\":false}\"") << false
+                                        << false << "duplicate field `is_schoolwork`";
+        QTest::newRow("missing member") << 200 << QByteArray("application/json") << completion("\"{}\"") << false << false
+                                       << "missing field `is_schoolwork`";
+        QTest::newRow("not a boolean") << 200 << QByteArray("application/json") << completion("\"{\\\"is_schoolwork\\\":\\\"yes\\\"}\"")
+                                      << false << false << "invalid type for `is_schoolwork`";
+        QTest::newRow("empty choices") << 200 << QByteArray("application/json") << QByteArray("{\"choices\":[]}") << false << false
+                                      << "Invalid response format from API";
+        QTest::newRow("content not a string") << 200 << QByteArray("application/json") << completion("{\"is_schoolwork\":true}")
+                                             << false << false << "Invalid response format from API";
+        QTest::newRow("401 with body") << 401 << QByteArray("application/json; charset=utf-8")
+                                      << QByteArray("{\"error\":{\"message\":\"Invalid API Key\"}}") << false << false
+                                      << "API error (401 Unauthorized): {\"error\":{\"message\":\"Invalid API Key\"}}";
+        QTest::newRow("429") << 429 << QByteArray("text/plain") << QByteArray("slow down") << false << false
+                            << "API error (429 Too Many Requests): slow down";
+        QTest::newRow("500 latin-1 body") << 500 << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("caf\xe9") << false
+                                         << false << QString::fromUtf8("API error (500 Internal Server Error): caf\u00e9");
+        QTest::newRow("body not JSON") << 200 << QByteArray("application/json") << QByteArray("<html>") << false << false
+                                      << "error decoding response body";
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, content_type);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(bool, verdict);
+        QFETCH(QString, error_start);
+        HttpServer server;
+        server.set_reply({ status, "Whatever The Server Says", content_type, body });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        QCOMPARE(bool(r), ok);
+        if (ok)
+            QCOMPARE(*r, verdict);
+        else
+            QVERIFY2(r.error().full().startsWith(error_start), qPrintable(r.error().full()));
+    }
+
+    void connection_refused()
+    {
+        quint16 port;
+        {
+            HttpServer closed;
+            port = closed.port();
+        }
+        qputenv("ATTENTIVORE_LLM_BASE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY(!r);
+        QVERIFY2(r.error().full().startsWith("error sending request: "), qPrintable(r.error().full()));
+    }
+
+    void time_limit()
+    {
+        HttpServer server;
+        CannedReply reply;
+        reply.hang = true;
+        server.set_reply(reply);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg, std::chrono::milliseconds(300));
+        QVERIFY(!r);
+        QCOMPARE(r.error().full(), QStringLiteral("error sending request: no response within 0.3 seconds"));
+    }
+
+    void keys()
+    {
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": false}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+
+        // Set but empty: used as it is, the configured key is not consulted.
+        qputenv("GROQ_API_KEY", "");
+        qputenv("ATTENTIVORE_LLM_API_KEY", "configured");
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        QCOMPARE(server.requests().last().headers.value("authorization"), QByteArray("Bearer"));
+
+        // Not set: the configured key.
+        qunsetenv("GROQ_API_KEY");
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        QCOMPARE(server.requests().last().headers.value("authorization"), QByteArray("Bearer configured"));
+
+        // Neither: a clear error, nothing sent.
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        const int before = server.requests().size();
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY(!r);
+        QVERIFY(r.error().message.contains("GROQ_API_KEY"));
+        QCOMPARE(server.requests().size(), before);
+        QVERIFY(!out.out().join('\n').contains("configured"));
+    }
+
+    void service_address_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://api.example.com" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("http localhost") << "http://localhost:8080" << true;
+        QTest::newRow("http elsewhere") << "http://api.example.com" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no scheme") << "api.example.com" << false;
+    }
+    void service_address()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", url.toUtf8());
+        QCOMPARE(bool(service_base_url()), accepted);
+        if (!accepted) {
+            OutputCapture out;
+            auto r = query_ai_for_schoolwork(m_jpeg);
+            QVERIFY(!r);
+            QVERIFY(r.error().message.contains("ATTENTIVORE_LLM_BASE_URL"));
+        }
+    }
+
+    void unreadable_file()
+    {
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_dir.filePath("missing.jpg"));
+        QVERIFY(!r);
+        QCOMPARE(out.out(), QStringList({ "Analyzing screenshot from " + m_dir.filePath("missing.jpg") + "..." }));
+    }
+
+    void reason_phrases()
+    {
+        QCOMPARE(reason_phrase(401), QStringLiteral("Unauthorized"));
+        QCOMPARE(reason_phrase(404), QStringLiteral("Not Found"));
+        QCOMPARE(reason_phrase(503), QStringLiteral("Service Unavailable"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAi)
+#include "test_ai.moc"

@@ -1,0 +1,90 @@
+#include "config/settings.h"
+#include "gui/models/app_usage.h"
+#include "gui/models/notification.h"
+#include "utils/error.h"
+#include "utils/output.h"
+
+#include <QTest>
+
+using gui::models::Notification;
+using gui::models::NotificationType;
+
+class TestBasics : public QObject {
+    Q_OBJECT
+private slots:
+    void quoted_form_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "GUI error: x" << "\"GUI error: x\"";
+        QTest::newRow("quotes and backslashes") << "a \"b\" c\\d" << "\"a \\\"b\\\" c\\\\d\"";
+        QTest::newRow("control characters") << "a\nb\tc\rd" << "\"a\\nb\\tc\\rd\"";
+        QTest::newRow("other control") << QString("x") + QChar(0x1b) << "\"x\\u{1b}\"";
+        QTest::newRow("unicode kept") << "caf\u00e9 \u2713" << "\"caf\u00e9 \u2713\"";
+    }
+    void quoted_form()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(utils::output::quoted(text), expected);
+    }
+
+    void error_full_description_has_the_chain()
+    {
+        const utils::Error inner(QStringLiteral("connection refused"));
+        const utils::Error outer = utils::Error::wrap(QStringLiteral("error sending request"), inner);
+        QCOMPARE(outer.full(), QStringLiteral("error sending request: connection refused"));
+    }
+
+    void settings_environment_over_default()
+    {
+        qunsetenv("ATTENTIVORE_TEST_SETTING");
+        QCOMPARE(config::settings::from_environment("ATTENTIVORE_TEST_SETTING", "built-in"), QStringLiteral("built-in"));
+        qputenv("ATTENTIVORE_TEST_SETTING", "from env");
+        QCOMPARE(config::settings::from_environment("ATTENTIVORE_TEST_SETTING", "built-in"), QStringLiteral("from env"));
+        // Set but empty still wins: it is how a build-time default is switched off.
+        qputenv("ATTENTIVORE_TEST_SETTING", "");
+        QCOMPARE(config::settings::from_environment("ATTENTIVORE_TEST_SETTING", "built-in"), QString());
+        qunsetenv("ATTENTIVORE_TEST_SETTING");
+    }
+
+    void settings_read_their_variables()
+    {
+        qputenv("ATTENTIVORE_CREDIT_NAME", "Ada");
+        qputenv("ATTENTIVORE_LLM_BASE_URL", "https://llm.example");
+        QCOMPARE(config::settings::credit_name(), QStringLiteral("Ada"));
+        QCOMPARE(config::settings::llm_base_url(), QStringLiteral("https://llm.example"));
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        QVERIFY(!config::settings::llm_api_key());
+        qputenv("ATTENTIVORE_LLM_API_KEY", "k");
+        QCOMPARE(*config::settings::llm_api_key(), QStringLiteral("k"));
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        qunsetenv("ATTENTIVORE_CREDIT_NAME");
+        qunsetenv("ATTENTIVORE_LLM_BASE_URL");
+    }
+
+    void notification_make()
+    {
+        const Notification a = Notification::make("T", "M", NotificationType::Warning);
+        const Notification b = Notification::make("T", "M", NotificationType::Warning);
+        QVERIFY(a.id != b.id);
+        QCOMPARE(a.id.version(), QUuid::Random);
+        QVERIFY(!a.read);
+        QCOMPARE(a.title, QStringLiteral("T"));
+        QCOMPARE(a.notification_type, NotificationType::Warning);
+        QCOMPARE(a.timestamp.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+        QVERIFY(qAbs(a.timestamp.msecsTo(QDateTime::currentDateTime())) < 5000);
+        QVERIFY(a.debug().contains(QStringLiteral("notification_type: Warning")));
+        QCOMPARE(int(NotificationType::Tip), 3);
+    }
+
+    void app_usage_debug()
+    {
+        gui::models::AppUsage u { "VS Code", "Development", std::chrono::seconds(7200), false, true };
+        QCOMPARE(u.debug(), QStringLiteral("AppUsage { name: \"VS Code\", category: \"Development\", time_spent: 7200s, "
+                                           "is_distracting: false, is_productive: true }"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBasics)
+#include "test_basics.moc"

@@ -1,0 +1,291 @@
+#include "app/ble.h"
+#include "support/capture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace app::ble;
+using utils::Error;
+
+namespace {
+
+// A scripted central that records every call in order.
+struct Log {
+    QStringList calls;
+};
+
+class FakePeripheral final : public Peripheral {
+public:
+    FakePeripheral(Log& log, QString id, std::optional<QString> name) : m_log(log), m_id(std::move(id)), m_name(std::move(name)) {}
+
+    bool connected = false;
+    bool fail_connect = false, fail_discover = false, fail_write = false, fail_properties = false;
+    std::vector<ServiceInfo> service_list { { SERVICE_UUID, { CHARACTERISTIC_UUID } } };
+    QList<QByteArray> written;
+
+    std::expected<std::optional<PeripheralProperties>, Error> properties() override
+    {
+        m_log.calls << "properties " + m_id;
+        if (fail_properties)
+            return std::unexpected(Error("properties failed"));
+        if (m_id == "bare")
+            return std::optional<PeripheralProperties>();
+        return PeripheralProperties { m_name };
+    }
+    std::expected<bool, Error> is_connected() override
+    {
+        m_log.calls << "is_connected " + m_id;
+        return connected;
+    }
+    std::expected<void, Error> connect() override
+    {
+        m_log.calls << "connect " + m_id;
+        if (fail_connect)
+            return std::unexpected(Error("connect failed"));
+        connected = true;
+        return {};
+    }
+    std::expected<void, Error> discover_services() override
+    {
+        m_log.calls << "discover " + m_id;
+        if (fail_discover)
+            return std::unexpected(Error("discovery failed"));
+        return {};
+    }
+    std::vector<ServiceInfo> services() override { return service_list; }
+    std::expected<void, Error> write(const QUuid& s, const QUuid& c, const QByteArray& payload) override
+    {
+        m_log.calls << "write " + m_id + " " + QString::fromLatin1(payload);
+        if (s != SERVICE_UUID || c != CHARACTERISTIC_UUID)
+            return std::unexpected(Error("wrong characteristic"));
+        if (fail_write)
+            return std::unexpected(Error("write failed"));
+        written << payload;
+        return {};
+    }
+
+private:
+    Log& m_log;
+    QString m_id;
+    std::optional<QString> m_name;
+};
+
+class FakeAdapter final : public Adapter {
+public:
+    explicit FakeAdapter(Log& log) : m_log(log) {}
+    std::vector<PeripheralHandle> peripherals_list;
+    std::expected<void, Error> start_scan() override
+    {
+        m_log.calls << "start_scan";
+        return {};
+    }
+    std::expected<std::vector<PeripheralHandle>, Error> peripherals() override
+    {
+        m_log.calls << "peripherals";
+        return peripherals_list;
+    }
+
+private:
+    Log& m_log;
+};
+
+class FakeCentral final : public Central {
+public:
+    Log log;
+    std::vector<std::shared_ptr<Adapter>> adapters;
+    std::shared_ptr<Manager> create_manager() override
+    {
+        log.calls << "create_manager";
+        struct M final : Manager {
+            FakeCentral* c;
+            explicit M(FakeCentral* central) : c(central) {}
+            std::expected<std::vector<std::shared_ptr<Adapter>>, Error> adapters() override
+            {
+                c->log.calls << "adapters";
+                return c->adapters;
+            }
+        };
+        return std::make_shared<M>(this);
+    }
+    void sleep(std::chrono::milliseconds d) override { log.calls << QStringLiteral("sleep %1").arg(d.count()); }
+
+    std::shared_ptr<FakePeripheral> add(const QString& id, std::optional<QString> name)
+    {
+        if (adapters.empty())
+            adapters.push_back(std::make_shared<FakeAdapter>(log));
+        auto p = std::make_shared<FakePeripheral>(log, id, std::move(name));
+        static_cast<FakeAdapter&>(*adapters.front()).peripherals_list.push_back(p);
+        return p;
+    }
+};
+
+} // namespace
+
+class TestBle : public QObject {
+    Q_OBJECT
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("ON") << "ON" << "Relay turned ON" << QByteArray("ON");
+        QTest::newRow("on") << "on" << "Relay turned ON" << QByteArray("ON");
+        QTest::newRow("Off") << "Off" << "Relay turned OFF" << QByteArray("OFF");
+        QTest::newRow("blank makes it invalid") << " ON" << "Invalid command. Use 'ON' or 'OFF'" << QByteArray();
+        QTest::newRow("other word") << "blink" << "Invalid command. Use 'ON' or 'OFF'" << QByteArray();
+    }
+    void commands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, printed);
+        QFETCH(QByteArray, payload);
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        auto relay = central.add("relay", "Attentivore");
+        QVERIFY(send_ble_command(central, command, cache));
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Found device: Attentivore", printed }));
+        QCOMPARE(relay->written, payload.isEmpty() ? QList<QByteArray>() : QList<QByteArray>({ payload }));
+        // Connected first, even for an invalid command.
+        QVERIFY(central.log.calls.contains("connect relay"));
+        QVERIFY(cache.handle.has_value());
+    }
+
+    void search_order_and_settle_time()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        central.add("relay", "ATTENTIVORE-1");
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(central.log.calls, QStringList({ "create_manager", "adapters", "start_scan", "sleep 2000", "peripherals",
+                                                  "properties relay", "connect relay", "discover relay", "write relay ON" }));
+    }
+
+    void name_matching_data()
+    {
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("capitals inside a longer name") << std::optional<QString>("My ATTENTIVORE Lamp") << true;
+        QTest::newRow("exact") << std::optional<QString>("attentivore") << true;
+        QTest::newRow("missing last letter") << std::optional<QString>("attentivor") << false;
+        QTest::newRow("no local name") << std::optional<QString>() << false;
+    }
+    void name_matching()
+    {
+        QFETCH(std::optional<QString>, name);
+        QFETCH(bool, matches);
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        central.add("p", name);
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(cache.handle.has_value(), matches);
+        if (!matches)
+            QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Device attentivore not found" }));
+    }
+
+    void first_of_two_matches_is_connected_and_cached()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        central.add("bare", std::nullopt);
+        auto first = central.add("one", "attentivore A");
+        auto second = central.add("two", "attentivore B");
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(first->written.size(), 1);
+        QVERIFY(second->written.isEmpty());
+        QVERIFY(!central.log.calls.contains("connect two"));
+
+        // A connected cached handle skips the scan.
+        central.log.calls.clear();
+        out.clear();
+        QVERIFY(send_ble_command(central, "off", cache));
+        QCOMPARE(central.log.calls, QStringList({ "is_connected one", "write one OFF" }));
+        QCOMPARE(out.out(), QStringList({ "Relay turned OFF" }));
+
+        // A dropped handle leads to a fresh search; it is replaced only on success.
+        first->connected = false;
+        second->fail_connect = true;
+        first->fail_connect = true;
+        out.clear();
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Found device: attentivore A" }));
+        QCOMPARE(cache.handle->get(), first.get());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("properties") << "properties" << QStringList({ "Scanning for attentivore..." });
+        QTest::newRow("connect") << "connect" << QStringList({ "Scanning for attentivore...", "Found device: attentivore" });
+        QTest::newRow("discover") << "discover" << QStringList({ "Scanning for attentivore...", "Found device: attentivore" });
+    }
+    void failures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, printed);
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        auto p = central.add("p", "attentivore");
+        p->fail_properties = failure == "properties";
+        p->fail_connect = failure == "connect";
+        p->fail_discover = failure == "discover";
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(out.out(), printed);
+        QVERIFY(!cache.handle);
+        QVERIFY(p->written.isEmpty());
+    }
+
+    void no_adapters_prints_only_the_scanning_line()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore..." }));
+        auto r = get_persistent_ble_client(central, cache);
+        QCOMPARE(r.error().message, QStringLiteral("No Bluetooth adapters found"));
+    }
+
+    void absent_service_writes_nothing_and_write_error_is_returned()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        auto p = central.add("p", "attentivore");
+        p->service_list = { { QUuid::createUuid(), { CHARACTERISTIC_UUID } }, { SERVICE_UUID, { QUuid::createUuid() } } };
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QVERIFY(p->written.isEmpty());
+        QCOMPARE(out.out().size(), 2);
+
+        p->service_list = { { SERVICE_UUID, { CHARACTERISTIC_UUID } } };
+        p->fail_write = true;
+        out.clear();
+        auto r = send_ble_command(central, "ON", cache);
+        QVERIFY(!r);
+        QCOMPARE(r.error().message, QStringLiteral("write failed"));
+        QVERIFY(out.out().isEmpty());
+    }
+
+    // This machine has no Bluetooth adapter: the real central ends after the scanning line,
+    // at once.
+    void real_central_without_adapter()
+    {
+        OutputCapture out;
+        auto central = make_qt_central();
+        BleClientCache cache;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(send_ble_command(*central, "ON", cache));
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore..." }));
+        QVERIFY(timer.elapsed() < 1900);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBle)
+#include "test_ble.moc"

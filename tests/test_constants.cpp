@@ -1,0 +1,94 @@
+#include "config/constants.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace config::constants;
+
+class TestConstants : public QObject {
+    Q_OBJECT
+private slots:
+    void sizes_and_order()
+    {
+        QCOMPARE(ALLOWED_APPS.size(), 31u);
+        QCOMPARE(BROWSER_APPS.size(), 4u);
+        QCOMPARE(EDUCATIONAL_DOMAINS.size(), 155u);
+        QCOMPARE(ALLOWED_APPS.entries().front(), std::string_view("safari"));
+        QCOMPARE(ALLOWED_APPS.entries()[8], std::string_view("visual studio code"));
+        QCOMPARE(ALLOWED_APPS.entries().back(), std::string_view("attentivore"));
+        QCOMPARE(BROWSER_APPS.entries()[2], std::string_view("brave browser"));
+    }
+
+    void entries_are_lower_case_and_unique()
+    {
+        for (const LiteralSet* set : { &ALLOWED_APPS, &BROWSER_APPS, &EDUCATIONAL_DOMAINS }) {
+            std::set<std::string_view> seen;
+            for (std::string_view e : set->entries()) {
+                QVERIFY2(seen.insert(e).second, e.data());
+                const QString s = QString::fromUtf8(e.data(), qsizetype(e.size()));
+                QCOMPARE(s, s.toLower());
+                QVERIFY(!e.empty());
+            }
+        }
+    }
+
+    void special_shapes_of_the_domains()
+    {
+        int with_path = 0, with_blank = 0, containing_another = 0;
+        const auto entries = EDUCATIONAL_DOMAINS.entries();
+        for (std::string_view e : entries) {
+            if (e.find('/') != std::string_view::npos)
+                ++with_path;
+            if (e.find(' ') != std::string_view::npos)
+                ++with_blank;
+            for (std::string_view other : entries)
+                if (other != e && e.find(other) != std::string_view::npos) {
+                    ++containing_another;
+                    break;
+                }
+        }
+        QCOMPARE(with_path, 2);
+        QCOMPARE(with_blank, 2);
+        QVERIFY(EDUCATIONAL_DOMAINS.contains(std::string_view("microsoft teams")));
+        QVERIFY(EDUCATIONAL_DOMAINS.contains(std::string_view("google meet")));
+        QCOMPARE(containing_another, 9);
+    }
+
+    void membership_is_exact()
+    {
+        QVERIFY(ALLOWED_APPS.contains(QStringView(u"google chrome")));
+        QVERIFY(!ALLOWED_APPS.contains(QStringView(u"Google Chrome")));
+        QVERIFY(!ALLOWED_APPS.contains(QStringView(u" notes")));
+        QVERIFY(BROWSER_APPS.contains(QStringView(u"brave browser")));
+        QVERIFY(!ALLOWED_APPS.contains(QStringView(u"brave browser")));
+    }
+
+    void educational_url_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("educational");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("plain entry") << "https://www.khanacademy.org/math" << true;
+        QTest::newRow("capitals") << "https://www.KhanAcademy.org/" << false;
+        QTest::newRow("inside a longer host") << "https://en.m.wikipedia.org.example.net/x" << true;
+        QTest::newRow("in the path") << "https://example.com/redirect/arxiv.org/abs/1" << true;
+        QTest::newRow("in the query") << "https://www.google.com/search?q=coursera.org" << true;
+        QTest::newRow("video site") << "https://www.youtube.com/watch?v=abc" << false;
+        QTest::newRow("path entry, bare site") << "https://www.theguardian.com/uk" << false;
+        QTest::newRow("path entry") << "https://www.theguardian.com/education/2024" << true;
+        QTest::newRow("blank encoded") << "https://example.com/?q=google%20meet" << false;
+        QTest::newRow("blank kept") << "google meet" << true;
+        QTest::newRow("equal to entry") << "edx.org" << true;
+        QTest::newRow("shorter than entry") << "edx.or" << false;
+    }
+    void educational_url()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, educational);
+        QCOMPARE(is_educational_url(url), educational);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConstants)
+#include "test_constants.moc"

@@ -1,0 +1,361 @@
+#include "app/monitor.h"
+#include "support/capture.h"
+
+#include <QTest>
+
+#include <deque>
+#include <thread>
+
+using namespace app;
+using namespace app::monitor;
+using gui::models::Notification;
+using gui::models::NotificationType;
+
+namespace {
+
+// Scripted answers for the cycle's outside calls; records what it was asked.
+class FakeProbes final : public Probes {
+public:
+    std::deque<std::expected<QString, utils::Error>> apps;
+    std::deque<std::optional<QString>> urls;
+    std::deque<bool> screenshots_ok;
+    std::deque<std::expected<bool, utils::Error>> verdicts;
+    QStringList relay;
+    QStringList url_requests;
+    int screenshot_calls = 0, ai_calls = 0;
+
+    std::expected<QString, utils::Error> active_app_name() override
+    {
+        auto a = apps.front();
+        if (apps.size() > 1)
+            apps.pop_front();
+        return a;
+    }
+    std::optional<QString> browser_url(const QString& app) override
+    {
+        url_requests << app;
+        auto u = urls.front();
+        if (urls.size() > 1)
+            urls.pop_front();
+        return u;
+    }
+    std::expected<void, utils::Error> capture_screenshot(const QString& path) override
+    {
+        ++screenshot_calls;
+        bool ok = screenshots_ok.empty() ? true : screenshots_ok.front();
+        if (screenshots_ok.size() > 1)
+            screenshots_ok.pop_front();
+        if (path != SCREENSHOT_PATH || !ok)
+            return std::unexpected(utils::Error("No screens found"));
+        return {};
+    }
+    std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString&) override
+    {
+        ++ai_calls;
+        auto v = verdicts.front();
+        if (verdicts.size() > 1)
+            verdicts.pop_front();
+        return v;
+    }
+    void send_ble_command(const QString& command) override
+    {
+        relay << command;
+        ++relay_calls;
+    }
+    std::atomic<int> relay_calls { 0 };
+};
+
+class ManualInterrupt final : public InterruptSource {
+public:
+    void start(const std::shared_ptr<channel::Notifier>& n) override { m_notifier = n; }
+    bool triggered() const override { return m_triggered; }
+    void fire()
+    {
+        m_triggered = true;
+        if (m_notifier)
+            m_notifier->notify();
+    }
+
+private:
+    std::atomic<bool> m_triggered { false };
+    std::shared_ptr<channel::Notifier> m_notifier;
+};
+
+// A loop with its channels, for driving cycles directly.
+struct Harness {
+    channel::Sender<bool> monitoring_tx;
+    channel::Receiver<Notification> notifications_rx;
+    channel::Receiver<bool> status_rx;
+    channel::Sender<channel::Signal> shutdown_tx;
+    FakeProbes probes;
+    ManualInterrupt interrupt;
+    std::unique_ptr<MonitorLoop> loop;
+
+    Harness()
+        : Harness(channel::make_channel<bool>(16), channel::make_channel<Notification>(16), channel::make_channel<bool>(16),
+                  channel::make_channel<channel::Signal>(16))
+    {
+    }
+
+    Harness(std::pair<channel::Sender<bool>, channel::Receiver<bool>> m,
+            std::pair<channel::Sender<Notification>, channel::Receiver<Notification>> n,
+            std::pair<channel::Sender<bool>, channel::Receiver<bool>> s,
+            std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh)
+        : monitoring_tx(std::move(m.first))
+        , notifications_rx(std::move(n.second))
+        , status_rx(std::move(s.second))
+        , shutdown_tx(std::move(sh.first))
+    {
+        loop = std::make_unique<MonitorLoop>(
+            MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt);
+    }
+
+    std::vector<Notification> notifications()
+    {
+        std::vector<Notification> out;
+        while (auto n = notifications_rx.try_recv())
+            out.push_back(*n);
+        return out;
+    }
+    std::vector<bool> statuses()
+    {
+        std::vector<bool> out;
+        while (auto s = status_rx.try_recv())
+            out.push_back(*s);
+        return out;
+    }
+};
+
+QStringList titles(const std::vector<Notification>& ns)
+{
+    QStringList out;
+    for (const auto& n : ns)
+        out << n.title + QStringLiteral(" | ") + n.message + QStringLiteral(" | ") + gui::models::notification::to_string(n.notification_type);
+    return out;
+}
+
+utils::Error err(const char* m) { return utils::Error(QString::fromUtf8(m)); }
+
+} // namespace
+
+class TestMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void first_cycle_without_application_changed()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("visual studio code"), QStringLiteral("terminal") };
+        h.loop->run_cycle();
+        QVERIFY(h.notifications().empty());
+        QCOMPARE(out.out(), QStringList({ "Active app: visual studio code",
+                                          "No distraction detected: visual studio code. Turning light OFF." }));
+        QCOMPARE(h.statuses(), std::vector<bool>({ false }));
+        QCOMPARE(h.probes.relay, QStringList({ "OFF" }));
+
+        h.loop->run_cycle();
+        QCOMPARE(titles(h.notifications()),
+                 QStringList({ "Application Changed | Switched from visual studio code to terminal | Info" }));
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<std::optional<QString>>("url");
+        QTest::addColumn<bool>("distracted");
+        QTest::addColumn<QString>("relay");
+        QTest::newRow("unknown application") << "unknown" << std::optional<QString>() << true << "ON";
+        QTest::newRow("neither list") << "spotify" << std::optional<QString>() << true << "ON";
+        QTest::newRow("allowed") << "notes" << std::optional<QString>() << false << "OFF";
+        QTest::newRow("browser without URL") << "safari" << std::optional<QString>() << true << "ON";
+        QTest::newRow("educational page") << "firefox" << std::optional<QString>("https://en.wikipedia.org/wiki/Cat") << false << "OFF";
+    }
+    void classification()
+    {
+        QFETCH(QString, app);
+        QFETCH(std::optional<QString>, url);
+        QFETCH(bool, distracted);
+        QFETCH(QString, relay);
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { app };
+        h.probes.urls = { url };
+        h.loop->run_cycle();
+        QCOMPARE(h.statuses(), std::vector<bool>({ distracted }));
+        QCOMPARE(h.probes.relay, QStringList({ relay }));
+        QCOMPARE(out.out().last(), (distracted ? QStringLiteral("Distraction detected: ") : QStringLiteral("No distraction detected: ")) + app
+                     + (distracted ? QStringLiteral(". Turning light ON.") : QStringLiteral(". Turning light OFF.")));
+        QCOMPARE(h.probes.ai_calls, 0);
+    }
+
+    void error_reading_the_front_application_ends_the_cycle()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { std::unexpected(err("JavaScript error: osascript exited with status 1: denied")) };
+        h.loop->run_cycle();
+        QCOMPARE(out.err(), QStringList({ "Error getting active application: JavaScript error: osascript exited with status 1: denied" }));
+        QVERIFY(out.out().isEmpty());
+        QVERIFY(h.statuses().empty());
+        QVERIFY(h.probes.relay.isEmpty());
+    }
+
+    void new_page_is_judged_once()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("google chrome") };
+        h.probes.urls = { QStringLiteral("https://www.youtube.com/watch?v=1") };
+        h.probes.verdicts = { false };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.ai_calls, 1);
+        QCOMPARE(h.probes.screenshot_calls, 1);
+        QCOMPARE(h.statuses(), std::vector<bool>({ true, true }));
+        QCOMPARE(h.probes.relay, QStringList({ "ON", "ON" }));
+        QCOMPARE(titles(h.notifications()),
+                 QStringList({ "Content Analysis | The current content doesn't appear to be educational. | Warning" }));
+        QCOMPARE(out.out().mid(0, 5), QStringList({ "Active app: google chrome", "Browser URL: https://www.youtube.com/watch?v=1",
+                                                    "Screenshot captured for AI analysis at /tmp/schoolwork_check.jpg",
+                                                    "AI analysis result: is_schoolwork = false",
+                                                    "Distraction detected: google chrome. Turning light ON." }));
+    }
+
+    void same_host_page_change_runs_a_new_check_without_website_changed()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://news.example.com/a"), QStringLiteral("https://news.example.com/b"),
+                          QStringLiteral("https://other.example.org/") };
+        h.probes.verdicts = { true };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.ai_calls, 2);
+        // Two equal verdicts: one "Content Analysis".
+        QCOMPARE(titles(h.notifications()), QStringList({ "Content Analysis | The current content appears to be educational. | Achievement" }));
+        h.loop->run_cycle();
+        QCOMPARE(titles(h.notifications()), QStringList({ "Website Changed | Browsing: other.example.org | Warning" }));
+        QCOMPARE(h.statuses(), std::vector<bool>({ false, false, false }));
+    }
+
+    void educational_detour_reuses_the_stored_verdict()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("firefox") };
+        h.probes.urls = { QStringLiteral("https://www.reddit.com/r/x"), QStringLiteral("https://www.khanacademy.org/"),
+                          QStringLiteral("https://www.reddit.com/r/x") };
+        h.probes.verdicts = { false };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        // The last examined URL stays the non-educational one, so coming back is no change.
+        QCOMPARE(h.probes.ai_calls, 1);
+        QCOMPARE(h.statuses(), std::vector<bool>({ true, false, true }));
+        QCOMPARE(titles(h.notifications()),
+                 QStringList({ "Content Analysis | The current content doesn't appear to be educational. | Warning",
+                               "Website Changed | Browsing: www.khanacademy.org | Info" }));
+    }
+
+    void ai_failure_stores_false_and_is_not_retried()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://example.com/") };
+        h.probes.verdicts = { std::unexpected(utils::Error::wrap("error sending request", err("connection refused"))) };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.ai_calls, 1);
+        QVERIFY(out.out().contains("Error querying AI: error sending request: connection refused"));
+        QCOMPARE(h.loop->state().last_verdict, std::optional<bool>(false));
+        QCOMPARE(h.statuses(), std::vector<bool>({ true, true }));
+        QVERIFY(h.notifications().empty());
+    }
+
+    void screenshot_failure_keeps_the_old_verdict()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/") };
+        h.probes.screenshots_ok = { true, false };
+        h.probes.verdicts = { true };
+        h.loop->run_cycle(); // judged: schoolwork
+        h.loop->run_cycle(); // new URL, screenshot fails: distracted, verdict kept
+        h.loop->run_cycle(); // same URL: the earlier verdict is used
+        QCOMPARE(h.probes.ai_calls, 1);
+        QCOMPARE(h.statuses(), std::vector<bool>({ false, true, false }));
+        QCOMPARE(h.loop->state().last_url, std::optional<QString>("https://b.example/"));
+        QVERIFY(out.out().contains("Failed to capture screenshot"));
+    }
+
+    void brave_goes_to_the_url_step_with_a_warning()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("notes"), QStringLiteral("brave browser") };
+        h.probes.urls = { std::nullopt };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.url_requests, QStringList({ "brave browser" }));
+        QCOMPARE(titles(h.notifications()), QStringList({ "Application Changed | Switched from notes to brave browser | Warning" }));
+    }
+
+    void unparsable_url_publishes_no_site_change()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://a.example/"), QStringLiteral("not a url") };
+        h.probes.verdicts = { true };
+        h.loop->run_cycle();
+        h.notifications();
+        h.loop->run_cycle();
+        QVERIFY(h.notifications().empty());
+    }
+
+    // The waits: monitoring requests, the timer, the interrupt and the shutdown signal.
+    void loop_waits_and_stops()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("notes") };
+        std::thread t([&] { h.loop->run(); });
+        QTest::qWait(1300);
+        // Monitoring is off: timer ticks run no cycle.
+        QCOMPARE(h.probes.relay_calls.load(), 0);
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(h.probes.relay_calls.load() >= 1, 5000);
+        h.monitoring_tx.send(false);
+        QTRY_VERIFY_WITH_TIMEOUT(out.out().contains("Monitoring set to: false"), 5000);
+        h.shutdown_tx.send(channel::Signal {});
+        t.join();
+        QCOMPARE(out.out().first(), QStringLiteral("Monitoring set to: true"));
+        QCOMPARE(out.out().last(), QStringLiteral("Monitoring thread stopped"));
+        const QStringList ts = titles(h.notifications());
+        QCOMPARE(ts.first(), QStringLiteral("Monitoring Started | Attentivore is now monitoring your activities. | Info"));
+        QCOMPARE(ts.last(), QStringLiteral("Monitoring Stopped | Attentivore has stopped monitoring your activities. | Info"));
+    }
+
+    void interrupt_ends_the_loop()
+    {
+        OutputCapture out;
+        Harness h;
+        std::thread t([&] { h.loop->run(); });
+        QTest::qWait(100);
+        h.interrupt.fire();
+        t.join();
+        QCOMPARE(out.out(), QStringList({ "Received Ctrl+C, shutting down...", "Monitoring thread stopped" }));
+    }
+
+    void closed_shutdown_channel_ends_the_loop()
+    {
+        OutputCapture out;
+        Harness h;
+        std::thread t([&] { h.loop->run(); });
+        { auto gone = std::move(h.shutdown_tx); }
+        t.join();
+        QCOMPARE(out.out(), QStringList({ "Monitoring thread stopped" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMonitor)
+#include "test_monitor.moc"

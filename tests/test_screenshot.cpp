@@ -1,0 +1,141 @@
+#include "support/capture.h"
+#include "utils/screenshot.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QDir>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
+
+using namespace utils::screenshot;
+
+namespace {
+
+// The number of colour components written in a JPEG's start-of-frame segment.
+int jpeg_components(const QByteArray& jpeg)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size();) {
+        if (uchar(jpeg[i]) != 0xff)
+            return -1;
+        const uchar marker = uchar(jpeg[i + 1]);
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2)
+            return uchar(jpeg[i + 9]);
+        i += 2 + length;
+    }
+    return -1;
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestScreenshot : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void writes_a_three_component_jpeg_of_the_first_screen()
+    {
+        OutputCapture out;
+        const QString path = m_dir.filePath("shot.jpg");
+        QVERIFY(capture_screenshot(path));
+        QCOMPARE(out.out(), QStringList({ "Screenshot saved to " + path }));
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QScreen* screen = QGuiApplication::screens().first();
+        QCOMPARE(reader.size(), screen->geometry().size() * screen->devicePixelRatio());
+        QCOMPARE(jpeg_components(read(path)), 3);
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
+    void grey_image_is_written_with_three_components()
+    {
+        QImage grey(8, 8, QImage::Format_Grayscale8);
+        grey.fill(128);
+        QCOMPARE(jpeg_components(encode_jpeg(grey).value()), 3);
+    }
+
+    void second_capture_replaces_the_first_and_links_are_not_followed()
+    {
+        OutputCapture out;
+        const QString path = m_dir.filePath("replace.jpg");
+        const QString target = m_dir.filePath("victim.txt");
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("keep me");
+        victim.close();
+        QVERIFY(QFile::link(target, path));
+        QVERIFY(capture_screenshot(path));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(read(target), QByteArray("keep me"));
+        const QByteArray first = read(path);
+        QVERIFY(capture_screenshot(path));
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(read(path).left(2), QByteArray("\xff\xd8"));
+        QVERIFY(!first.isEmpty());
+        // No temporary files are left behind.
+        QCOMPARE(QDir(m_dir.path()).entryList({ "replace.jpg.*" }, QDir::Files).size(), 0);
+    }
+
+    void unwritable_folder()
+    {
+        OutputCapture out;
+        auto r = capture_screenshot(m_dir.filePath("no/such/dir/shot.jpg"));
+        QVERIFY(!r);
+        QVERIFY2(r.error().message.startsWith("Error saving screenshot: "), qPrintable(r.error().message));
+        QVERIFY(out.out().isEmpty());
+    }
+
+    void from_another_thread_while_the_gui_serves()
+    {
+        OutputCapture out;
+        set_gui_thread_serving(true);
+        std::expected<void, utils::Error> result = std::unexpected(utils::Error());
+        std::atomic<bool> done { false };
+        std::thread t([&] {
+            result = capture_screenshot(m_dir.filePath("thread.jpg"));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        t.join();
+        QVERIFY(result);
+
+        // Once the GUI stops serving, a request fails at once instead of waiting.
+        set_gui_thread_serving(false);
+        std::thread t2([&] { result = capture_screenshot(m_dir.filePath("late.jpg")); });
+        t2.join();
+        QVERIFY(!result);
+        QVERIFY(result.error().message.startsWith("Error getting screens: "));
+    }
+
+    void pending_request_fails_when_the_gui_stops()
+    {
+        set_gui_thread_serving(true);
+        std::expected<void, utils::Error> result = std::unexpected(utils::Error());
+        // The main thread does not process events here, so the request stays pending until the
+        // GUI stops serving.
+        std::thread t([&] { result = capture_screenshot(m_dir.filePath("pending.jpg")); });
+        QThread::msleep(200);
+        set_gui_thread_serving(false);
+        t.join();
+        QVERIFY(!result);
+        QCOMPARE(result.error().message, QStringLiteral("Error getting screens: the GUI has stopped"));
+    }
+};
+
+QTEST_MAIN(TestScreenshot)
+#include "test_screenshot.moc"

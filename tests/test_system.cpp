@@ -1,0 +1,153 @@
+#include "support/fake_osascript.h"
+#include "utils/system.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace utils::system;
+
+class TestSystem : public QObject {
+    Q_OBJECT
+private slots:
+    void runs_osascript_with_the_program_text()
+    {
+        FakeOsascript fake;
+        fake.answer("\"Google Chrome\"\n");
+        auto name = get_active_app_name();
+        QVERIFY(name);
+        QCOMPARE(*name, QStringLiteral("google chrome"));
+        QCOMPARE(fake.argc(), 4);
+        QCOMPARE(fake.arg(1), QByteArray("-l"));
+        QCOMPARE(fake.arg(2), QByteArray("JavaScript"));
+        QCOMPARE(fake.arg(3), QByteArray("-e"));
+        const QByteArray program = fake.arg(4);
+        QVERIFY(program.startsWith("var $params = {};JSON.stringify((function() {"));
+        QVERIFY(program.endsWith(";return null;})());"));
+        QVERIFY(program.contains("systemEvents.processes.whose({frontmost: true}).length > 0"));
+        QVERIFY(program.contains("return 'Unknown'"));
+    }
+
+    void app_name_data()
+    {
+        QTest::addColumn<QByteArray>("stdout_bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no process in front") << QByteArray("\"Unknown\"") << "unknown";
+        QTest::newRow("blanks and capitals") << QByteArray("\"  Visual Studio Code \\n\"") << "visual studio code";
+        QTest::newRow("unicode white space") << QByteArray("\"\\u00a0Notes\\u2003\"") << "notes";
+        QTest::newRow("unicode lower-casing") << QByteArray("\"\\u00c9DITEUR\"") << QString::fromUtf8("\u00e9diteur");
+    }
+    void app_name()
+    {
+        QFETCH(QByteArray, stdout_bytes);
+        QFETCH(QString, expected);
+        FakeOsascript fake;
+        fake.answer(stdout_bytes);
+        QCOMPARE(get_active_app_name().value(), expected);
+    }
+
+    void app_name_failures_data()
+    {
+        QTest::addColumn<QByteArray>("stdout_bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("stderr_bytes");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("non-zero exit") << QByteArray() << 1 << QByteArray("execution error: Not authorized (-1743)") << "Not authorized (-1743)";
+        QTest::newRow("null output") << QByteArray("null\n") << 0 << QByteArray() << "not a JSON string";
+        QTest::newRow("not JSON") << QByteArray("Safari\n") << 0 << QByteArray() << "not a JSON string";
+        QTest::newRow("two values") << QByteArray("\"a\",\"b\"") << 0 << QByteArray() << "not a JSON string";
+        QTest::newRow("invalid UTF-8") << QByteArray("\"\xff\xfe\"") << 0 << QByteArray() << "not valid UTF-8";
+    }
+    void app_name_failures()
+    {
+        QFETCH(QByteArray, stdout_bytes);
+        QFETCH(int, status);
+        QFETCH(QByteArray, stderr_bytes);
+        QFETCH(QString, needle);
+        FakeOsascript fake;
+        fake.answer(stdout_bytes, status, stderr_bytes);
+        auto r = get_active_app_name();
+        QVERIFY(!r);
+        QVERIFY2(r.error().message.startsWith(QStringLiteral("JavaScript error: ")), qPrintable(r.error().message));
+        QVERIFY2(r.error().message.contains(needle), qPrintable(r.error().message));
+    }
+
+    void missing_program()
+    {
+        FakeOsascript fake;
+        fake.remove();
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", fake.dir().toLocal8Bit());
+        auto r = get_active_app_name();
+        qputenv("PATH", path);
+        QVERIFY(!r);
+        QVERIFY(r.error().message.startsWith(QStringLiteral("JavaScript error: could not start osascript")));
+        QVERIFY(!get_browser_url(QStringLiteral("safari")));
+    }
+
+    void hung_run_is_killed()
+    {
+        FakeOsascript fake;
+        fake.answer("\"Safari\"");
+        fake.delay(30);
+        QElapsedTimer timer;
+        timer.start();
+        auto r = run_jxa_script(front_app_script(), std::chrono::milliseconds(500));
+        QVERIFY(!r);
+        QVERIFY(r.error().message.contains(QStringLiteral("did not finish")));
+        QVERIFY(timer.elapsed() < 10'000);
+    }
+
+    void browser_scripts()
+    {
+        QVERIFY(browser_script("google chrome")->contains("chrome.windows.length > 0 && chrome.windows[0].activeTab"));
+        QVERIFY(browser_script("brave browser")->contains("Application('Brave Browser')"));
+        QVERIFY(browser_script("brave browser")->contains("brave.windows[0].activeTab.url()"));
+        QVERIFY(browser_script("firefox")->contains("firefox.windows[0].currentTab.url()"));
+        QVERIFY(browser_script("safari")->contains("safari.documents.length > 0"));
+        QVERIFY(browser_script("safari")->contains("safari.documents[0].url()"));
+        for (const char* name : { "google chrome", "brave browser", "firefox", "safari" }) {
+            QVERIFY(browser_script(name)->startsWith("try {"));
+            QVERIFY(browser_script(name)->contains("catch (e) {\n  return '';"));
+        }
+    }
+
+    void browser_url_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QByteArray>("stdout_bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("chrome tab") << "google chrome" << QByteArray("\" https://a.example/x \"") << 0 << true << "https://a.example/x";
+        QTest::newRow("no window") << "safari" << QByteArray("\"\"") << 0 << false << "";
+        QTest::newRow("white space only") << "firefox" << QByteArray("\"   \"") << 0 << true << "";
+        QTest::newRow("script failed") << "safari" << QByteArray() << 1 << false << "";
+        QTest::newRow("null") << "safari" << QByteArray("null") << 0 << false << "";
+    }
+    void browser_url()
+    {
+        QFETCH(QString, app);
+        QFETCH(QByteArray, stdout_bytes);
+        QFETCH(int, status);
+        QFETCH(bool, present);
+        QFETCH(QString, url);
+        FakeOsascript fake;
+        fake.answer(stdout_bytes, status);
+        auto r = get_browser_url(app);
+        QCOMPARE(r.has_value(), present);
+        if (present)
+            QCOMPARE(*r, url);
+    }
+
+    void unknown_browser_starts_nothing()
+    {
+        FakeOsascript fake;
+        fake.answer("\"https://x\"");
+        QVERIFY(!get_browser_url(QStringLiteral("Safari")));
+        QVERIFY(!get_browser_url(QStringLiteral("opera")));
+        QCOMPARE(fake.calls(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSystem)
+#include "test_system.moc"
