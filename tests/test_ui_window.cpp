@@ -1,0 +1,242 @@
+#include "ui/image_cache.h"
+#include "ui/renderer.h"
+#include "ui/runtime.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTest>
+
+using namespace ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Pressed { int id; };
+struct Toggled { bool on; };
+struct Rebuild { };
+using Msg = std::variant<Pressed, Toggled, Rebuild>;
+
+ContainerAppearance red_box() { return { std::nullopt, Color::rgba(1, 0, 0, 1), 0, 0, Color::transparent() }; }
+
+ButtonAppearance solid(Status s)
+{
+    ButtonAppearance a;
+    a.background = s == Status::Disabled ? Color::rgba(0, 0, 1, 1) : s == Status::Hovered ? Color::rgba(0, 1, 0, 1)
+                                                                   : s == Status::Pressed ? Color::rgba(1, 1, 0, 1)
+                                                                                          : Color::rgba(1, 0, 1, 1);
+    return a;
+}
+
+// A small application: two buttons (one without a message) and a toggler.
+struct TestApp {
+    using Message = Msg;
+    struct Flags { };
+    std::vector<Msg>* seen = nullptr;
+    int rebuilds = 0;
+    bool on = false;
+
+    static std::vector<Msg>& log()
+    {
+        static std::vector<Msg> l;
+        return l;
+    }
+    static std::pair<TestApp, Command<Msg>> make(Flags) { return { TestApp {}, Command<Msg>::none() }; }
+    QString title() const { return QStringLiteral("Test %1").arg(rebuilds); }
+    Command<Msg> update(Msg m)
+    {
+        log().push_back(m);
+        if (auto* t = std::get_if<Toggled>(&m))
+            on = t->on;
+        ++rebuilds;
+        return Command<Msg>::none();
+    }
+    Element view() const
+    {
+        return column({ button(space(Length::Fixed(100), Length::Fixed(40))).with_padding(0).style(solid).on_press(Msg(Pressed { 1 })),
+                        button(space(Length::Fixed(100), Length::Fixed(40))).with_padding(0).style(solid),
+                        toggler<Msg>(on, [](bool v) { return Toggled { v }; }).with_toggler_size(20) })
+            .with_spacing(10);
+    }
+    Subscription<Msg> subscription() const { return Subscription<Msg>::none(); }
+};
+
+QColor pixel(QWindow& w, int x, int y)
+{
+    auto* host = static_cast<HostWindow*>(&w);
+    QImage img(host->size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paint(p, host->tree(), host->layout_root(), host->interaction(), RenderSettings {});
+    return img.pixelColor(x, y);
+}
+
+} // namespace
+
+class TestUiWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void click_emits_and_state_survives_rebuild()
+    {
+        TestApp::log().clear();
+        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
+        QWindow& w = rt.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QTest::mouseMove(&w, QPoint(50, 20));
+        QCOMPARE(pixel(w, 50, 20), QColor(0, 255, 0)); // hovered
+        QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(50, 20));
+        QCOMPARE(pixel(w, 50, 20), QColor(255, 255, 0)); // pressed
+        // A rebuild between press and release (as a one-second tick does) keeps the press.
+        rt.dispatch(Rebuild {});
+        QCOMPARE(pixel(w, 50, 20), QColor(255, 255, 0));
+        QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(50, 20));
+        QCOMPARE(TestApp::log().size(), 2u);
+        QVERIFY(std::holds_alternative<Pressed>(TestApp::log().back()));
+
+        // Press on one button, release elsewhere: nothing.
+        QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(50, 20));
+        QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(250, 190));
+        QCOMPARE(TestApp::log().size(), 2u);
+    }
+
+    void button_without_message_is_disabled_and_ignores_the_mouse()
+    {
+        TestApp::log().clear();
+        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
+        QWindow& w = rt.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseMove(&w, QPoint(50, 70));
+        QCOMPARE(pixel(w, 50, 70), QColor(0, 0, 255));
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(50, 70));
+        QVERIFY(TestApp::log().empty());
+    }
+
+    void toggler_emits_the_flipped_state()
+    {
+        TestApp::log().clear();
+        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
+        QWindow& w = rt.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 110));
+        QCOMPARE(TestApp::log().size(), 1u);
+        QCOMPARE(std::get<Toggled>(TestApp::log().back()).on, true);
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 110));
+        QCOMPARE(std::get<Toggled>(TestApp::log().back()).on, false);
+        QCOMPARE(w.title(), QStringLiteral("Test 2"));
+    }
+
+    void painting_follows_the_layout()
+    {
+        // A container with a background inside padding: its pixels are where the layout says.
+        Element tree = container(container(space(Length::Fixed(20), Length::Fixed(10))).style(red_box)).with_padding(Padding(5, 7));
+        const FixedAdvanceMeasurer m;
+        const Node n = layout(tree, Limits { QSizeF(100, 100) }, m);
+        QImage img(40, 30, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            paint(p, tree, n, {}, RenderSettings {});
+        }
+        const QRectF r = absolute_rect(n, { 0 });
+        QCOMPARE(r, QRectF(7, 5, 20, 10));
+        QCOMPARE(img.pixelColor(7, 5), QColor(255, 0, 0));
+        QCOMPARE(img.pixelColor(26, 14), QColor(255, 0, 0));
+        QCOMPARE(img.pixelColor(6, 5), QColor(Qt::white));
+        QCOMPARE(img.pixelColor(27, 14), QColor(Qt::white));
+        QCOMPARE(img.pixelColor(7, 15), QColor(Qt::white));
+    }
+
+    void text_inherits_the_container_colour()
+    {
+        Element tree = container(text("M").size(30)).style([] {
+            return ContainerAppearance { Color::rgba(0, 0, 1, 1), Color::white(), 0, 0, Color::transparent() };
+        });
+        const FixedAdvanceMeasurer m;
+        const Node n = layout(tree, Limits { QSizeF(60, 60) }, m);
+        QImage img(60, 60, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            paint(p, tree, n, {}, RenderSettings {});
+        }
+        bool blue = false;
+        for (int y = 0; y < 39 && !blue; ++y)
+            for (int x = 0; x < 30 && !blue; ++x)
+                blue = img.pixelColor(x, y).blue() > 200 && img.pixelColor(x, y).red() < 100;
+        QVERIFY(blue);
+    }
+
+    void image_keeps_its_aspect_ratio()
+    {
+        QImage src(20, 10, QImage::Format_ARGB32);
+        src.fill(Qt::green);
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        src.save(&b, "PNG");
+        const ImageHandle h = ImageHandle::from_bytes(png);
+        QCOMPARE(image_cache::natural_size(h), QSizeF(20, 10));
+        Element tree = image(h).width(Length::Fixed(40)).height(Length::Fixed(40));
+        const FixedAdvanceMeasurer m;
+        const Node n = layout(tree, Limits { QSizeF(100, 100) }, m);
+        QImage img(40, 40, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            paint(p, tree, n, {}, RenderSettings {});
+        }
+        QCOMPARE(img.pixelColor(20, 20), QColor(Qt::green));
+        QCOMPARE(img.pixelColor(20, 5), QColor(Qt::white)); // letterboxed above
+        // An empty handle draws nothing and takes its box.
+        QCOMPARE(layout(image(ImageHandle()).width(Length::Fixed(40)).height(Length::Fixed(40)), Limits { QSizeF(100, 100) }, m).rect,
+                 QRectF(0, 0, 40, 40));
+    }
+
+    void subscriptions_start_and_stop_by_identity()
+    {
+        struct SubApp {
+            using Message = Msg;
+            struct Flags { };
+            bool running = true;
+            static std::atomic<int>& starts()
+            {
+                static std::atomic<int> s { 0 };
+                return s;
+            }
+            static std::pair<SubApp, Command<Msg>> make(Flags) { return { SubApp {}, Command<Msg>::none() }; }
+            QString title() const { return {}; }
+            Command<Msg> update(Msg m)
+            {
+                if (std::holds_alternative<Toggled>(m))
+                    running = std::get<Toggled>(m).on;
+                return Command<Msg>::none();
+            }
+            Element view() const { return space(Length::Fill(), Length::Fill()); }
+            Subscription<Msg> subscription() const
+            {
+                if (!running)
+                    return Subscription<Msg>::none();
+                return Subscription<Msg>::run("worker", 2, [](std::stop_token stop, Emitter<Msg>& out) {
+                    ++starts();
+                    while (out.push(Rebuild {}, stop))
+                        out.sleep(10ms, stop);
+                });
+            }
+        };
+        SubApp::starts() = 0;
+        Runtime<SubApp> rt(WindowSettings {}, {});
+        QTest::qWait(100);
+        QCOMPARE(SubApp::starts().load(), 1); // kept across many updates
+        rt.dispatch(Toggled { false });
+        rt.dispatch(Toggled { true });
+        QTest::qWait(50);
+        QCOMPARE(SubApp::starts().load(), 2);
+        rt.stop_all();
+    }
+};
+
+QTEST_MAIN(TestUiWindow)
+#include "test_ui_window.moc"
