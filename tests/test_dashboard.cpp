@@ -1,0 +1,307 @@
+#include "gui/app.h"
+#include "support/capture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gui;
+using namespace gui::app;
+using namespace gui::messages::msg;
+using models::NotificationType;
+
+namespace {
+
+AttentivoreGUI fresh_app()
+{
+    auto [app, cmd] = AttentivoreGUI::make(Flags {});
+    return std::move(app);
+}
+
+QStringList notification_texts(const AttentivoreGUI& app)
+{
+    QStringList out;
+    for (const auto& n : app.notifications)
+        out << n.title + QStringLiteral(": ") + n.message;
+    return out;
+}
+
+// The messages a command's tasks yield, run on this thread.
+std::vector<Message> run_tasks(const Command& c)
+{
+    std::vector<Message> out;
+    for (const auto& t : c.tasks())
+        out.push_back(t.run());
+    return out;
+}
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+private slots:
+    void make_returns_the_start_batch()
+    {
+        OutputCapture out;
+        auto [app, cmd] = AttentivoreGUI::make(Flags {});
+        auto [app2, cmd2] = AttentivoreGUI::make(Flags {});
+        // The font line comes once per process (the first make may have run in an earlier test).
+        QVERIFY(out.out().count("Initializing fonts - this should happen only once") <= 1);
+        QCOMPARE(app.title(), QStringLiteral("Attentivore"));
+        QVERIFY(app.notifications.empty());
+        QVERIFY(!app.initialized && !app.monitoring);
+        QCOMPARE(app.loading_progress, 0.0f);
+        QCOMPARE(app.active_tab, Tab::Overview);
+        QCOMPARE(app.data_representation, DataRepresentation::Time);
+        const auto msgs = run_tasks(cmd);
+        QCOMPARE(msgs.size(), 2u);
+        QVERIFY(std::holds_alternative<StartLoading>(msgs[0]));
+        const auto& welcome = std::get<AddNotification>(msgs[1]).notification;
+        QCOMPARE(welcome.title, QStringLiteral("Welcome to Attentivore"));
+        QCOMPARE(welcome.message, QStringLiteral("Ready to help you stay focused on what matters."));
+        QCOMPARE(welcome.notification_type, NotificationType::Info);
+    }
+
+    void seeded_data()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto history = widgets::init_focus_history(now);
+        QCOMPARE(history.size(), 60u);
+        QCOMPARE(history.front().first.secsTo(now), 3600);
+        QCOMPARE(history.back().first.secsTo(now), 60);
+        QString flags;
+        for (size_t i = 0; i < history.size(); ++i) {
+            flags += history[i].second ? 'T' : 'f';
+            if (i)
+                QCOMPARE(history[i - 1].first.secsTo(history[i].first), 60);
+        }
+        QCOMPARE(flags, QString(16, 'f') + QString(9, 'T') + QString(21, 'f') + QString(14, 'T'));
+        const auto usage = widgets::init_sample_data();
+        QCOMPARE(usage.size(), 5u);
+        QCOMPARE(usage[0].name, QStringLiteral("VS Code"));
+        QCOMPARE(usage[4].category, QStringLiteral("Entertainment"));
+        std::chrono::nanoseconds total { 0 };
+        for (const auto& u : usage)
+            total += u.time_spent;
+        QCOMPARE(std::chrono::duration_cast<std::chrono::seconds>(total).count(), 18000);
+        QVERIFY(usage[3].is_distracting && !usage[3].is_productive);
+        QVERIFY(!usage[2].is_distracting && !usage[2].is_productive);
+    }
+
+    void status_change_in_order()
+    {
+        OutputCapture out;
+        auto app = fresh_app();
+        out.clear();
+        app.session.period_start = QDateTime::currentDateTime().addSecs(-3600);
+        app.update(DistractionStatusChanged { true });
+        QCOMPARE(out.out(), QStringList({ "Updated focused time: 3600 seconds", "Distraction state changed: false -> true" }));
+        QStringList texts = notification_texts(app);
+        texts.sort();
+        QCOMPARE(texts, QStringList({ "Focus Achievement: You've been focused for 1 hour(s)! Great job!",
+                                      "Status Change: You've switched to a distracting activity." }));
+        QVERIFY(app.session.is_distracted);
+        QCOMPARE(app.focus_history.size(), 61u);
+        QVERIFY(app.focus_history.back().second);
+
+        out.clear();
+        app.session.period_start = QDateTime::currentDateTime().addSecs(-125);
+        app.update(DistractionStatusChanged { false });
+        QCOMPARE(out.out(), QStringList({ "Updated distracted time: 125 seconds", "Distraction state changed: true -> false" }));
+        QVERIFY(notification_texts(app).contains("Status Change: You're back to focused work. Good job!"));
+    }
+
+    void thresholds_data()
+    {
+        QTest::addColumn<bool>("distracted_period");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("raised");
+        QTest::newRow("focused 3599") << false << 3599 << "";
+        QTest::newRow("focused 3600") << false << 3600 << "You've been focused for 1 hour(s)! Great job!";
+        QTest::newRow("focused 3659") << false << 3659 << "You've been focused for 1 hour(s)! Great job!";
+        QTest::newRow("focused 3660") << false << 3660 << "";
+        QTest::newRow("focused 7259") << false << 7259 << "You've been focused for 2 hour(s)! Great job!";
+        QTest::newRow("distracted 899") << true << 899 << "";
+        QTest::newRow("distracted 900") << true << 900 << "You've been distracted for 15 minutes. Time to refocus?";
+        QTest::newRow("distracted 959") << true << 959 << "You've been distracted for 15 minutes. Time to refocus?";
+        QTest::newRow("distracted 960") << true << 960 << "";
+        QTest::newRow("distracted 1800") << true << 1800 << "You've been distracted for 30 minutes. Time to refocus?";
+        QTest::newRow("distracted 2000") << true << 2000 << "";
+    }
+    void thresholds()
+    {
+        QFETCH(bool, distracted_period);
+        QFETCH(int, total);
+        QFETCH(QString, raised);
+        OutputCapture out;
+        auto app = fresh_app();
+        app.session.is_distracted = distracted_period;
+        (distracted_period ? app.session.distracted_time : app.session.focused_time) = std::chrono::seconds(total);
+        app.session.period_start = QDateTime::currentDateTime();
+        app.update(DistractionStatusChanged { !distracted_period });
+        QStringList messages;
+        for (const auto& n : app.notifications)
+            if (n.title != QStringLiteral("Status Change"))
+                messages << n.message;
+        QCOMPARE(messages, raised.isEmpty() ? QStringList() : QStringList({ raised }));
+    }
+
+    void status_received_only_while_monitoring_and_on_difference()
+    {
+        OutputCapture out;
+        auto app = fresh_app();
+        QVERIFY(app.update(StatusReceived { true }).is_none());
+        app.monitoring = true;
+        QVERIFY(app.update(StatusReceived { false }).is_none());
+        // Twice before the first change is applied: two changes to true.
+        const auto first = run_tasks(app.update(StatusReceived { true }));
+        const auto second = run_tasks(app.update(StatusReceived { true }));
+        QCOMPARE(std::get<DistractionStatusChanged>(first.at(0)).distracted, true);
+        QCOMPARE(std::get<DistractionStatusChanged>(second.at(0)).distracted, true);
+        app.update(first[0]);
+        const size_t notes = app.notifications.size();
+        const size_t history = app.focus_history.size();
+        out.clear();
+        app.update(second[0]);
+        QCOMPARE(app.notifications.size(), notes);
+        QCOMPARE(app.focus_history.size(), history + 1);
+        QCOMPARE(out.out(), QStringList({ "Updated distracted time: 0 seconds", "Distraction state changed: true -> true" }));
+    }
+
+    void reset_then_distraction()
+    {
+        OutputCapture out;
+        auto app = fresh_app();
+        app.monitoring = true;
+        app.update(DistractionStatusChanged { true });
+        app.update(Reset {});
+        QVERIFY(!app.session.is_distracted);
+        QCOMPARE(app.session.focused_time.count(), 0);
+        QVERIFY(app.monitoring);
+        const auto again = run_tasks(app.update(StatusReceived { true }));
+        const size_t before = app.notifications.size();
+        app.update(again.at(0));
+        QCOMPARE(app.notifications.size(), before + 1);
+        QCOMPARE(notification_texts(app).count("Status Change: You've switched to a distracting activity."), 2);
+    }
+
+    void toggle_monitoring()
+    {
+        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, tx, std::nullopt });
+        app.session.focused_time = std::chrono::seconds(30);
+        app.update(ToggleMonitoring { false });
+        QCOMPARE(app.session.focused_time, std::chrono::nanoseconds(std::chrono::seconds(30)));
+        QCOMPARE(*rx.try_recv(), false);
+        app.update(ToggleMonitoring { true });
+        QCOMPARE(app.session.focused_time.count(), 0);
+        QCOMPARE(*rx.try_recv(), true);
+        QVERIFY(app.monitoring);
+        // Without a sender the switch still changes the model.
+        auto plain = fresh_app();
+        plain.update(ToggleMonitoring { true });
+        QVERIFY(plain.monitoring);
+    }
+
+    void notification_list_rules()
+    {
+        auto app = fresh_app();
+        app.update(AddNotification { models::Notification::make("Welcome", "first", NotificationType::Info) });
+        for (int i = 0; i < 50; ++i) {
+            auto n = models::Notification::make("N", QString::number(i), NotificationType::Tip);
+            n.timestamp = n.timestamp.addSecs(i + 1);
+            app.update(AddNotification { n });
+        }
+        QCOMPARE(app.notifications.size(), 50u);
+        QCOMPARE(app.notifications.front().message, QStringLiteral("49"));
+        QCOMPARE(app.notifications.back().message, QStringLiteral("0"));
+
+        // Equal timestamps keep their order of arrival.
+        auto b = fresh_app();
+        auto n1 = models::Notification::make("A", "1", NotificationType::Info);
+        auto n2 = models::Notification::make("B", "2", NotificationType::Info);
+        n2.timestamp = n1.timestamp;
+        b.add_notification(n1);
+        b.add_notification(n2);
+        QCOMPARE(b.notifications[0].title, QStringLiteral("A"));
+
+        // Dismiss and mark by id; an unknown id changes nothing.
+        const QUuid id = app.notifications[3].id;
+        app.update(MarkNotificationAsRead { id });
+        QVERIFY(app.notifications[3].read);
+        QCOMPARE(std::count_if(app.notifications.begin(), app.notifications.end(), [](auto& n) { return n.read; }), 1);
+        app.update(DismissNotification { id });
+        QCOMPARE(app.notifications.size(), 49u);
+        const auto before = app.notifications;
+        app.update(DismissNotification { QUuid::createUuid() });
+        app.update(MarkNotificationAsRead { QUuid::createUuid() });
+        QVERIFY(app.notifications == before);
+        app.update(MarkAllNotificationsAsRead {});
+        QVERIFY(std::all_of(app.notifications.begin(), app.notifications.end(), [](auto& n) { return n.read; }));
+        app.update(DismissAllNotifications {});
+        QVERIFY(app.notifications.empty());
+    }
+
+    void history_is_trimmed_at_120()
+    {
+        OutputCapture out;
+        auto app = fresh_app();
+        const QDateTime oldest = app.focus_history.front().first;
+        for (int i = 0; i < 61; ++i)
+            app.update(DistractionStatusChanged { i % 2 == 0 });
+        QCOMPARE(app.focus_history.size(), 120u);
+        QVERIFY(app.focus_history.front().first > oldest);
+    }
+
+    void simple_messages()
+    {
+        auto app = fresh_app();
+        app.update(ChangeTab { Tab::Notifications });
+        QCOMPARE(app.active_tab, Tab::Notifications);
+        app.update(ChangeDataRepresentation { DataRepresentation::Percentage });
+        QCOMPARE(app.data_representation, DataRepresentation::Percentage);
+        const auto before = app.session.period_start;
+        QVERIFY(app.update(StarApp { "x", true }).is_none());
+        QVERIFY(app.update(Tick {}).is_none());
+        QCOMPARE(app.session.period_start, before);
+    }
+
+    void open_url_passes_one_argument()
+    {
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("xdg-open");
+        QFile f(tool);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+        OutputCapture out;
+        auto app = fresh_app();
+        out.clear();
+        app.update(OpenUrl { "https://example.com/a b?c=d" });
+        qputenv("PATH", path);
+        QCOMPARE(out.out(), QStringList({ "Opening URL: https://example.com/a b?c=d" }));
+        QFile args(dir.filePath("args"));
+        QTRY_VERIFY_WITH_TIMEOUT(args.exists() && args.size() > 0, 5000);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("1|https://example.com/a b?c=d|"));
+    }
+
+    void subscriptions()
+    {
+        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, std::nullopt, std::move(rx) });
+        QCOMPARE(app.subscription().recipes().size(), 1u);
+        app.monitoring = true;
+        const auto recipes = app.subscription().recipes();
+        QCOMPARE(recipes.size(), 2u);
+        QCOMPARE(recipes[1].identity, QStringLiteral("run:0"));
+        QCOMPARE(recipes[1].buffer, 100u);
+        QCOMPARE(app.subscription().recipes()[1].identity, recipes[1].identity);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDashboard)
+#include "test_dashboard.moc"

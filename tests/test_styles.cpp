@@ -1,0 +1,133 @@
+#include "gui/styles.h"
+
+#include <QTest>
+
+#include <thread>
+
+using namespace gui::styles;
+using ui::Color;
+using ui::Status;
+
+Q_DECLARE_METATYPE(ui::ButtonAppearance)
+Q_DECLARE_METATYPE(ui::ContainerAppearance)
+
+namespace {
+const CyberpunkTheme& t() { return THEME(); }
+ui::ContainerAppearance box(std::optional<Color> text, std::optional<Color> bg, float r, float w, Color border = Color::transparent())
+{
+    return { text, bg, r, w, border };
+}
+ui::ButtonAppearance btn(std::optional<Color> bg, Color text, float r, float w, Color border)
+{
+    ui::ButtonAppearance a;
+    a.background = bg;
+    a.text_color = text;
+    a.border_radius = r;
+    a.border_width = w;
+    a.border_color = border;
+    return a;
+}
+} // namespace
+
+class TestStyles : public QObject {
+    Q_OBJECT
+private slots:
+    void theme()
+    {
+        QCOMPARE(t().font.family, QStringLiteral("Sarasa Mono SC"));
+        QCOMPARE(t().heading_font, t().font);
+        QCOMPARE(t().background, Color::rgba(0.06f, 0.08f, 0.12f, 1));
+        QCOMPARE(t().primary, Color::rgba(0.0f, 0.8f, 0.95f, 1));
+        QCOMPARE(t().text_secondary, Color::rgba(0.65f, 0.75f, 0.9f, 1));
+        QCOMPARE(t().border_radius, 4.0f);
+        QCOMPARE(t().border_width, 1.0f);
+        // Built once, whichever thread comes first.
+        const CyberpunkTheme* seen[2] {};
+        std::thread a([&] { seen[0] = &THEME(); }), b([&] { seen[1] = &THEME(); });
+        a.join();
+        b.join();
+        QCOMPARE(seen[0], seen[1]);
+    }
+
+    void containers_data()
+    {
+        QTest::addColumn<ui::ContainerAppearance>("actual");
+        QTest::addColumn<ui::ContainerAppearance>("expected");
+        const Color clear = Color::transparent();
+        QTest::newRow("PanelStyle") << PanelStyle {}() << box(t().text, t().surface, 4, 1);
+        QTest::newRow("Notification read") << NotificationStyle { true }() << box(t().text, t().surface, 4, 1, t().secondary.with_alpha(0.3f));
+        QTest::newRow("Notification unread") << NotificationStyle { false }()
+                                             << box(t().text, t().secondary.with_alpha(0.1f), 4, 1, t().secondary.with_alpha(0.3f));
+        QTest::newRow("NotificationBadge") << NotificationBadge {}() << box(t().text, t().danger, 10, 0);
+        QTest::newRow("ChartBackground") << ChartBackground {}() << box(t().text_secondary, t().background.with_alpha(0.5f), 4, 1);
+        QTest::newRow("FocusIndicator") << FocusIndicator {}() << box(std::nullopt, t().focus, 8, 0);
+        QTest::newRow("DistractionIndicator") << DistractionIndicator {}() << box(std::nullopt, t().danger, 8, 0);
+        QTest::newRow("FocusBar") << FocusBar {}() << box(std::nullopt, t().focus.with_alpha(0.8f), 2, 0);
+        QTest::newRow("DistractionBar") << DistractionBar {}() << box(std::nullopt, t().danger.with_alpha(0.8f), 2, 0);
+        QTest::newRow("TopBarStyle") << TopBarStyle {}() << box(t().text, t().primary, 0, 0);
+        for (auto [name, a] : { std::pair("TabAreaStyle", TabAreaStyle {}()), std::pair("TabBarStyle", TabBarStyle {}()),
+                                std::pair("BackgroundStyle", BackgroundStyle {}()),
+                                std::pair("LoadingScreenBackground", LoadingScreenBackground {}()) })
+            QTest::newRow(name) << a << box(t().text, t().background, 0, 0);
+        QTest::newRow("ProgressBarBackground") << ProgressBarBackground {}() << box(std::nullopt, t().surface, 4, 0);
+        QTest::newRow("ProgressBarFill") << ProgressBarFill {}() << box(std::nullopt, t().primary, 4, 0);
+        QTest::newRow("TabIndicator on") << TabIndicator { true }() << box(std::nullopt, t().primary, 0, 0);
+        QTest::newRow("TabIndicator off") << TabIndicator { false }() << box(std::nullopt, clear, 0, 0);
+        QTest::newRow("TabSeparator") << TabSeparator {}() << box(std::nullopt, Color::rgba(1, 1, 1, 0.1f), 0, 0);
+    }
+    void containers()
+    {
+        QFETCH(ui::ContainerAppearance, actual);
+        QFETCH(ui::ContainerAppearance, expected);
+        QVERIFY(actual == expected);
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<ui::ButtonAppearance>("actual");
+        QTest::addColumn<ui::ButtonAppearance>("expected");
+        const Color clear = Color::transparent();
+        const Color p = t().primary;
+        QTest::newRow("TabButton on active") << TabButton { true }(Status::Active) << btn(t().surface, t().text, 0, 0, clear);
+        QTest::newRow("TabButton on hovered") << TabButton { true }(Status::Hovered) << btn(t().surface, t().text, 0, 0, clear);
+        QTest::newRow("TabButton off active") << TabButton { false }(Status::Active) << btn(t().background, t().text, 0, 0, clear);
+        QTest::newRow("TabButton off hovered") << TabButton { false }(Status::Hovered)
+                                               << btn(t().secondary.with_alpha(0.1f), t().text, 0, 0, clear);
+        QTest::newRow("TabButton off pressed") << TabButton { false }(Status::Pressed) << btn(t().background, t().text, 0, 0, clear);
+        QTest::newRow("TabButton on disabled") << TabButton { true }(Status::Disabled)
+                                               << btn(t().surface.with_alpha(0.5f), t().text.with_alpha(0.5f), 0, 0, clear);
+        QTest::newRow("Cyberpunk active") << CyberpunkButton {}(Status::Active) << btn(p.with_alpha(0.2f), p, 4, 1, p);
+        QTest::newRow("Cyberpunk hovered") << CyberpunkButton {}(Status::Hovered) << btn(p.with_alpha(0.3f), p, 4, 1, p);
+        QTest::newRow("Cyberpunk pressed") << CyberpunkButton {}(Status::Pressed) << btn(p.with_alpha(0.5f), p, 4, 1, p);
+        QTest::newRow("Cyberpunk disabled") << CyberpunkButton {}(Status::Disabled) << btn(p.with_alpha(0.1f), p.with_alpha(0.5f), 4, 1, p);
+        QTest::newRow("TopBar active") << TopBarButton {}(Status::Active) << btn(Color::rgba(1, 1, 1, 0), t().text, 4, 0, clear);
+        QTest::newRow("TopBar hovered") << TopBarButton {}(Status::Hovered) << btn(Color::rgba(1, 1, 1, 0.1f), t().text, 4, 0, clear);
+        QTest::newRow("TopBar pressed") << TopBarButton {}(Status::Pressed) << btn(Color::rgba(1, 1, 1, 0), t().text, 4, 0, clear);
+        QTest::newRow("TopBar disabled") << TopBarButton {}(Status::Disabled)
+                                         << btn(Color::rgba(1, 1, 1, 0), t().text.with_alpha(0.5f), 4, 0, clear);
+    }
+    void buttons()
+    {
+        QFETCH(ui::ButtonAppearance, actual);
+        QFETCH(ui::ButtonAppearance, expected);
+        QVERIFY(actual == expected);
+        QCOMPARE(actual.shadow_offset, QPointF(0, 0));
+    }
+
+    void toggler()
+    {
+        const CyberpunkToggler s;
+        QCOMPARE(s(Status::Active, true).background, t().primary);
+        QCOMPARE(s(Status::Active, false).background, Color::rgba(0.3f, 0.3f, 0.3f, 0.8f));
+        QCOMPARE(s(Status::Hovered, true).background, t().primary.with_alpha(0.9f));
+        QCOMPARE(s(Status::Hovered, false).background, Color::rgba(0.35f, 0.35f, 0.35f, 0.9f));
+        for (bool on : { true, false })
+            for (Status st : { Status::Active, Status::Hovered }) {
+                QCOMPARE(s(st, on).foreground, Color::white());
+                QVERIFY(!s(st, on).background_border && !s(st, on).foreground_border);
+            }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStyles)
+#include "test_styles.moc"
