@@ -59,9 +59,8 @@ namespace {
 ui::Element bar(float pct, float inner_height, bool focus)
 {
     const float height = pct / 100.0f * inner_height;
-    ui::Element filled = ui::container(ui::space(Length::Fill(), Length::Fixed(height))).width(Length::Fill());
-    filled = focus ? std::move(filled).style(ui::ContainerStyle(styles::FocusBar {}))
-                   : std::move(filled).style(ui::ContainerStyle(styles::DistractionBar {}));
+    const ui::ContainerStyle style = focus ? ui::ContainerStyle(styles::FocusBar {}) : ui::ContainerStyle(styles::DistractionBar {});
+    ui::Element filled = ui::container(ui::space(Length::Fill(), Length::Fixed(height))).width(Length::Fill()).style(style);
     return ui::column({
                           ui::container(ui::space(Length::Fill(), Length::Fill())).width(Length::Fill()),
                           std::move(filled),
@@ -74,9 +73,9 @@ ui::Element bar(float pct, float inner_height, bool focus)
 ui::Element legend_entry(const QString& label, float pct, bool focus)
 {
     const ui::Font chart_font { styles::THEME_FONT_FAMILY };
-    ui::Element swatch = ui::container(ui::space(Length::Fixed(15), Length::Fixed(15)));
-    swatch = focus ? std::move(swatch).style(ui::ContainerStyle(styles::FocusIndicator {}))
-                   : std::move(swatch).style(ui::ContainerStyle(styles::DistractionIndicator {}));
+    const ui::ContainerStyle style
+        = focus ? ui::ContainerStyle(styles::FocusIndicator {}) : ui::ContainerStyle(styles::DistractionIndicator {});
+    ui::Element swatch = ui::container(ui::space(Length::Fixed(15), Length::Fixed(15))).style(style);
     return ui::row({
                        std::move(swatch),
                        ui::text(label).size(16).font(chart_font),

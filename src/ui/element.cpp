@@ -2,7 +2,7 @@
 
 namespace ui {
 
-Element&& Element::push(Element child) &&
+Element Element::push(Element child) &&
 {
     children.push_back(std::move(child));
     infer_from_children();

@@ -53,33 +53,34 @@ public:
 
     bool has_message() const { return message.has_value(); }
 
-    // Builders: each returns the element itself, so calls chain.
-    Element&& width(Length l) && { m_width = l; return std::move(*this); }
-    Element&& height(Length l) && { m_height = l; return std::move(*this); }
-    Element&& with_padding(Padding p) && { padding = p; return std::move(*this); }
-    Element&& with_spacing(float s) && { spacing = s; return std::move(*this); }
-    Element&& with_align_items(Align a) && { align_items = a; return std::move(*this); }
-    Element&& with_align_x(Align a) && { align_x = a; return std::move(*this); }
-    Element&& with_align_y(Align a) && { align_y = a; return std::move(*this); }
-    Element&& center_x() && { align_x = Align::Center; return std::move(*this); }
-    Element&& center_y() && { align_y = Align::Center; return std::move(*this); }
-    Element&& size(float s) && { text_size = s; return std::move(*this); }
-    Element&& color(Color c) && { text_color = c; return std::move(*this); }
-    Element&& font(Font f) && { text_font = std::move(f); return std::move(*this); }
-    Element&& style(ContainerStyle s) && { container_style = std::move(s); return std::move(*this); }
-    Element&& style(ButtonStyle s) && { button_style = std::move(s); return std::move(*this); }
-    Element&& style(TogglerStyle s) && { toggler_style = std::move(s); return std::move(*this); }
+    // Builders: each returns the element by value, so calls chain and `e = std::move(e).style(…)`
+    // is safe.
+    Element width(Length l) && { m_width = l; return std::move(*this); }
+    Element height(Length l) && { m_height = l; return std::move(*this); }
+    Element with_padding(Padding p) && { padding = p; return std::move(*this); }
+    Element with_spacing(float s) && { spacing = s; return std::move(*this); }
+    Element with_align_items(Align a) && { align_items = a; return std::move(*this); }
+    Element with_align_x(Align a) && { align_x = a; return std::move(*this); }
+    Element with_align_y(Align a) && { align_y = a; return std::move(*this); }
+    Element center_x() && { align_x = Align::Center; return std::move(*this); }
+    Element center_y() && { align_y = Align::Center; return std::move(*this); }
+    Element size(float s) && { text_size = s; return std::move(*this); }
+    Element color(Color c) && { text_color = c; return std::move(*this); }
+    Element font(Font f) && { text_font = std::move(f); return std::move(*this); }
+    Element style(ContainerStyle s) && { container_style = std::move(s); return std::move(*this); }
+    Element style(ButtonStyle s) && { button_style = std::move(s); return std::move(*this); }
+    Element style(TogglerStyle s) && { toggler_style = std::move(s); return std::move(*this); }
     template<class Msg>
-    Element&& on_press(Msg m) && { message = std::move(m); return std::move(*this); }
+    Element on_press(Msg m) && { message = std::move(m); return std::move(*this); }
     template<class Msg>
-    Element&& on_press_maybe(std::optional<Msg> m) &&
+    Element on_press_maybe(std::optional<Msg> m) &&
     {
         if (m)
             message = std::move(*m);
         return std::move(*this);
     }
-    Element&& with_toggler_size(float s) && { toggler_size = s; return std::move(*this); }
-    Element&& push(Element child) &&;
+    Element with_toggler_size(float s) && { toggler_size = s; return std::move(*this); }
+    Element push(Element child) &&;
 
     // Fills and shrinks inferred from the children (a shrinking parent of a filling child fills).
     void infer_from_children();

@@ -1,0 +1,306 @@
+#include "gui/app.h"
+#include "gui/styles.h"
+#include "gui/views/inspect.h"
+#include "gui/views/notifications.h"
+#include "gui/views/overview.h"
+#include "gui/widgets.h"
+#include "support/capture.h"
+#include "support/tree.h"
+#include "ui/layout.h"
+
+#include <QTest>
+
+using namespace gui;
+using namespace gui::app;
+using namespace gui::messages::msg;
+using models::NotificationType;
+using ui::Kind;
+
+namespace {
+
+AttentivoreGUI main_app()
+{
+    OutputCapture quiet;
+    auto [app, cmd] = AttentivoreGUI::make(Flags {});
+    app.initialized = true;
+    return std::move(app);
+}
+
+ui::Element overview(std::int64_t f, std::int64_t d, bool monitoring, bool distracted, DataRepresentation r = DataRepresentation::Time)
+{
+    SessionStats s = SessionStats::fresh();
+    s.is_distracted = distracted;
+    const std::int64_t total = f + d;
+    const float fp = total > 0 ? float(f) / float(total) * 100.0f : 0;
+    const float dp = total > 0 ? float(d) / float(total) * 100.0f : 0;
+    return views::overview::view_overview(f, d, monitoring, s, r, fp, dp);
+}
+
+const ui::Element* text_el(const ui::Element& root, const QString& t)
+{
+    auto f = tree::text(root, t);
+    return f ? f->element : nullptr;
+}
+
+} // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+private slots:
+    void format_duration_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0s";
+        QTest::newRow("59") << qint64(59) << "59s";
+        QTest::newRow("60") << qint64(60) << "1m 0s";
+        QTest::newRow("125") << qint64(125) << "2m 5s";
+        QTest::newRow("3599") << qint64(3599) << "59m 59s";
+        QTest::newRow("3600") << qint64(3600) << "1h 0m 0s";
+        QTest::newRow("3725") << qint64(3725) << "1h 2m 5s";
+        QTest::newRow("86400") << qint64(86400) << "24h 0m 0s";
+        QTest::newRow("90061") << qint64(90061) << "25h 1m 1s";
+        QTest::newRow("negative") << qint64(-5) << "-5s";
+    }
+    void format_duration()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(widgets::format_duration(seconds), text);
+    }
+
+    void percent_rounds_half_to_even_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0f << "0.0";
+        QTest::newRow("1/6") << 100.0f / 6.0f << "16.7";
+        QTest::newRow("5/6") << 500.0f / 6.0f << "83.3";
+        QTest::newRow("tie down") << 0.25f << "0.2";
+        QTest::newRow("tie up") << 0.75f << "0.8";
+        QTest::newRow("100") << 100.0f << "100.0";
+    }
+    void percent_rounds_half_to_even()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(widgets::format_percent(value), text);
+    }
+
+    void session_figures_include_the_running_period()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        SessionStats s { now.addSecs(-90), std::chrono::seconds(30), std::chrono::seconds(60), true };
+        const SessionFigures on = session_figures(s, true, now);
+        QCOMPARE(on.focused_secs, 30);
+        QCOMPARE(on.distracted_secs, 150);
+        QCOMPARE(widgets::format_percent(on.focus_pct), QStringLiteral("16.7"));
+        QCOMPARE(widgets::format_percent(on.distraction_pct), QStringLiteral("83.3"));
+        const SessionFigures off = session_figures(s, false, now);
+        QCOMPARE(off.distracted_secs, 60);
+        const SessionFigures zero = session_figures(SessionStats { now, {}, {}, false }, false, now);
+        QCOMPARE(zero.focus_pct, 0.0f);
+        QCOMPARE(zero.distraction_pct, 0.0f);
+        // Fractions of a second are dropped toward zero.
+        SessionStats frac { now, std::chrono::milliseconds(1999), std::chrono::milliseconds(0), false };
+        QCOMPARE(session_figures(frac, false, now).focused_secs, 1);
+    }
+
+    void status_word_data()
+    {
+        QTest::addColumn<bool>("monitoring");
+        QTest::addColumn<bool>("distracted");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<ui::Color>("colour");
+        QTest::newRow("off") << false << true << "INACTIVE" << styles::THEME().text;
+        QTest::newRow("distracted") << true << true << "DISTRACTED" << ui::Color::rgba(0.63f, 0.31f, 0.17f, 1);
+        QTest::newRow("focused") << true << false << "FOCUSED" << styles::THEME().secondary;
+    }
+    void status_word()
+    {
+        QFETCH(bool, monitoring);
+        QFETCH(bool, distracted);
+        QFETCH(QString, word);
+        QFETCH(ui::Color, colour);
+        const ui::Element v = overview(10, 20, monitoring, distracted);
+        const ui::Element* w = text_el(v, word);
+        QVERIFY(w);
+        QCOMPARE(w->text_size, 26.0f);
+        QCOMPARE(*w->text_color, colour);
+        QCOMPARE(w->text_font.family, QStringLiteral("Sarasa Mono SC"));
+    }
+
+    void overview_texts()
+    {
+        const ui::Element v = overview(3725, 0, true, false);
+        QVERIFY(text_el(v, "1h 2m 5s (100.0% of the total)"));
+        QVERIFY(text_el(v, "Focus Training"));
+        QVERIFY(text_el(v, "100.0%"));
+        QVERIFY(text_el(v, "0.0%"));
+        const ui::Element start = overview(0, 0, false, false);
+        QVERIFY(text_el(start, "0s (0.0% of the total)"));
+        QCOMPARE(tree::texts(start).count("0.0%"), 2);
+        QVERIFY(text_el(start, "Attentivore is helping you stay on track"));
+        // The switch emits ToggleMonitoring with the new state.
+        auto togglers = tree::all(start, [](const ui::Element& e) { return e.kind == Kind::Toggler; });
+        QCOMPARE(togglers.size(), 1u);
+        QCOMPARE(std::get<ToggleMonitoring>(std::any_cast<Message>(togglers[0].element->on_toggle(true))).on, true);
+        // Reset Stats emits Reset.
+        auto reset = tree::buttons_with_text(start, "Reset Stats");
+        QCOMPARE(reset.size(), 1u);
+        QVERIFY(std::holds_alternative<Reset>(std::any_cast<Message>(reset[0].element->message)));
+    }
+
+    void representation_buttons()
+    {
+        const ui::Element v = overview(1, 1, true, false, DataRepresentation::Percentage);
+        auto pct = tree::buttons_with_text(v, "percentage");
+        auto time = tree::buttons_with_text(v, "time");
+        QCOMPARE(pct.size(), 1u);
+        QCOMPARE(time.size(), 1u);
+        QCOMPARE(pct[0].element->button_style(ui::Status::Active).background, styles::THEME().surface);
+        QCOMPARE(time[0].element->button_style(ui::Status::Active).background, styles::THEME().background);
+        QCOMPARE(std::get<ChangeDataRepresentation>(std::any_cast<Message>(time[0].element->message)).representation,
+                 DataRepresentation::Time);
+    }
+
+    void chart_bars_are_share_of_the_inner_height()
+    {
+        const ui::FixedAdvanceMeasurer m;
+        for (auto [f, d, fbar, dbar] : { std::tuple(1, 1, 130.0, 130.0), std::tuple(1, 0, 260.0, 0.0), std::tuple(0, 0, 0.0, 0.0) }) {
+            const std::int64_t total = f + d;
+            const float fp = total ? float(f) / float(total) * 100.0f : 0, dp = total ? float(d) / float(total) * 100.0f : 0;
+            const ui::Element chart = widgets::create_chart_placeholder(fp, dp);
+            const ui::Node n = ui::layout(chart, ui::Limits { QSizeF(600, 800) }, m);
+            // plot → row → bar column → [free part, bar]
+            const ui::Node& row = n.children[1].children[0];
+            QCOMPARE(n.children[1].rect.height(), 300.0);
+            QCOMPARE(row.children[0].children[1].rect.height(), fbar);
+            QCOMPARE(row.children[1].children[1].rect.height(), dbar);
+            QCOMPARE(row.children[0].children[0].rect.height(), 260.0 - fbar);
+        }
+    }
+
+    void loading_screen_data()
+    {
+        QTest::addColumn<float>("progress");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<qreal>("fill");
+        QTest::newRow("0") << 0.0f << "0%" << 0.0;
+        QTest::newRow("33") << 33.0f << "33%" << 66.0;
+        QTest::newRow("37.5") << 37.5f << "38%" << 75.0;
+        QTest::newRow("100") << 100.0f << "100%" << 200.0;
+    }
+    void loading_screen()
+    {
+        QFETCH(float, progress);
+        QFETCH(QString, percent);
+        QFETCH(qreal, fill);
+        OutputCapture quiet;
+        auto [app, cmd] = AttentivoreGUI::make(Flags {});
+        app.loading_progress = progress;
+        const ui::Element v = app.view();
+        QVERIFY(text_el(v, "Loading Attentivore..."));
+        QVERIFY(text_el(v, percent));
+        const ui::FixedAdvanceMeasurer m;
+        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
+        // container → column → [title, percent, bar → fill]
+        const ui::Node& bar = n.children[0].children[2];
+        QCOMPARE(bar.rect.size(), QSizeF(200, 20));
+        QCOMPARE(bar.children[0].rect.width(), fill);
+    }
+
+    void tab_bar_indicator_and_badge()
+    {
+        auto app = main_app();
+        const ui::FixedAdvanceMeasurer m;
+        for (Tab tab : { Tab::Overview, Tab::Inspect, Tab::Notifications }) {
+            app.active_tab = tab;
+            const ui::Element v = app.view();
+            const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
+            // root → column → tab area → column → indicator row
+            const ui::Node& indicator = n.children[0].children[1].children[0].children[1];
+            const int i = tab == Tab::Overview ? 0 : tab == Tab::Inspect ? 1 : 2;
+            QVERIFY(qAbs(indicator.children[1].rect.left() - 1024.0 / 3 * i) < 0.01);
+            QVERIFY(qAbs(indicator.children[1].rect.width() - 1024.0 / 3) < 0.01);
+            QCOMPARE(indicator.children[1].rect.height(), 3.0);
+        }
+        app.active_tab = Tab::Overview;
+        QVERIFY(!text_el(app.view(), "0"));
+        for (int i = 0; i < 3; ++i)
+            app.update(AddNotification { models::Notification::make("T", "M", NotificationType::Info) });
+        QVERIFY(text_el(app.view(), "3"));
+        QCOMPARE(text_el(app.view(), "3")->text_size, 10.0f);
+        app.update(DismissAllNotifications {});
+        QVERIFY(!text_el(app.view(), "3"));
+    }
+
+    void fallbacks_without_icons()
+    {
+        auto app = main_app();
+        app.links = { "https://site.example", "", "https://give.example", "Ada" };
+        const ui::Element v = app.view();
+        const QStringList texts = tree::texts(v);
+        QVERIFY(texts.contains(QStringLiteral("\u2190")));
+        QVERIFY(texts.contains(QStringLiteral("\u2699")));
+        QCOMPARE(texts.count(QStringLiteral("\uF015")), 3);
+        QVERIFY(texts.contains(QStringLiteral("\U0001F310")));
+        QVERIFY(texts.contains(QStringLiteral("\U0001F419")));
+        QCOMPARE(texts.count(QStringLiteral("\u2764\uFE0F")), 2);
+        QVERIFY(texts.contains(QStringLiteral("Attentivore 0.1.0 \u2713")));
+        QVERIFY(texts.contains(QStringLiteral("Made with ")));
+        QVERIFY(texts.contains(QStringLiteral(" by Ada")));
+        // Top-bar buttons have no message; a link without a target has none either.
+        QVERIFY(!tree::buttons_with_text(v, QStringLiteral("\u2190"))[0].element->has_message());
+        QVERIFY(!tree::buttons_with_text(v, QStringLiteral("\U0001F419"))[0].element->has_message());
+        auto globe = tree::buttons_with_text(v, QStringLiteral("\U0001F310"))[0].element;
+        QCOMPARE(std::get<OpenUrl>(std::any_cast<Message>(globe->message)).url, QStringLiteral("https://site.example"));
+        auto tabs = tree::buttons_with_text(v, QStringLiteral("Inspect"));
+        QCOMPARE(std::get<ChangeTab>(std::any_cast<Message>(tabs[0].element->message)).tab, Tab::Inspect);
+    }
+
+    void notifications_view()
+    {
+        const ui::Element empty = views::notifications::view_notifications({});
+        QVERIFY(text_el(empty, "0"));
+        QVERIFY(text_el(empty, "No notifications"));
+        QVERIFY(tree::buttons_with_text(empty, "Mark All as Read").empty());
+        QVERIFY(tree::buttons_with_text(empty, "Dismiss All").empty());
+
+        auto a = models::Notification::make("Same", "Text", NotificationType::Achievement);
+        auto b = models::Notification::make("Same", "Text", NotificationType::Warning);
+        a.timestamp = QDateTime(QDate(2026, 1, 2), QTime(0, 0, 7), Qt::OffsetFromUTC, 3600);
+        b.timestamp = QDateTime(QDate(2026, 1, 2), QTime(13, 5, 9), Qt::OffsetFromUTC, -18000);
+        b.read = true;
+        const std::vector<models::Notification> list { a, b };
+        const ui::Element v = views::notifications::view_notifications(list);
+        QVERIFY(text_el(v, "2"));
+        QVERIFY(text_el(v, "00:00:07"));
+        QVERIFY(text_el(v, "13:05:09"));
+        auto titles = tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Text && e.content == "Same"; });
+        QCOMPARE(titles.size(), 2u);
+        QCOMPARE(*titles[0].element->text_color, styles::THEME().focus);
+        QCOMPARE(*titles[1].element->text_color, styles::THEME().secondary);
+        auto dismiss = tree::buttons_with_text(v, "Dismiss");
+        QCOMPARE(dismiss.size(), 2u);
+        QCOMPARE(std::get<DismissNotification>(std::any_cast<Message>(dismiss[1].element->message)).id, b.id);
+        // Card backgrounds: unread tinted, read like a panel.
+        auto cards = tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Container && e.container_style && !e.children.empty()
+                                                                && e.children[0].kind == Kind::Column && e.children[0].padding == ui::Padding(10); });
+        QCOMPARE(cards.size(), 2u);
+        QCOMPARE(*cards[0].element->container_style().background, styles::THEME().secondary.with_alpha(0.1f));
+        QCOMPARE(*cards[1].element->container_style().background, styles::THEME().surface);
+        QCOMPARE(tree::buttons_with_text(v, "Mark All as Read").size(), 1u);
+        QCOMPARE(tree::buttons_with_text(v, "Dismiss All").size(), 1u);
+    }
+
+    void inspect_view()
+    {
+        const ui::Element v = views::inspect::view_inspect();
+        QCOMPARE(tree::texts(v), QStringList({ "Inspect traffic", "This tab will display detailed usage statistics and charts." }));
+        QVERIFY(tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Button; }).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestViews)
+#include "test_views.moc"
