@@ -1,0 +1,180 @@
+#include "gui/app.h"
+#include "support/capture.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gui;
+using namespace gui::app;
+using namespace gui::messages::msg;
+using gui::messages::ImageResult;
+
+namespace {
+
+ImageResult ok_image() { return ImageResult::ok(ui::ImageHandle::from_bytes("png")); }
+
+template<class T>
+bool yields(const Command& c, std::size_t count = 1)
+{
+    if (c.tasks().size() != count)
+        return false;
+    for (const auto& t : c.tasks())
+        if (!std::holds_alternative<T>(t.run()))
+            return false;
+    return true;
+}
+
+// Runs the loading sequence in a working directory whose "resources" holds what the test puts
+// there (the tests' own directory has no resources beside it).
+struct Fixture {
+    QTemporaryDir dir;
+    QString old_cwd = QDir::currentPath();
+    OutputCapture out;
+    AttentivoreGUI app;
+
+    Fixture() : app(AttentivoreGUI::make(Flags {}).first)
+    {
+        QDir::setCurrent(dir.path());
+        out.clear();
+    }
+    ~Fixture() { QDir::setCurrent(old_cwd); }
+
+    void add_font(const QString& relative)
+    {
+        QDir().mkpath(dir.filePath("resources/fonts"));
+        QFile::copy(QFINDTESTDATA("../resources/fonts/sarasa-mono-sc-regular.ttf"), dir.filePath("resources/" + relative));
+    }
+};
+
+} // namespace
+
+class TestLoading : public QObject {
+    Q_OBJECT
+private slots:
+    void ordinary_run()
+    {
+        Fixture f;
+        f.add_font(REGULAR_FONT_PATH);
+        f.add_font(BOLD_FONT_PATH);
+        auto& app = f.app;
+
+        QVERIFY(yields<ImageLoaded>(app.update(StartLoading {})));
+        QCOMPARE(app.loading_progress, 10.0f);
+        f.out.clear();
+
+        const Command icons = app.update(ImageLoaded { ok_image() });
+        QCOMPARE(app.loading_progress, 33.0f);
+        QVERIFY(app.logo.has_value());
+        QCOMPARE(icons.tasks().size(), 8u);
+        QCOMPARE(app.icons.size(), 8u);
+        for (const auto& [name, handle] : app.icons)
+            QVERIFY(!handle);
+        QCOMPARE(f.out.out().mid(0, 4), QStringList({ "Logo loaded successfully", "Starting to load 8 icons",
+                                                      "Scheduling icon load #0: arrow-left from path: images/icons/arrow-left-solid.svg",
+                                                      "Scheduling icon load #1: home from path: images/icons/home-solid.svg" }));
+        QCOMPARE(f.out.out().last(), QStringLiteral("Scheduling icon load #7: github from path: images/icons/github.svg"));
+
+        const float expected[] = { 33.0f, 35.125f, 37.25f, 39.375f, 41.5f, 43.625f, 45.75f };
+        for (std::size_t i = 0; i < 7; ++i) {
+            QVERIFY(app.update(IconLoaded { i, ok_image() }).is_none());
+            QCOMPARE(app.loading_progress, expected[i]);
+        }
+        f.out.clear();
+        const Command regular = app.update(IconLoaded { 7, ok_image() });
+        QCOMPARE(app.loading_progress, 50.0f);
+        QCOMPARE(f.out.out(), QStringList({ "Icon #7 (github) loaded successfully", "All icons loaded, proceeding to fonts" }));
+        QVERIFY(yields<FontLoaded>(regular));
+        QCOMPARE(regular.tasks()[0].where, Command::Where::Main);
+
+        const Command bold = app.update(FontLoaded { { true } });
+        QCOMPARE(app.loading_progress, 75.0f);
+        QVERIFY(yields<FontLoaded>(bold));
+        QVERIFY(yields<InitializeComplete>(app.update(FontLoaded { { true } })));
+        QCOMPARE(app.loading_progress, 100.0f);
+        QVERIFY(!app.initialized);
+        f.out.clear();
+        app.update(InitializeComplete {});
+        QVERIFY(app.initialized);
+        QCOMPARE(f.out.out(), QStringList({ "Application fully loaded!" }));
+        // The stand-in face serves the theme's family name.
+        QVERIFY(!QFont::substitutes("Sarasa Mono SC").isEmpty() || QFontDatabase::families().contains("Sarasa Mono SC"));
+        for (const auto& [name, handle] : app.icons)
+            QVERIFY2(handle.has_value(), qPrintable(name));
+    }
+
+    void both_fonts_missing()
+    {
+        Fixture f;
+        auto& app = f.app;
+        const Command c = app.update(IconLoaded { 7, ImageResult::err("Failed to read SVG icon file: gone") });
+        QCOMPARE(app.loading_progress, 100.0f);
+        QVERIFY(yields<InitializeComplete>(c));
+        const QStringList lines = f.out.out();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Failed to load icon #7 (github): Err(\"Failed to read SVG icon file: gone\")"));
+        QCOMPARE(lines[1], QStringLiteral("All icons loaded, proceeding to fonts"));
+        QVERIFY(lines[2].startsWith("Error loading regular font from \"resources/fonts/sarasa-mono-sc-regular.ttf\": "));
+        QVERIFY(lines[3].startsWith("Error loading bold font from \"resources/fonts/sarasa-mono-sc-bold.ttf\": "));
+        QVERIFY(app.icons.empty());
+    }
+
+    void regular_missing_goes_to_bold_at_75()
+    {
+        Fixture f;
+        f.add_font(BOLD_FONT_PATH);
+        auto& app = f.app;
+        const Command c = app.update(IconLoaded { 7, ok_image() });
+        QCOMPARE(app.loading_progress, 75.0f);
+        QVERIFY(yields<FontLoaded>(c));
+        QVERIFY(yields<InitializeComplete>(app.update(FontLoaded { { false } })));
+        QCOMPARE(app.loading_progress, 100.0f);
+    }
+
+    void icons_out_of_order_and_after_completion()
+    {
+        Fixture f;
+        auto& app = f.app;
+        app.update(ImageLoaded { ImageResult::err("Failed to read image file: No such file or directory") });
+        QCOMPARE(f.out.out().first(), QStringLiteral("Failed to load logo: Err(\"Failed to read image file: No such file or directory\")"));
+        QVERIFY(!app.logo);
+        app.update(IconLoaded { 7, ok_image() }); // fonts missing: straight to 100
+        app.update(InitializeComplete {});
+        app.update(IconLoaded { 2, ok_image() });
+        QCOMPARE(app.loading_progress, 37.25f);
+        QVERIFY(app.initialized);
+        QVERIFY(app.icons.at("cog").has_value());
+
+        // An index past the table: empty name, nothing stored, progress by the formula.
+        f.out.clear();
+        const std::size_t before = app.icons.size();
+        app.update(IconLoaded { 9, ok_image() });
+        QCOMPARE(f.out.out(), QStringList({ "Icon #9 () loaded successfully" }));
+        QCOMPARE(app.icons.size(), before);
+        QCOMPARE(app.loading_progress, 52.125f);
+
+        // A second ImageLoaded resets every icon to absent and schedules the eight again.
+        QCOMPARE(app.update(ImageLoaded { ok_image() }).tasks().size(), 8u);
+        QVERIFY(!app.icons.at("cog").has_value());
+    }
+
+    void font_loaded_reentry()
+    {
+        Fixture f;
+        f.add_font(REGULAR_FONT_PATH);
+        f.add_font(BOLD_FONT_PATH);
+        auto& app = f.app;
+        app.update(IconLoaded { 7, ok_image() });
+        app.update(FontLoaded { { true } }); // 75, bold requested
+        app.update(IconLoaded { 3, ok_image() }); // lowers the progress again
+        QVERIFY(app.loading_progress < 75.0f);
+        QVERIFY(yields<FontLoaded>(app.update(FontLoaded { { true } }))); // bold step once more
+        QCOMPARE(app.loading_progress, 75.0f);
+        QVERIFY(yields<InitializeComplete>(app.update(FontLoaded { { true } })));
+    }
+};
+
+QTEST_MAIN(TestLoading)
+#include "test_loading.moc"
