@@ -31,7 +31,7 @@ else
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  DISPLAY=$display "$exe" >out.txt 2>err.txt &
+  QT_QPA_PLATFORM=xcb DISPLAY=$display "$exe" >out.txt 2>err.txt &
   pid=$!
   for _ in $(seq 100); do grep -q 'Application fully loaded!' out.txt && break; sleep 0.1; done
   check "window loads" grep -q 'Application fully loaded!' out.txt
@@ -46,7 +46,12 @@ else
   check "monitor stopped line" grep -qx 'Monitoring thread stopped' out.txt
   check "window stays after Ctrl+C" kill -0 "$pid"
 
-  DISPLAY=$display "$xclose" "$win"
+  [ -n "$win" ] && DISPLAY=$display "$xclose" "$win"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    echo "the program did not end after its window was closed"
+  fi
   wait "$pid"
   status=$?
   check "closing exits 0" [ "$status" -eq 0 ]
