@@ -1,0 +1,55 @@
+// view + layout + paint of each dashboard tab with 50 notifications, at 1024 × 768.
+
+#include "gui/app.h"
+#include "gui_main.h"
+#include "ui/renderer.h"
+#include "ui/window.h"
+#include "utils/output.h"
+
+#include <QPainter>
+
+using namespace gui;
+
+namespace {
+
+app::AttentivoreGUI& dashboard()
+{
+    static app::AttentivoreGUI a = [] {
+        utils::output::set_sink([](auto, const QString&) {});
+        auto made = app::AttentivoreGUI::make(app::Flags {}).first;
+        utils::output::set_sink({});
+        made.initialized = true;
+        made.monitoring = true;
+        for (int i = 0; i < 50; ++i)
+            made.add_notification(models::Notification::make(QStringLiteral("Status Change"),
+                                                             QStringLiteral("You've switched to a distracting activity."),
+                                                             models::NotificationType(i % 4)));
+        return made;
+    }();
+    return a;
+}
+
+void run_tab(benchmark::State& state, Tab tab)
+{
+    auto& d = dashboard();
+    d.active_tab = tab;
+    ui::QtMeasurer measurer;
+    QImage img(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const ui::Element tree = d.view();
+        const ui::Node n = ui::layout(tree, ui::Limits { QSizeF(1024, 768) }, measurer);
+        QPainter p(&img);
+        ui::paint(p, tree, n, {}, ui::RenderSettings {});
+    }
+}
+
+} // namespace
+
+static void BM_Overview(benchmark::State& state) { run_tab(state, Tab::Overview); }
+static void BM_Inspect(benchmark::State& state) { run_tab(state, Tab::Inspect); }
+static void BM_Notifications(benchmark::State& state) { run_tab(state, Tab::Notifications); }
+BENCHMARK(BM_Overview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Inspect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Notifications)->Unit(benchmark::kMicrosecond);
+
+ATTENTIVORE_BENCHMARK_GUI_MAIN()
