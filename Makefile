@@ -1,5 +1,6 @@
 # Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 UNAME := $(shell uname -s)
 

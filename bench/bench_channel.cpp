@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 using namespace app::channel;
 
 // One send and one receive, with one or more receivers on the channel.

@@ -9,14 +9,15 @@
 #include <QPainter>
 
 using namespace gui;
+using gui::app::AttentivoreGUI;
 
 namespace {
 
-app::AttentivoreGUI& dashboard()
+AttentivoreGUI& dashboard()
 {
-    static app::AttentivoreGUI a = [] {
+    static AttentivoreGUI a = [] {
         utils::output::set_sink([](auto, const QString&) {});
-        auto made = app::AttentivoreGUI::make(app::Flags {}).first;
+        auto made = AttentivoreGUI::make(gui::app::Flags {}).first;
         utils::output::set_sink({});
         made.initialized = true;
         made.monitoring = true;

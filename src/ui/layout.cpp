@@ -68,8 +68,12 @@ Node layout_flex(const Element& e, QSizeF max, const TextMeasurer& m)
     float used = e.spacing * float(n > 0 ? n - 1 : 0);
     float max_cross = 0;
     float total_factor = 0;
+    // A child that fills across waits for the line's cross size only when the line shrinks
+    // across; otherwise that size is known now and every child is laid out once.
+    auto deferred = [&](const Element& c) { return cross_shrinks && cross_len(c).fills(); };
 
-    // Pass 1: children that do not fill along the main axis take what they need.
+    // Pass 1: children that do not fill along the main axis take what they need. A deferred
+    // one is measured here for its main size and laid out again in pass 3.
     for (size_t i = 0; i < n; ++i) {
         const Element& c = e.children[i];
         if (main_len(c).fills()) {
@@ -91,18 +95,20 @@ Node layout_flex(const Element& e, QSizeF max, const TextMeasurer& m)
         if (!main_len(c).fills())
             continue;
         shares[i] = total_factor > 0 ? remaining * main_len(c).factor() / total_factor : 0;
+        if (deferred(c))
+            continue;
         node.children[i] = layout_node(c, make(shares[i], avail_cross), m);
         sizes[i] = node.children[i].rect.size();
         if (!cross_len(c).fills())
             max_cross = std::max(max_cross, cross_of(sizes[i]));
     }
 
-    // Pass 3: children that fill across take the line's cross size: the tallest of the others
-    // when the line itself shrinks, else all that is available.
+    // Pass 3: when the line shrinks across, the children that fill across take its cross
+    // size: that of the tallest other child.
     const float cross = cross_shrinks ? std::min(max_cross, avail_cross) : avail_cross;
     for (size_t i = 0; i < n; ++i) {
         const Element& c = e.children[i];
-        if (!cross_len(c).fills())
+        if (!deferred(c))
             continue;
         const float main = main_len(c).fills() ? shares[i] : main_of(sizes[i]);
         node.children[i] = layout_node(c, make(main, cross), m);

@@ -61,6 +61,7 @@ struct Context {
     const Interaction& interaction;
     const RenderSettings& settings;
     std::vector<int> path;
+    QRectF visible; // what lies outside is not drawn
 };
 
 void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float radius, float border_width,
@@ -90,6 +91,8 @@ void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, 
 void paint_node(Context& ctx, const Element& e, const Node& node, QPointF origin, Color text_color)
 {
     const QRectF rect(origin + node.rect.topLeft(), node.rect.size());
+    if (!rect.intersects(ctx.visible))
+        return;
     QPainter& p = ctx.painter;
     auto paint_children = [&](Color color) {
         for (size_t i = 0; i < e.children.size() && i < node.children.size(); ++i) {
@@ -185,7 +188,10 @@ void hit_rec(const Element& e, const Node& node, QPointF origin, QPointF point, 
 void paint(QPainter& painter, const Element& root, const Node& layout, const Interaction& interaction,
            const RenderSettings& settings)
 {
-    Context ctx { painter, interaction, settings, {} };
+    QRectF visible = painter.clipBoundingRect();
+    if (!painter.hasClipping() || visible.isEmpty())
+        visible = painter.device() ? QRectF(0, 0, painter.device()->width(), painter.device()->height()) : layout.rect;
+    Context ctx { painter, interaction, settings, {}, visible };
     paint_node(ctx, root, layout, QPointF(0, 0), settings.default_text_color);
 }
 

@@ -7,11 +7,19 @@ namespace ui {
 
 float QtMeasurer::width(const QString& text, const Font& font, float size) const
 {
-    const auto key = std::make_pair(font.family, qRound(size * 4));
-    auto it = m_metrics.find(key);
+    constexpr size_t max_widths = 4096;
+    Key key { text, font.family, qRound(size * 4) };
+    if (auto known = m_widths.find(key); known != m_widths.end())
+        return known->second;
+    const auto metrics_key = std::make_pair(font.family, key.quarter_pixels);
+    auto it = m_metrics.find(metrics_key);
     if (it == m_metrics.end())
-        it = m_metrics.emplace(key, QFontMetricsF(qfont(font, size))).first;
-    return float(it->second.horizontalAdvance(text));
+        it = m_metrics.emplace(metrics_key, QFontMetricsF(qfont(font, size))).first;
+    const float w = float(it->second.horizontalAdvance(text));
+    if (m_widths.size() >= max_widths)
+        m_widths.clear();
+    m_widths.emplace(std::move(key), w);
+    return w;
 }
 
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)

@@ -10,16 +10,28 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace ui {
 
-// Measures text with Qt's font metrics, caching one metrics object per font and size.
+// Measures text with Qt's font metrics. The window rebuilds its tree after every update with
+// mostly the same texts, so widths are kept by text, font and size.
 class QtMeasurer final : public TextMeasurer {
 public:
     float width(const QString& text, const Font& font, float size) const override;
 
 private:
+    struct Key {
+        QString text;
+        QString family;
+        int quarter_pixels;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.family, k.quarter_pixels); }
+    };
     mutable std::map<std::pair<QString, int>, QFontMetricsF> m_metrics;
+    mutable std::unordered_map<Key, float, KeyHash> m_widths;
 };
 
 struct WindowSettings {
