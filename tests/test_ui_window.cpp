@@ -60,6 +60,29 @@ struct TestApp {
     Subscription<Msg> subscription() const { return Subscription<Msg>::none(); }
 };
 
+// The test application in a shown window.
+struct Shown {
+    Runtime<TestApp> rt { WindowSettings { QSize(300, 200) }, {} };
+    QWindow& w = rt.window();
+    Shown()
+    {
+        TestApp::log().clear();
+        w.show();
+    }
+};
+
+// Lays a tree out and paints it into a white image.
+QImage render(const Element& tree, int w, int h)
+{
+    const FixedAdvanceMeasurer m;
+    const Node n = layout(tree, Limits { QSizeF(w, h) }, m);
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paint(p, tree, n, {}, RenderSettings {});
+    return img;
+}
+
 QColor pixel(QWindow& w, int x, int y)
 {
     auto* host = static_cast<HostWindow*>(&w);
@@ -77,10 +100,9 @@ class TestUiWindow : public QObject {
 private slots:
     void click_emits_and_state_survives_rebuild()
     {
-        TestApp::log().clear();
-        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
-        QWindow& w = rt.window();
-        w.show();
+        Shown shown;
+        auto& rt = shown.rt;
+        QWindow& w = shown.w;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         QTest::mouseMove(&w, QPoint(50, 20));
@@ -102,10 +124,8 @@ private slots:
 
     void button_without_message_is_disabled_and_ignores_the_mouse()
     {
-        TestApp::log().clear();
-        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
-        QWindow& w = rt.window();
-        w.show();
+        Shown shown;
+        QWindow& w = shown.w;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseMove(&w, QPoint(50, 70));
         QCOMPARE(pixel(w, 50, 70), QColor(0, 0, 255));
@@ -115,10 +135,8 @@ private slots:
 
     void toggler_emits_the_flipped_state()
     {
-        TestApp::log().clear();
-        Runtime<TestApp> rt(WindowSettings { QSize(300, 200) }, {});
-        QWindow& w = rt.window();
-        w.show();
+        Shown shown;
+        QWindow& w = shown.w;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 110));
         QCOMPARE(TestApp::log().size(), 1u);
@@ -133,13 +151,8 @@ private slots:
         // A container with a background inside padding: its pixels are where the layout says.
         Element tree = container(container(space(Length::Fixed(20), Length::Fixed(10))).style(red_box)).with_padding(Padding(5, 7));
         const FixedAdvanceMeasurer m;
-        const Node n = layout(tree, Limits { QSizeF(100, 100) }, m);
-        QImage img(40, 30, QImage::Format_ARGB32);
-        img.fill(Qt::white);
-        {
-            QPainter p(&img);
-            paint(p, tree, n, {}, RenderSettings {});
-        }
+        const Node n = layout(tree, Limits { QSizeF(40, 30) }, m);
+        const QImage img = render(tree, 40, 30);
         const QRectF r = absolute_rect(n, { 0 });
         QCOMPARE(r, QRectF(7, 5, 20, 10));
         QCOMPARE(img.pixelColor(7, 5), QColor(255, 0, 0));
@@ -154,14 +167,7 @@ private slots:
         Element tree = container(text("M").size(30)).style([] {
             return ContainerAppearance { Color::rgba(0, 0, 1, 1), Color::white(), 0, 0, Color::transparent() };
         });
-        const FixedAdvanceMeasurer m;
-        const Node n = layout(tree, Limits { QSizeF(60, 60) }, m);
-        QImage img(60, 60, QImage::Format_ARGB32);
-        img.fill(Qt::white);
-        {
-            QPainter p(&img);
-            paint(p, tree, n, {}, RenderSettings {});
-        }
+        const QImage img = render(tree, 60, 60);
         bool blue = false;
         for (int y = 0; y < 39 && !blue; ++y)
             for (int x = 0; x < 30 && !blue; ++x)
@@ -179,18 +185,11 @@ private slots:
         src.save(&b, "PNG");
         const ImageHandle h = ImageHandle::from_bytes(png);
         QCOMPARE(image_cache::natural_size(h), QSizeF(20, 10));
-        Element tree = image(h).width(Length::Fixed(40)).height(Length::Fixed(40));
-        const FixedAdvanceMeasurer m;
-        const Node n = layout(tree, Limits { QSizeF(100, 100) }, m);
-        QImage img(40, 40, QImage::Format_ARGB32);
-        img.fill(Qt::white);
-        {
-            QPainter p(&img);
-            paint(p, tree, n, {}, RenderSettings {});
-        }
+        const QImage img = render(image(h).width(Length::Fixed(40)).height(Length::Fixed(40)), 40, 40);
         QCOMPARE(img.pixelColor(20, 20), QColor(Qt::green));
         QCOMPARE(img.pixelColor(20, 5), QColor(Qt::white)); // letterboxed above
         // An empty handle draws nothing and takes its box.
+        const FixedAdvanceMeasurer m;
         QCOMPARE(layout(image(ImageHandle()).width(Length::Fixed(40)).height(Length::Fixed(40)), Limits { QSizeF(100, 100) }, m).rect,
                  QRectF(0, 0, 40, 40));
     }

@@ -76,6 +76,12 @@ ContainerAppearance TabIndicator::operator()() const
 
 ContainerAppearance TabSeparator::operator()() const { return plain(std::nullopt, Color::rgba(1, 1, 1, 0.1f), 0); }
 
+ButtonAppearance pressed_from(ButtonAppearance a)
+{
+    a.shadow_offset = { 0, 0 };
+    return a;
+}
+
 ButtonAppearance disabled_from(ButtonAppearance a)
 {
     a.shadow_offset = { 0, 0 };
@@ -119,12 +125,7 @@ ButtonAppearance TabButton::hovered() const
     return a;
 }
 
-ButtonAppearance TabButton::pressed() const
-{
-    ButtonAppearance a = active();
-    a.shadow_offset = { 0, 0 };
-    return a;
-}
+ButtonAppearance TabButton::pressed() const { return pressed_from(active()); }
 
 ButtonAppearance TabButton::disabled() const { return disabled_from(active()); }
 ButtonAppearance TabButton::operator()(ui::Status s) const { return by_status(*this, s); }
@@ -179,12 +180,7 @@ ButtonAppearance TopBarButton::hovered() const
     return a;
 }
 
-ButtonAppearance TopBarButton::pressed() const
-{
-    ButtonAppearance a = active();
-    a.shadow_offset = { 0, 0 };
-    return a;
-}
+ButtonAppearance TopBarButton::pressed() const { return pressed_from(active()); }
 
 ButtonAppearance TopBarButton::disabled() const { return disabled_from(active()); }
 ButtonAppearance TopBarButton::operator()(ui::Status s) const { return by_status(*this, s); }

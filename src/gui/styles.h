@@ -81,6 +81,9 @@ struct CyberpunkToggler {
     ui::TogglerAppearance operator()(ui::Status s, bool is_on) const;
 };
 
+// The pressed rule of TabButton and TopBarButton: the active appearance without shadow.
+ui::ButtonAppearance pressed_from(ui::ButtonAppearance active);
+
 // The disabled rule: the active appearance without shadow, background and text at half alpha.
 ui::ButtonAppearance disabled_from(ui::ButtonAppearance active);
 

@@ -35,31 +35,26 @@ void Element::infer_from_children()
     }
 }
 
-Element column(std::vector<Element> children)
+namespace {
+Element with_children(Kind kind, std::vector<Element> children)
 {
     Element e;
-    e.kind = Kind::Column;
+    e.kind = kind;
     e.children = std::move(children);
     e.infer_from_children();
     return e;
 }
+} // namespace
 
-Element row(std::vector<Element> children)
-{
-    Element e;
-    e.kind = Kind::Row;
-    e.children = std::move(children);
-    e.infer_from_children();
-    return e;
-}
+Element column(std::vector<Element> children) { return with_children(Kind::Column, std::move(children)); }
+
+Element row(std::vector<Element> children) { return with_children(Kind::Row, std::move(children)); }
 
 Element container(Element child)
 {
-    Element e;
-    e.kind = Kind::Container;
-    e.children.push_back(std::move(child));
-    e.infer_from_children();
-    return e;
+    std::vector<Element> children;
+    children.push_back(std::move(child));
+    return with_children(Kind::Container, std::move(children));
 }
 
 Element space(Length width, Length height)
@@ -81,11 +76,10 @@ Element text(QString content)
 
 Element button(Element content)
 {
-    Element e;
-    e.kind = Kind::Button;
+    std::vector<Element> children;
+    children.push_back(std::move(content));
+    Element e = with_children(Kind::Button, std::move(children));
     e.padding = Padding(5, 10);
-    e.children.push_back(std::move(content));
-    e.infer_from_children();
     return e;
 }
 
