@@ -26,6 +26,19 @@ namespace {
 
 int g_sigint_pipe[2] { -1, -1 };
 
+// A pipe whose ends close on exec; `nonblocking` for the end a signal handler writes to.
+bool make_pipe(int fds[2], bool nonblocking)
+{
+    if (::pipe(fds) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        ::fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+        if (nonblocking)
+            ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+
 void on_sigint(int)
 {
     const int saved = errno;
@@ -37,7 +50,7 @@ void on_sigint(int)
 bool install_sigint_handler()
 {
     static const bool installed = [] {
-        if (::pipe2(g_sigint_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (!make_pipe(g_sigint_pipe, true))
             return false;
         struct sigaction action {};
         action.sa_handler = on_sigint;
@@ -52,7 +65,7 @@ bool install_sigint_handler()
 
 void SigintSource::start(const std::shared_ptr<channel::Notifier>& notifier)
 {
-    if (!install_sigint_handler() || ::pipe2(m_stop_pipe, O_CLOEXEC) != 0) {
+    if (!install_sigint_handler() || !make_pipe(m_stop_pipe, false)) {
         // Without a handler the interrupt branch completes at once.
         m_triggered = true;
         notifier->notify();

@@ -10,6 +10,7 @@
 
 namespace ui {
 
+#if defined(Q_OS_LINUX)
 namespace {
 
 // Whether an X server answers on the display named by DISPLAY (local sockets only; a remote
@@ -45,6 +46,7 @@ bool x_display_reachable(const QByteArray& display)
 }
 
 } // namespace
+#endif
 
 std::expected<void, Error> check_display()
 {
