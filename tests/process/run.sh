@@ -28,7 +28,10 @@ check "only the error line on stderr" [ "$(wc -l <err.txt)" -eq 1 ]
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb missing"; failed=$((failed + 1))
 else
-  display=:$((90 + RANDOM % 100))
+  # A display number nobody holds.
+  n=$((90 + RANDOM % 100))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  display=:$n
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   QT_QPA_PLATFORM=xcb DISPLAY=$display "$exe" >out.txt 2>err.txt &
