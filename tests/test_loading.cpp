@@ -1,9 +1,12 @@
 #include "gui/app.h"
 #include "support/capture.h"
+#include "ui/renderer.h"
+#include "ui/window.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +57,24 @@ struct Fixture {
 class TestLoading : public QObject {
     Q_OBJECT
 private slots:
+    // Runs first, before any test has registered the theme's face: text measured in the
+    // theme's family before the face arrives is measured again afterwards.
+    void window_measures_again_once_the_theme_face_arrives()
+    {
+        ui::HostWindow window { ui::WindowSettings {} };
+        const ui::Font theme { QStringLiteral("Sarasa Mono SC") };
+        window.set_tree(ui::text(QStringLiteral("MMMM")).size(24).font(theme));
+        const qreal before = window.layout_root().rect.width();
+
+        Fixture f;
+        f.add_font(REGULAR_FONT_PATH);
+        const Command c = f.app.update(IconLoaded { 7, ok_image() });
+        QVERIFY(std::holds_alternative<FontLoaded>(c.tasks().at(0).run()));
+        const qreal after = QFontMetricsF(ui::qfont(theme, 24)).horizontalAdvance(QStringLiteral("MMMM"));
+        QVERIFY(qAbs(after - before) > 1);
+        QTRY_COMPARE(window.layout_root().rect.width(), after);
+    }
+
     void ordinary_run()
     {
         Fixture f;

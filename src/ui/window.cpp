@@ -1,5 +1,6 @@
 #include "ui/window.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,8 +23,26 @@ float QtMeasurer::width(const QString& text, const Font& font, float size) const
     return w;
 }
 
+void QtMeasurer::clear()
+{
+    m_metrics.clear();
+    m_widths.clear();
+}
+
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
 {
+    // A font registered later (the theme's faces arrive during loading) changes what a family
+    // measures, so earlier measurements are dropped and the tree is laid out again. Queued: the
+    // code that registers a face may still map a family to it right after registering.
+    if (qGuiApp)
+        QObject::connect(
+            qGuiApp, &QGuiApplication::fontDatabaseChanged, this,
+            [this] {
+                m_measurer.clear();
+                relayout();
+                update();
+            },
+            Qt::QueuedConnection);
     resize(settings.size);
     if (!settings.decorations)
         setFlag(Qt::FramelessWindowHint, true);

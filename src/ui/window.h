@@ -20,6 +20,9 @@ class QtMeasurer final : public TextMeasurer {
 public:
     float width(const QString& text, const Font& font, float size) const override;
 
+    // Forgets what was measured (the fonts behind the families may have changed).
+    void clear();
+
 private:
     struct Key {
         QString text;
