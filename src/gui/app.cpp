@@ -124,13 +124,23 @@ Command AttentivoreGUI::font_command(QByteArray bytes)
     });
 }
 
-Command AttentivoreGUI::bold_step()
+// The font-loading command for one face, or nothing (and the error line) when its file cannot
+// be read.
+std::optional<Command> AttentivoreGUI::load_font(const QString& relative, const char* face)
 {
-    const QString path = resources::resolve_resource_path(BOLD_FONT_PATH);
+    const QString path = resources::resolve_resource_path(relative);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         return font_command(file.readAll());
-    print_line(QStringLiteral("Error loading bold font from ") + quoted(path) + QStringLiteral(": ") + file.errorString());
+    print_line(QStringLiteral("Error loading %1 font from ").arg(QLatin1StringView(face)) + quoted(path) + QStringLiteral(": ")
+               + file.errorString());
+    return std::nullopt;
+}
+
+Command AttentivoreGUI::bold_step()
+{
+    if (auto command = load_font(BOLD_FONT_PATH, "bold"))
+        return std::move(*command);
     loading_progress = 100;
     return Command::done(InitializeComplete {});
 }
@@ -139,11 +149,8 @@ Command AttentivoreGUI::fonts_step()
 {
     loading_progress = 50;
     print_line(QStringLiteral("All icons loaded, proceeding to fonts"));
-    const QString path = resources::resolve_resource_path(REGULAR_FONT_PATH);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return font_command(file.readAll());
-    print_line(QStringLiteral("Error loading regular font from ") + quoted(path) + QStringLiteral(": ") + file.errorString());
+    if (auto command = load_font(REGULAR_FONT_PATH, "regular"))
+        return std::move(*command);
     loading_progress = 75;
     return bold_step();
 }

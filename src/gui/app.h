@@ -91,7 +91,8 @@ public:
     std::vector<Notification> notifications;
     std::optional<ui::ImageHandle> logo;
     SessionStats session;
-    std::map<QString, std::optional<ui::ImageHandle>> icons;
+    // Looked up by name on every frame; the transparent comparator needs no QString per lookup.
+    std::map<QString, std::optional<ui::ImageHandle>, std::less<>> icons;
     std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
     std::optional<::app::channel::Sender<bool>> monitoring_sender;
     std::optional<::app::channel::Receiver<bool>> status_receiver;
@@ -106,6 +107,7 @@ private:
     void status_change(bool distracted);
     Command fonts_step();
     Command bold_step();
+    std::optional<Command> load_font(const QString& relative, const char* face);
     Command font_command(QByteArray bytes);
     std::optional<ui::ImageHandle> icon(const char* name) const;
     ui::Element main_window(const QDateTime& now) const;

@@ -36,7 +36,7 @@ SessionFigures session_figures(const SessionStats& session, bool monitoring, con
 
 std::optional<ui::ImageHandle> AttentivoreGUI::icon(const char* name) const
 {
-    auto it = icons.find(QString::fromLatin1(name));
+    auto it = icons.find(QLatin1StringView(name));
     if (it == icons.end())
         return std::nullopt;
     return it->second;
