@@ -128,11 +128,13 @@ std::expected<void, Error> write_private_file(const QString& path, const QByteAr
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(errno)));
-    auto fail = [&](int err) {
-        ::close(fd);
+    // On any failure the temporary file goes, and the file at `path` stays as it was.
+    auto fail = [&](int err) -> std::expected<void, Error> {
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temp.constData());
         return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
     };
@@ -150,16 +152,10 @@ std::expected<void, Error> write_private_file(const QString& path, const QByteAr
         data += n;
         left -= n;
     }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return std::unexpected(Error(QStringLiteral("Error saving screenshot: ") + errno_text(err)));
-    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::rename(temp.constData(), target.constData()) != 0)
+        return fail(errno);
     return {};
 }
 
