@@ -31,8 +31,7 @@ private slots:
 
     void error_full_description_has_the_chain()
     {
-        const utils::Error inner(QStringLiteral("connection refused"));
-        const utils::Error outer = utils::Error::wrap(QStringLiteral("error sending request"), inner);
+        const utils::Error outer(QStringLiteral("error sending request"), { QStringLiteral("connection refused") });
         QCOMPARE(outer.full(), QStringLiteral("error sending request: connection refused"));
     }
 

@@ -262,7 +262,7 @@ private slots:
         Harness h;
         h.probes.apps = { QStringLiteral("safari") };
         h.probes.urls = { QStringLiteral("https://example.com/") };
-        h.probes.verdicts = { std::unexpected(utils::Error::wrap("error sending request", err("connection refused"))) };
+        h.probes.verdicts = { std::unexpected(utils::Error("error sending request", { "connection refused" })) };
         h.loop->run_cycle();
         h.loop->run_cycle();
         QCOMPARE(h.probes.ai_calls, 1);

@@ -214,9 +214,6 @@ public:
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() { release(); }
 
-    // A new receiver of the same channel that sees the values sent from now on.
-    Receiver resubscribe() const { return Receiver(m_state); }
-
     // Something that can subscribe new receivers to this channel later.
     Subscriber<T> subscriber() const { return Subscriber<T>(m_state); }
 

@@ -2,13 +2,6 @@
 
 namespace ui {
 
-Element Element::push(Element child) &&
-{
-    children.push_back(std::move(child));
-    infer_from_children();
-    return std::move(*this);
-}
-
 void Element::infer_from_children()
 {
     switch (kind) {

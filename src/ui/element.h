@@ -60,8 +60,6 @@ public:
     Element with_padding(Padding p) && { padding = p; return std::move(*this); }
     Element with_spacing(float s) && { spacing = s; return std::move(*this); }
     Element with_align_items(Align a) && { align_items = a; return std::move(*this); }
-    Element with_align_x(Align a) && { align_x = a; return std::move(*this); }
-    Element with_align_y(Align a) && { align_y = a; return std::move(*this); }
     Element center_x() && { align_x = Align::Center; return std::move(*this); }
     Element center_y() && { align_y = Align::Center; return std::move(*this); }
     Element size(float s) && { text_size = s; return std::move(*this); }
@@ -80,7 +78,6 @@ public:
         return std::move(*this);
     }
     Element with_toggler_size(float s) && { toggler_size = s; return std::move(*this); }
-    Element push(Element child) &&;
 
     // Fills and shrinks inferred from the children (a shrinking parent of a filling child fills).
     void infer_from_children();

@@ -14,14 +14,6 @@ struct Error {
     Error() = default;
     explicit Error(QString msg, QStringList chain = {}) : message(std::move(msg)), causes(std::move(chain)) {}
 
-    // Wraps a lower failure under a new message.
-    static Error wrap(QString msg, const Error& cause)
-    {
-        QStringList chain { cause.message };
-        chain += cause.causes;
-        return Error(std::move(msg), std::move(chain));
-    }
-
     // The message followed by every cause, each after ": ".
     QString full() const
     {
