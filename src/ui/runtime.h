@@ -16,7 +16,6 @@
 #include "ui/window.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -99,6 +98,8 @@ private:
         }
     };
 
+    // Queues a message for update on the main thread; callable from any thread while the window
+    // lives. Messages still queued when the window goes are dropped with it.
     void post(Msg m)
     {
         QMetaObject::invokeMethod(&m_window, [this, m = std::move(m)]() mutable { dispatch(std::move(m)); }, Qt::QueuedConnection);
@@ -116,13 +117,7 @@ private:
             }
             case Command<Msg>::Where::Pool: {
                 auto run = task.run;
-                QPointer<HostWindow> target(&m_window);
-                QThreadPool::globalInstance()->start([this, run, target] {
-                    Msg m = run();
-                    if (target)
-                        QMetaObject::invokeMethod(target.data(), [this, m = std::move(m)]() mutable { dispatch(std::move(m)); },
-                                                  Qt::QueuedConnection);
-                });
+                m_pool.start([this, run] { post(run()); });
                 break;
             }
             }
@@ -160,13 +155,8 @@ private:
                 running.timer->start(recipe->period);
             } else {
                 auto body = recipe->body;
-                QPointer<HostWindow> target(&m_window);
-                auto poster = [this, target](Msg m, std::function<void()> handled) {
-                    if (!target) {
-                        handled();
-                        return;
-                    }
-                    QMetaObject::invokeMethod(target.data(), [this, m = std::move(m), handled]() mutable {
+                auto poster = [this](Msg m, std::function<void()> handled) {
+                    QMetaObject::invokeMethod(&m_window, [this, m = std::move(m), handled]() mutable {
                         handled();
                         dispatch(std::move(m));
                     }, Qt::QueuedConnection);
@@ -183,6 +173,9 @@ private:
     HostWindow m_window;
     std::optional<App> m_app;
     std::map<QString, Running> m_running;
+    // Declared after the window: destroyed first, it waits for its tasks while the window
+    // they post to still exists.
+    QThreadPool m_pool;
 };
 
 struct RunHooks {
@@ -215,7 +208,6 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
             hooks.stopped();
         runtime.stop_all();
     }
-    QThreadPool::globalInstance()->waitForDone();
     if (status != 0)
         return std::unexpected(Error { QStringLiteral("EventLoopFailed(%1)").arg(status) });
     return {};
