@@ -30,7 +30,7 @@ static void BM_CrossThread(benchmark::State& state)
 {
     auto [tx, rx] = make_channel<int>(CAPACITY);
     auto [back_tx, back_rx] = make_channel<int>(CAPACITY);
-    std::jthread echo([rx = std::move(rx), back = back_tx](std::stop_token stop) mutable {
+    utils::JoiningThread echo([rx = std::move(rx), back = back_tx](utils::StopToken stop) mutable {
         for (;;) {
             auto v = rx.recv(stop);
             if (!v)

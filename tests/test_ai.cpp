@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace utils::ai;
 
 namespace {
@@ -103,6 +105,8 @@ private slots:
                                       << "API error (401 Unauthorized): {\"error\":{\"message\":\"Invalid API Key\"}}";
         QTest::newRow("429") << 429 << QByteArray("text/plain") << QByteArray("slow down") << false << false
                             << "API error (429 Too Many Requests): slow down";
+        QTest::newRow("status without a phrase") << 520 << QByteArray("text/plain") << QByteArray("origin down") << false << false
+                                                << "API error (520): origin down";
         QTest::newRow("500 latin-1 body") << 500 << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("caf\xe9") << false
                                          << false << QString::fromUtf8("API error (500 Internal Server Error): caf\u00e9");
         QTest::newRow("body not JSON") << 200 << QByteArray("application/json") << QByteArray("<html>") << false << false
@@ -153,6 +157,26 @@ private slots:
         auto r = query_ai_for_schoolwork(m_jpeg, std::chrono::milliseconds(300));
         QVERIFY(!r);
         QCOMPARE(r.error().full(), QStringLiteral("error sending request: no response within 0.3 seconds"));
+    }
+
+    // A stop (the program closing) ends a request that the service holds open, at once.
+    void stop_ends_the_wait()
+    {
+        HttpServer server;
+        CannedReply reply;
+        reply.hang = true;
+        server.set_reply(reply);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        utils::StopSource stop;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop.request_stop();
+        });
+        auto r = query_ai_for_schoolwork(m_jpeg, utils::ai::REQUEST_TIME_LIMIT, stop.get_token());
+        stopper.join();
+        QVERIFY(!r);
+        QCOMPARE(r.error().full(), QStringLiteral("error sending request: stopped by shutdown"));
     }
 
     void keys()

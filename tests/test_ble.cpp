@@ -1,5 +1,6 @@
 #include "app/ble.h"
 #include "support/capture.h"
+#include "support/fake_central.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -7,119 +8,7 @@
 using namespace app::ble;
 using utils::Error;
 
-namespace {
-
-// A scripted central that records every call in order.
-struct Log {
-    QStringList calls;
-};
-
-class FakePeripheral final : public Peripheral {
-public:
-    FakePeripheral(Log& log, QString id, std::optional<QString> name) : m_log(log), m_id(std::move(id)), m_name(std::move(name)) {}
-
-    bool connected = false;
-    bool fail_connect = false, fail_discover = false, fail_write = false, fail_properties = false;
-    std::vector<ServiceInfo> service_list { { SERVICE_UUID, { CHARACTERISTIC_UUID } } };
-    QList<QByteArray> written;
-
-    std::expected<std::optional<PeripheralProperties>, Error> properties() override
-    {
-        m_log.calls << "properties " + m_id;
-        if (fail_properties)
-            return std::unexpected(Error("properties failed"));
-        if (m_id == "bare")
-            return std::optional<PeripheralProperties>();
-        return PeripheralProperties { m_name };
-    }
-    std::expected<bool, Error> is_connected() override
-    {
-        m_log.calls << "is_connected " + m_id;
-        return connected;
-    }
-    std::expected<void, Error> connect() override
-    {
-        m_log.calls << "connect " + m_id;
-        if (fail_connect)
-            return std::unexpected(Error("connect failed"));
-        connected = true;
-        return {};
-    }
-    std::expected<void, Error> discover_services() override
-    {
-        m_log.calls << "discover " + m_id;
-        if (fail_discover)
-            return std::unexpected(Error("discovery failed"));
-        return {};
-    }
-    std::vector<ServiceInfo> services() override { return service_list; }
-    std::expected<void, Error> write(const QUuid& s, const QUuid& c, const QByteArray& payload) override
-    {
-        m_log.calls << "write " + m_id + " " + QString::fromLatin1(payload);
-        if (s != SERVICE_UUID || c != CHARACTERISTIC_UUID)
-            return std::unexpected(Error("wrong characteristic"));
-        if (fail_write)
-            return std::unexpected(Error("write failed"));
-        written << payload;
-        return {};
-    }
-
-private:
-    Log& m_log;
-    QString m_id;
-    std::optional<QString> m_name;
-};
-
-class FakeAdapter final : public Adapter {
-public:
-    explicit FakeAdapter(Log& log) : m_log(log) {}
-    std::vector<PeripheralHandle> peripherals_list;
-    std::expected<void, Error> start_scan() override
-    {
-        m_log.calls << "start_scan";
-        return {};
-    }
-    std::expected<std::vector<PeripheralHandle>, Error> peripherals() override
-    {
-        m_log.calls << "peripherals";
-        return peripherals_list;
-    }
-
-private:
-    Log& m_log;
-};
-
-class FakeCentral final : public Central {
-public:
-    Log log;
-    std::vector<std::shared_ptr<Adapter>> adapters;
-    std::shared_ptr<Manager> create_manager() override
-    {
-        log.calls << "create_manager";
-        struct M final : Manager {
-            FakeCentral* c;
-            explicit M(FakeCentral* central) : c(central) {}
-            std::expected<std::vector<std::shared_ptr<Adapter>>, Error> adapters() override
-            {
-                c->log.calls << "adapters";
-                return c->adapters;
-            }
-        };
-        return std::make_shared<M>(this);
-    }
-    void sleep(std::chrono::milliseconds d) override { log.calls << QStringLiteral("sleep %1").arg(d.count()); }
-
-    std::shared_ptr<FakePeripheral> add(const QString& id, std::optional<QString> name)
-    {
-        if (adapters.empty())
-            adapters.push_back(std::make_shared<FakeAdapter>(log));
-        auto p = std::make_shared<FakePeripheral>(log, id, std::move(name));
-        static_cast<FakeAdapter&>(*adapters.front()).peripherals_list.push_back(p);
-        return p;
-    }
-};
-
-} // namespace
+using FakeCentral = fake::Central;
 
 class TestBle : public QObject {
     Q_OBJECT
@@ -148,7 +37,7 @@ private slots:
         QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Found device: Attentivore", printed }));
         QCOMPARE(relay->written, payload.isEmpty() ? QList<QByteArray>() : QList<QByteArray>({ payload }));
         // Connected first, even for an invalid command.
-        QVERIFY(central.log.calls.contains("connect relay"));
+        QVERIFY(central.log.all().contains("connect relay"));
         QVERIFY(cache.handle.has_value());
     }
 
@@ -159,7 +48,7 @@ private slots:
         BleClientCache cache;
         central.add("relay", "ATTENTIVORE-1");
         QVERIFY(send_ble_command(central, "ON", cache));
-        QCOMPARE(central.log.calls, QStringList({ "create_manager", "adapters", "start_scan", "sleep 2000", "peripherals",
+        QCOMPARE(central.log.all(), QStringList({ "create_manager", "adapters", "start_scan", "sleep 2000", "peripherals",
                                                   "properties relay", "connect relay", "discover relay", "write relay ON" }));
     }
 
@@ -197,13 +86,13 @@ private slots:
         QVERIFY(send_ble_command(central, "ON", cache));
         QCOMPARE(first->written.size(), 1);
         QVERIFY(second->written.isEmpty());
-        QVERIFY(!central.log.calls.contains("connect two"));
+        QVERIFY(!central.log.all().contains("connect two"));
 
         // A connected cached handle skips the scan.
-        central.log.calls.clear();
+        central.log.clear();
         out.clear();
         QVERIFY(send_ble_command(central, "off", cache));
-        QCOMPARE(central.log.calls, QStringList({ "is_connected one", "write one OFF" }));
+        QCOMPARE(central.log.all(), QStringList({ "is_connected one", "write one OFF" }));
         QCOMPARE(out.out(), QStringList({ "Relay turned OFF" }));
 
         // A dropped handle leads to a fresh search; it is replaced only on success.

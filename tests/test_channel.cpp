@@ -59,10 +59,33 @@ private slots:
     void blocking_receive_is_cancelled_by_stop_token()
     {
         auto [tx, rx] = make_channel<int>(16);
-        std::stop_source stop;
+        utils::StopSource stop;
         std::thread t([&] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); stop.request_stop(); });
         QCOMPARE(rx.recv(stop.get_token()).error().kind, RecvError::Kind::Cancelled);
         t.join();
+    }
+
+    // The last two ends dropped on two threads at once: whichever goes last frees the shared
+    // state, never while the other still holds its lock (a sanitizer build sees the difference).
+    void last_ends_dropped_on_two_threads()
+    {
+        for (int i = 0; i < 500; ++i) {
+            auto [tx, rx] = make_channel<int>(CAPACITY);
+            std::atomic<bool> go = false;
+            std::thread a([&go, tx = std::move(tx)]() mutable {
+                while (!go) { }
+                tx.send(1);
+                auto gone = std::move(tx);
+            });
+            std::thread b([&go, rx = std::move(rx)]() mutable {
+                while (!go) { }
+                (void)rx.try_recv();
+                auto gone = std::move(rx);
+            });
+            go = true;
+            a.join();
+            b.join();
+        }
     }
 
     void notifier_wakes_on_send_and_close()

@@ -1,9 +1,12 @@
 #include "app/monitor.h"
+#include "app/ble.h"
 #include "support/capture.h"
+#include "support/fake_central.h"
 
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <thread>
 
 using namespace app;
@@ -52,6 +55,8 @@ public:
     std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString&) override
     {
         ++ai_calls;
+        if (during_ai)
+            during_ai();
         auto v = verdicts.front();
         if (verdicts.size() > 1)
             verdicts.pop_front();
@@ -60,9 +65,21 @@ public:
     void send_ble_command(const QString& command) override
     {
         relay << command;
+        if (relay_hook)
+            relay_hook(command);
         ++relay_calls;
     }
+    void release_relay() override
+    {
+        ++releases;
+        if (release_hook)
+            release_hook();
+    }
     std::atomic<int> relay_calls { 0 };
+    int releases = 0;
+    std::function<void(const QString&)> relay_hook;
+    std::function<void()> release_hook;
+    std::function<void()> during_ai;
 };
 
 class ManualInterrupt final : public InterruptSource {
@@ -89,6 +106,7 @@ struct Harness {
     channel::Sender<channel::Signal> shutdown_tx;
     FakeProbes probes;
     ManualInterrupt interrupt;
+    utils::StopSource stop;
     std::unique_ptr<MonitorLoop> loop;
 
     Harness()
@@ -107,7 +125,8 @@ struct Harness {
         , shutdown_tx(std::move(sh.first))
     {
         loop = std::make_unique<MonitorLoop>(
-            MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt);
+            MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt,
+            stop.get_token());
     }
 
     std::vector<Notification> notifications()
@@ -117,6 +136,13 @@ struct Harness {
             out.push_back(*n);
         return out;
     }
+    // What the program's close does: the stop request with the shutdown signal.
+    void shut_down()
+    {
+        stop.request_stop();
+        shutdown_tx.send(channel::Signal {});
+    }
+
     std::vector<bool> statuses()
     {
         std::vector<bool> out;
@@ -354,6 +380,88 @@ private slots:
         { auto gone = std::move(h.shutdown_tx); }
         t.join();
         QCOMPARE(out.out(), QStringList({ "Monitoring thread stopped" }));
+        QCOMPARE(h.probes.releases, 1);
+    }
+
+    // A relay that never answers: the close cuts the wait short, prints nothing more and sends no
+    // further command; the loop ends at once.
+    void shutdown_cuts_a_relay_wait_short_data()
+    {
+        QTest::addColumn<bool>("hang_connect");
+        QTest::addColumn<QString>("waiting_at");
+        QTest::newRow("connect never answered") << true << "connect relay";
+        QTest::newRow("write never answered") << false << "write relay OFF";
+    }
+    void shutdown_cuts_a_relay_wait_short()
+    {
+        QFETCH(bool, hang_connect);
+        QFETCH(QString, waiting_at);
+        OutputCapture out;
+        Harness h;
+        fake::Central central;
+        central.set_waits(app::ble::WaitPolicy { std::chrono::minutes(5), h.stop.get_token() });
+        app::ble::BleClientCache cache;
+        auto relay = central.add("relay", QStringLiteral("attentivore"));
+        relay->hang_connect = hang_connect;
+        relay->hang_write = !hang_connect;
+        h.probes.relay_hook = [&](const QString& c) { (void)app::ble::send_ble_command(central, c, cache); };
+        h.probes.release_hook = [&] { app::ble::switch_off_and_release(central, cache); };
+        h.probes.apps = { QStringLiteral("notes") };
+
+        std::atomic<bool> ended = false;
+        std::thread t([&] {
+            h.loop->run();
+            ended = true;
+        });
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(central.log.all().contains(waiting_at), 10000);
+        h.shut_down();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        t.join();
+        QCOMPARE(out.out(), QStringList({ "Monitoring set to: true", "Active app: notes",
+                                          "No distraction detected: notes. Turning light OFF.", "Scanning for attentivore...",
+                                          "Found device: attentivore", "Monitoring thread stopped" }));
+        QVERIFY(relay->written.isEmpty());
+        QCOMPARE(h.probes.relay_calls.load(), 1);
+    }
+
+    // The close abandons a cycle whose outside call was under way: no verdict, no relay command.
+    void cycle_cut_short_by_shutdown_sends_no_verdict()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://example.com/") };
+        h.probes.verdicts = { std::unexpected(err("error sending request: stopped by shutdown")) };
+        h.probes.during_ai = [&] { h.stop.request_stop(); };
+        h.loop->run_cycle();
+        QVERIFY(h.statuses().empty());
+        QVERIFY(h.probes.relay.isEmpty());
+        QCOMPARE(out.out(), QStringList({ "Active app: safari", "Browser URL: https://example.com/",
+                                          "Screenshot captured for AI analysis at /tmp/schoolwork_check.jpg" }));
+    }
+
+    // A light left ON is switched OFF once when the loop ends, before its last line.
+    void light_left_on_goes_off_at_the_end()
+    {
+        OutputCapture out;
+        Harness h;
+        fake::Central central;
+        app::ble::BleClientCache cache;
+        auto relay = central.add("relay", QStringLiteral("attentivore"));
+        h.probes.relay_hook = [&](const QString& c) { (void)app::ble::send_ble_command(central, c, cache); };
+        h.probes.release_hook = [&] { app::ble::switch_off_and_release(central, cache); };
+        h.probes.apps = { QStringLiteral("spotify") };
+        std::thread t([&] { h.loop->run(); });
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(h.probes.relay_calls.load() >= 1, 10000);
+        h.shut_down();
+        t.join();
+        QCOMPARE(relay->written.first(), QByteArray("ON"));
+        QCOMPARE(relay->written.last(), QByteArray("OFF"));
+        QCOMPARE(relay->written.count("OFF"), 1);
+        QCOMPARE(out.out().mid(out.out().size() - 2), QStringList({ "Relay turned OFF", "Monitoring thread stopped" }));
+        QVERIFY(!cache.handle);
     }
 };
 

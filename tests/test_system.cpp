@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <thread>
+
 using namespace utils::system;
 
 class TestSystem : public QObject {
@@ -95,6 +97,32 @@ private slots:
         QVERIFY(!r);
         QVERIFY(r.error().message.contains(QStringLiteral("did not finish")));
         QVERIFY(timer.elapsed() < 10'000);
+    }
+
+    void stop_kills_a_running_osascript()
+    {
+        FakeOsascript fake;
+        fake.answer("\"Safari\"");
+        fake.delay(30);
+        utils::StopSource stop;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop.request_stop();
+        });
+        auto r = run_jxa_script(front_app_script(), JXA_TIME_LIMIT, stop.get_token());
+        stopper.join();
+        QVERIFY(!r);
+        QCOMPARE(r.error().message, QStringLiteral("osascript was stopped by shutdown"));
+    }
+
+    void signal_killed_run_keeps_its_error_text()
+    {
+        FakeOsascript fake;
+        fake.answer("", 0, "execution error: boom (-1)");
+        fake.die_by("KILL");
+        auto r = run_jxa_script(front_app_script());
+        QVERIFY(!r);
+        QCOMPARE(r.error().message, QStringLiteral("osascript crashed: execution error: boom (-1)"));
     }
 
     void browser_scripts()

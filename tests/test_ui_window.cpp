@@ -218,7 +218,7 @@ private slots:
             {
                 if (!running)
                     return Subscription<Msg>::none();
-                return Subscription<Msg>::run("worker", 2, [](std::stop_token stop, Emitter<Msg>& out) {
+                return Subscription<Msg>::run("worker", 2, [](utils::StopToken stop, Emitter<Msg>& out) {
                     ++starts();
                     while (out.push(Rebuild {}, stop))
                         out.sleep(10ms, stop);

@@ -38,7 +38,8 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     if (auto started = adapter->start_scan(); !started)
         return std::unexpected(started.error());
 
-    central.sleep(SCAN_SETTLE_TIME);
+    if (!central.sleep(SCAN_SETTLE_TIME))
+        return std::unexpected(Error(QStringLiteral("stopped by shutdown")));
 
     auto peripherals = adapter->peripherals();
     if (!peripherals)
@@ -67,6 +68,30 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     return std::nullopt;
 }
 
+namespace {
+
+// Writes `payload` with response to the relay characteristic: nothing when the peripheral has no
+// such characteristic, else the outcome of the write.
+std::optional<std::expected<void, Error>> write_relay(Peripheral& peripheral, const QByteArray& payload, BleClientCache& cache)
+{
+    for (const ServiceInfo& service : peripheral.services()) {
+        if (service.uuid != SERVICE_UUID)
+            continue;
+        for (const QUuid& characteristic : service.characteristics) {
+            if (characteristic != CHARACTERISTIC_UUID)
+                continue;
+            {
+                std::lock_guard guard(cache.mutex);
+                cache.last_payload = payload;
+            }
+            return peripheral.write(service.uuid, characteristic, payload);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::expected<void, Error> send_ble_command(Central& central, const QString& command, BleClientCache& cache)
 {
     auto client = get_persistent_ble_client(central, cache);
@@ -88,19 +113,32 @@ std::expected<void, Error> send_ble_command(Central& central, const QString& com
         return {};
     }
 
-    for (const ServiceInfo& service : peripheral->services()) {
-        if (service.uuid != SERVICE_UUID)
-            continue;
-        for (const QUuid& characteristic : service.characteristics) {
-            if (characteristic != CHARACTERISTIC_UUID)
-                continue;
-            if (auto w = peripheral->write(service.uuid, characteristic, *payload); !w)
-                return std::unexpected(w.error());
-            print_line(done);
-            return {};
-        }
-    }
+    auto written = write_relay(*peripheral, *payload, cache);
+    if (!written)
+        return {};
+    if (!*written)
+        return std::unexpected(written->error());
+    print_line(done);
     return {};
+}
+
+void switch_off_and_release(Central& central, BleClientCache& cache)
+{
+    std::optional<PeripheralHandle> handle;
+    QByteArray last;
+    {
+        std::lock_guard guard(cache.mutex);
+        handle = std::exchange(cache.handle, std::nullopt);
+        last = cache.last_payload;
+    }
+    if (!handle || last != PAYLOAD_ON)
+        return;
+    auto connected = (*handle)->is_connected();
+    if (!connected || !*connected)
+        return;
+    central.set_waits(WaitPolicy { FINAL_OFF_TIME_LIMIT, {} });
+    if (auto written = write_relay(**handle, PAYLOAD_OFF, cache); written && *written)
+        print_line(QStringLiteral("Relay turned OFF"));
 }
 
 } // namespace app::ble

@@ -18,7 +18,11 @@ inline constexpr std::chrono::milliseconds SCAN_SETTLE_TIME { 2000 };
 struct BleClientCache {
     std::mutex mutex;
     std::optional<PeripheralHandle> handle;
+    QByteArray last_payload; // the last payload written, or being written, through the link
 };
+
+// How long the last "OFF" at shutdown may take.
+inline constexpr std::chrono::milliseconds FINAL_OFF_TIME_LIMIT { 2000 };
 
 // The process-wide cache, built on first use.
 BleClientCache& BLE_CLIENT();
@@ -30,5 +34,10 @@ get_persistent_ble_client(Central& central, BleClientCache& cache = BLE_CLIENT()
 // Switches the relay: "ON" or "OFF" in any letter case.
 std::expected<void, utils::Error> send_ble_command(Central& central, const QString& command,
                                                    BleClientCache& cache = BLE_CLIENT());
+
+// At the end of monitoring: when the cached link is connected and its last command was "ON", the
+// light is switched OFF (within FINAL_OFF_TIME_LIMIT, whatever stop was requested before); then
+// the link is released, on the calling thread, which owns it.
+void switch_off_and_release(Central& central, BleClientCache& cache = BLE_CLIENT());
 
 } // namespace app::ble

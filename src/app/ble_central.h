@@ -1,10 +1,11 @@
 #pragma once
 
-// The Bluetooth LE central as the relay link uses it: a few blocking operations, each with its
-// own time limit in the real implementation. The program uses the Qt Bluetooth central; tests use
-// a scripted fake behind the same interface.
+// The Bluetooth LE central as the relay link uses it: a few blocking operations, each bounded by
+// the central's wait policy (a time limit and a stop request) in the real implementation. The
+// program uses the Qt Bluetooth central; tests use a scripted fake behind the same interface.
 
 #include "utils/error.h"
+#include "utils/stop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,9 +47,9 @@ using PeripheralHandle = std::shared_ptr<Peripheral>;
 class Adapter {
 public:
     virtual ~Adapter() = default;
-    // Starts scanning for all peripherals; the scan keeps running afterwards.
+    // Starts a fresh look for all peripherals; nothing seen by an earlier look is kept.
     virtual std::expected<void, utils::Error> start_scan() = 0;
-    // The peripherals discovered so far.
+    // The peripherals seen since the look started; the look ends here.
     virtual std::expected<std::vector<PeripheralHandle>, utils::Error> peripherals() = 0;
 };
 
@@ -58,16 +59,29 @@ public:
     virtual std::expected<std::vector<std::shared_ptr<Adapter>>, utils::Error> adapters() = 0;
 };
 
+// How long each wait of the central may take, and the request that ends every wait at once.
+struct WaitPolicy {
+    std::chrono::milliseconds limit { 10'000 };
+    utils::StopToken stop;
+};
+
 class Central {
 public:
     virtual ~Central() = default;
     virtual std::shared_ptr<Manager> create_manager() = 0;
-    // Waits while the radio keeps working (the scan settle time).
-    virtual void sleep(std::chrono::milliseconds duration) = 0;
+    // Waits while the radio keeps working (the scan settle time); false when a stop cut it short.
+    virtual bool sleep(std::chrono::milliseconds duration) = 0;
+
+    // The policy for the waits from now on; every object of this central reads it at each wait.
+    void set_waits(WaitPolicy policy) { *m_waits = std::move(policy); }
+    std::shared_ptr<const WaitPolicy> waits() const { return m_waits; }
+
+private:
+    std::shared_ptr<WaitPolicy> m_waits = std::make_shared<WaitPolicy>();
 };
 
-// The Qt Bluetooth central (CoreBluetooth on macOS, BlueZ on Linux). One manager and one
-// running scan serve the whole process.
-std::shared_ptr<Central> make_qt_central();
+// The Qt Bluetooth central (CoreBluetooth on macOS, BlueZ on Linux). One manager serves the
+// process; each look for the relay is a fresh low-energy scan that is stopped when read.
+std::shared_ptr<Central> make_qt_central(WaitPolicy waits = {});
 
 } // namespace app::ble

@@ -1,52 +1,45 @@
 // The relay link's central on Qt Bluetooth. Qt discovers through QBluetoothDeviceDiscoveryAgent
 // and connects through QLowEnergyController; both live on the monitor thread, which runs a local
-// event loop for every wait, each with a time limit, so a stuck peripheral costs one cycle.
+// event loop for every wait. Each wait ends at the central's time limit or when shutdown is
+// requested, so a stuck peripheral costs one cycle and never holds up the close.
 
 #include "app/ble_central.h"
+
+#include "utils/event_wait.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
-#include <QEventLoop>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
-#include <QTimer>
-
-#include <map>
 
 namespace app::ble {
 
 using utils::Error;
+using utils::WaitOutcome;
 
 namespace {
 
-constexpr std::chrono::milliseconds WAIT_LIMIT { 10'000 };
+using Policy = std::shared_ptr<const WaitPolicy>;
 
-// Runs a local event loop until `done` returns true after an event, or the time limit passes.
-// `arm` connects the signals that may finish the wait to the loop's quit slot.
-template<class Arm, class Done>
-bool wait_until(Arm&& arm, Done&& done, std::chrono::milliseconds limit = WAIT_LIMIT)
+// Waits under the policy; an error names what did not happen in time.
+std::expected<void, Error> wait(const Policy& policy, const std::function<void(QEventLoop&)>& arm,
+                                const std::function<bool()>& done, const QString& what)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    arm(loop);
-    timer.start(limit);
-    while (!done() && timer.isActive())
-        loop.exec();
-    return done();
+    switch (utils::wait_for_events(arm, done, policy->limit, policy->stop)) {
+    case WaitOutcome::Done:
+        return {};
+    case WaitOutcome::Stopped:
+        return std::unexpected(Error(QStringLiteral("stopped by shutdown")));
+    case WaitOutcome::TimedOut:
+        break;
+    }
+    return std::unexpected(Error(QStringLiteral("no %1 within %2 seconds").arg(what).arg(policy->limit.count() / 1000.0)));
 }
-
-QString seconds(std::chrono::milliseconds ms) { return QString::number(ms.count() / 1000.0); }
 
 class QtPeripheral final : public Peripheral {
 public:
-    explicit QtPeripheral(QBluetoothDeviceInfo info) : m_info(std::move(info)) {}
-
-    void update(const QBluetoothDeviceInfo& info) { m_info = info; }
+    QtPeripheral(QBluetoothDeviceInfo info, Policy policy) : m_info(std::move(info)), m_policy(std::move(policy)) {}
 
     std::expected<std::optional<PeripheralProperties>, Error> properties() override
     {
@@ -71,60 +64,74 @@ public:
         m_controller.reset(QLowEnergyController::createCentral(m_info));
         if (!m_controller)
             return std::unexpected(Error(QStringLiteral("cannot create a connection to the peripheral")));
-        bool failed = false;
-        QObject::connect(m_controller.get(), &QLowEnergyController::errorOccurred, m_controller.get(),
-                         [&failed](QLowEnergyController::Error) { failed = true; });
-        m_controller->connectToDevice();
-        const bool ok = wait_until(
-            [&](QEventLoop& loop) {
-                QObject::connect(m_controller.get(), &QLowEnergyController::connected, &loop, &QEventLoop::quit);
-                QObject::connect(m_controller.get(), &QLowEnergyController::errorOccurred, &loop, &QEventLoop::quit);
+        QLowEnergyController* c = m_controller.get();
+        c->connectToDevice();
+        auto waited = wait(
+            m_policy,
+            [c](QEventLoop& loop) {
+                QObject::connect(c, &QLowEnergyController::connected, &loop, &QEventLoop::quit);
+                QObject::connect(c, &QLowEnergyController::errorOccurred, &loop, &QEventLoop::quit);
             },
-            [&] { return failed || m_controller->state() == QLowEnergyController::ConnectedState; });
-        QObject::disconnect(m_controller.get(), &QLowEnergyController::errorOccurred, nullptr, nullptr);
-        if (failed)
-            return std::unexpected(Error(QStringLiteral("connection failed: ") + m_controller->errorString()));
-        if (!ok)
-            return std::unexpected(Error(QStringLiteral("no connection within %1 seconds").arg(seconds(WAIT_LIMIT))));
+            [c] { return c->error() != QLowEnergyController::NoError || c->state() == QLowEnergyController::ConnectedState; },
+            QStringLiteral("connection"));
+        if (!waited)
+            return waited;
+        if (c->error() != QLowEnergyController::NoError)
+            return std::unexpected(Error(QStringLiteral("connection failed: ") + c->errorString()));
         return {};
     }
 
     std::expected<void, Error> discover_services() override
     {
-        if (!m_controller)
+        QLowEnergyController* c = m_controller.get();
+        if (!c)
             return std::unexpected(Error(QStringLiteral("not connected")));
-        m_controller->discoverServices();
-        const bool ok = wait_until(
-            [&](QEventLoop& loop) {
-                QObject::connect(m_controller.get(), &QLowEnergyController::discoveryFinished, &loop, &QEventLoop::quit);
-                QObject::connect(m_controller.get(), &QLowEnergyController::errorOccurred, &loop, &QEventLoop::quit);
-            },
-            [&] {
-                return m_controller->state() == QLowEnergyController::DiscoveredState
-                    || m_controller->error() != QLowEnergyController::NoError;
-            });
-        if (m_controller->error() != QLowEnergyController::NoError)
-            return std::unexpected(Error(QStringLiteral("service discovery failed: ") + m_controller->errorString()));
-        if (!ok)
-            return std::unexpected(Error(QStringLiteral("no services within %1 seconds").arg(seconds(WAIT_LIMIT))));
-
         m_services.clear();
-        for (const QBluetoothUuid& uuid : m_controller->services()) {
-            std::unique_ptr<QLowEnergyService> service(m_controller->createServiceObject(uuid));
+        c->discoverServices();
+        auto waited = wait(
+            m_policy,
+            [c](QEventLoop& loop) {
+                QObject::connect(c, &QLowEnergyController::discoveryFinished, &loop, &QEventLoop::quit);
+                QObject::connect(c, &QLowEnergyController::errorOccurred, &loop, &QEventLoop::quit);
+                QObject::connect(c, &QLowEnergyController::disconnected, &loop, &QEventLoop::quit);
+            },
+            [c] {
+                return c->state() == QLowEnergyController::DiscoveredState || c->error() != QLowEnergyController::NoError
+                    || c->state() == QLowEnergyController::UnconnectedState;
+            },
+            QStringLiteral("services"));
+        if (!waited)
+            return waited;
+        if (c->state() != QLowEnergyController::DiscoveredState)
+            return std::unexpected(Error(QStringLiteral("service discovery failed: ") + c->errorString()));
+
+        // The details of each service: its characteristics, without reading any value (nothing
+        // read is used, and a read that is never answered would hold the link up).
+        std::vector<std::unique_ptr<QLowEnergyService>> services;
+        for (const QBluetoothUuid& uuid : c->services()) {
+            std::unique_ptr<QLowEnergyService> service(c->createServiceObject(uuid));
             if (!service)
                 continue;
-            service->discoverDetails();
-            wait_until(
-                [&](QEventLoop& loop) {
-                    QObject::connect(service.get(), &QLowEnergyService::stateChanged, &loop, &QEventLoop::quit);
-                    QObject::connect(service.get(), &QLowEnergyService::errorOccurred, &loop, &QEventLoop::quit);
+            QLowEnergyService* sv = service.get();
+            sv->discoverDetails(QLowEnergyService::SkipValueDiscovery);
+            auto details = wait(
+                m_policy,
+                [sv](QEventLoop& loop) {
+                    QObject::connect(sv, &QLowEnergyService::stateChanged, &loop, &QEventLoop::quit);
+                    QObject::connect(sv, &QLowEnergyService::errorOccurred, &loop, &QEventLoop::quit);
                 },
-                [&] {
-                    return service->state() == QLowEnergyService::RemoteServiceDiscovered
-                        || service->error() != QLowEnergyService::NoError;
-                });
-            m_services.push_back(std::move(service));
+                [sv] {
+                    return sv->state() == QLowEnergyService::RemoteServiceDiscovered || sv->error() != QLowEnergyService::NoError
+                        || sv->state() == QLowEnergyService::InvalidService;
+                },
+                QStringLiteral("service details"));
+            if (!details)
+                return details;
+            if (sv->state() != QLowEnergyService::RemoteServiceDiscovered)
+                return std::unexpected(Error(QStringLiteral("service details failed: error %1").arg(int(sv->error()))));
+            services.push_back(std::move(service));
         }
+        m_services = std::move(services);
         return {};
     }
 
@@ -149,26 +156,28 @@ public:
             const QLowEnergyCharacteristic c = service->characteristic(QBluetoothUuid(characteristic_uuid));
             if (!c.isValid())
                 continue;
+            QLowEnergyService* sv = service.get();
             bool written = false;
             bool failed = false;
-            QMetaObject::Connection on_written = QObject::connect(
-                service.get(), &QLowEnergyService::characteristicWritten, service.get(),
+            const QMetaObject::Connection on_written = QObject::connect(
+                sv, &QLowEnergyService::characteristicWritten, sv,
                 [&](const QLowEnergyCharacteristic& ch, const QByteArray&) { written = written || ch.uuid() == c.uuid(); });
-            QMetaObject::Connection on_error = QObject::connect(service.get(), &QLowEnergyService::errorOccurred,
-                                                                service.get(), [&](auto) { failed = true; });
-            service->writeCharacteristic(c, payload, QLowEnergyService::WriteWithResponse);
-            const bool ok = wait_until(
-                [&](QEventLoop& loop) {
-                    QObject::connect(service.get(), &QLowEnergyService::characteristicWritten, &loop, &QEventLoop::quit);
-                    QObject::connect(service.get(), &QLowEnergyService::errorOccurred, &loop, &QEventLoop::quit);
+            const QMetaObject::Connection on_error
+                = QObject::connect(sv, &QLowEnergyService::errorOccurred, sv, [&](auto) { failed = true; });
+            sv->writeCharacteristic(c, payload, QLowEnergyService::WriteWithResponse);
+            auto waited = wait(
+                m_policy,
+                [sv](QEventLoop& loop) {
+                    QObject::connect(sv, &QLowEnergyService::characteristicWritten, &loop, &QEventLoop::quit);
+                    QObject::connect(sv, &QLowEnergyService::errorOccurred, &loop, &QEventLoop::quit);
                 },
-                [&] { return written || failed; });
+                [&] { return written || failed; }, QStringLiteral("acknowledgement"));
             QObject::disconnect(on_written);
             QObject::disconnect(on_error);
+            if (!waited)
+                return waited;
             if (failed)
-                return std::unexpected(Error(QStringLiteral("write failed: error %1").arg(int(service->error()))));
-            if (!ok)
-                return std::unexpected(Error(QStringLiteral("no acknowledgement within %1 seconds").arg(seconds(WAIT_LIMIT))));
+                return std::unexpected(Error(QStringLiteral("write failed: error %1").arg(int(sv->error()))));
             return {};
         }
         return std::unexpected(Error(QStringLiteral("characteristic not found")));
@@ -176,61 +185,61 @@ public:
 
 private:
     QBluetoothDeviceInfo m_info;
+    Policy m_policy;
     std::unique_ptr<QLowEnergyController> m_controller;
     std::vector<std::unique_ptr<QLowEnergyService>> m_services;
 };
 
 class QtAdapter final : public Adapter {
 public:
-    explicit QtAdapter(const QBluetoothAddress& address) : m_agent(address) { m_agent.setLowEnergyDiscoveryTimeout(0); }
+    QtAdapter(const QBluetoothAddress& address, Policy policy) : m_address(address), m_policy(std::move(policy)) {}
 
     std::expected<void, Error> start_scan() override
     {
-        // One scan runs for the life of the process; a later call finds it running.
-        if (m_agent.isActive())
-            return {};
-        m_agent.start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
-        if (m_agent.error() != QBluetoothDeviceDiscoveryAgent::NoError)
-            return std::unexpected(Error(QStringLiteral("cannot start scanning: ") + m_agent.errorString()));
+        // A new agent for every look, so that nothing seen before it is reported again.
+        m_agent = std::make_unique<QBluetoothDeviceDiscoveryAgent>(m_address);
+        m_agent->setLowEnergyDiscoveryTimeout(0);
+        m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+        if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
+            const QString text = m_agent->errorString();
+            m_agent.reset();
+            return std::unexpected(Error(QStringLiteral("cannot start scanning: ") + text));
+        }
         return {};
     }
 
     std::expected<std::vector<PeripheralHandle>, Error> peripherals() override
     {
+        if (!m_agent)
+            return std::unexpected(Error(QStringLiteral("no scan is running")));
         std::vector<PeripheralHandle> out;
-        for (const QBluetoothDeviceInfo& info : m_agent.discoveredDevices()) {
-            const QString key = info.address().isNull() ? info.deviceUuid().toString() : info.address().toString();
-            auto& known = m_known[key];
-            if (!known)
-                known = std::make_shared<QtPeripheral>(info);
-            else
-                static_cast<QtPeripheral&>(*known).update(info);
-            out.push_back(known);
-        }
+        for (const QBluetoothDeviceInfo& info : m_agent->discoveredDevices())
+            out.push_back(std::make_shared<QtPeripheral>(info, m_policy));
+        m_agent->stop();
+        m_agent.reset();
         return out;
     }
 
 private:
-    QBluetoothDeviceDiscoveryAgent m_agent;
-    std::map<QString, PeripheralHandle> m_known;
+    QBluetoothAddress m_address;
+    Policy m_policy;
+    std::unique_ptr<QBluetoothDeviceDiscoveryAgent> m_agent;
 };
 
 class QtManager final : public Manager {
 public:
+    explicit QtManager(Policy policy) : m_policy(std::move(policy)) {}
+
     std::expected<std::vector<std::shared_ptr<Adapter>>, Error> adapters() override
     {
         std::vector<std::shared_ptr<Adapter>> out;
-        for (const QBluetoothHostInfo& host : QBluetoothLocalDevice::allDevices()) {
-            auto& adapter = m_adapters[host.address().toString()];
-            if (!adapter)
-                adapter = std::make_shared<QtAdapter>(host.address());
-            out.push_back(adapter);
-        }
+        for (const QBluetoothHostInfo& host : QBluetoothLocalDevice::allDevices())
+            out.push_back(std::make_shared<QtAdapter>(host.address(), m_policy));
         return out;
     }
 
 private:
-    std::map<QString, std::shared_ptr<Adapter>> m_adapters;
+    Policy m_policy;
 };
 
 class QtCentral final : public Central {
@@ -238,16 +247,14 @@ public:
     std::shared_ptr<Manager> create_manager() override
     {
         if (!m_manager)
-            m_manager = std::make_shared<QtManager>();
+            m_manager = std::make_shared<QtManager>(waits());
         return m_manager;
     }
 
-    void sleep(std::chrono::milliseconds duration) override
+    bool sleep(std::chrono::milliseconds duration) override
     {
         // The scan is served by this thread's events, so the wait keeps them flowing.
-        QEventLoop loop;
-        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-        loop.exec();
+        return utils::sleep_with_events(duration, waits()->stop);
     }
 
 private:
@@ -256,6 +263,11 @@ private:
 
 } // namespace
 
-std::shared_ptr<Central> make_qt_central() { return std::make_shared<QtCentral>(); }
+std::shared_ptr<Central> make_qt_central(WaitPolicy waits)
+{
+    auto central = std::make_shared<QtCentral>();
+    central->set_waits(std::move(waits));
+    return central;
+}
 
 } // namespace app::ble

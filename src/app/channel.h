@@ -6,6 +6,8 @@
 // A send with no receiver fails (the value is dropped). The channel is closed for its receivers
 // once the last sender is gone.
 
+#include "utils/stop.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,7 +84,7 @@ struct State {
     explicit State(std::size_t cap) : capacity(cap) {}
 
     std::mutex mutex;
-    std::condition_variable_any cv;
+    std::condition_variable cv;
     std::size_t capacity;
     std::deque<T> buffer;
     std::uint64_t head_seq = 0; // sequence number of buffer.front()
@@ -184,14 +185,16 @@ private:
         ++m_state->senders;
     }
 
+    // The reference to the shared state is taken out first, so that when it is the last one the
+    // state (and its mutex) goes only after the lock has been released.
     void release()
     {
         if (!m_state)
             return;
-        std::unique_lock lock(m_state->mutex);
-        if (--m_state->senders == 0)
-            m_state->wake(lock);
-        m_state.reset();
+        const std::shared_ptr<detail::State<T>> state = std::move(m_state);
+        std::unique_lock lock(state->mutex);
+        if (--state->senders == 0)
+            state->wake(lock);
     }
 
     std::shared_ptr<detail::State<T>> m_state;
@@ -219,12 +222,13 @@ public:
 
     // Waits for the next value. Fails with Lagged (values lost), Closed (no sender left and
     // nothing more to read) or Cancelled (the stop token was triggered).
-    Result<T> recv(std::stop_token stop = {})
+    Result<T> recv(const utils::StopToken& stop = {})
     {
         std::unique_lock lock(m_state->mutex);
         std::optional<Result<T>> out;
-        const bool ready = m_state->cv.wait(lock, stop, [&] {
-            out = take();
+        const bool ready = utils::wait(m_state->cv, lock, stop, [&] {
+            if (!out)
+                out = take();
             return out.has_value();
         });
         if (!ready)
@@ -284,9 +288,9 @@ private:
     {
         if (!m_state)
             return;
-        std::lock_guard guard(m_state->mutex);
-        --m_state->receivers;
-        m_state.reset();
+        const std::shared_ptr<detail::State<T>> state = std::move(m_state);
+        std::lock_guard guard(state->mutex);
+        --state->receivers;
     }
 
     std::shared_ptr<detail::State<T>> m_state;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace app::monitor {
@@ -71,24 +72,33 @@ void SigintSource::start(const std::shared_ptr<channel::Notifier>& notifier)
         notifier->notify();
         return;
     }
-    m_watcher = std::jthread([this, notifier] {
-        pollfd fds[2] { { g_sigint_pipe[0], POLLIN, 0 }, { m_stop_pipe[0], POLLIN, 0 } };
-        for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[1].revents)
-                return;
-            if (fds[0].revents & POLLIN) {
-                char buf[64];
-                while (::read(g_sigint_pipe[0], buf, sizeof buf) > 0) { }
-                m_triggered = true;
-                notifier->notify();
-            }
+    try {
+        m_watcher = std::thread([this, notifier] { watch(notifier); });
+    } catch (const std::system_error&) {
+        // No thread for the watcher: as good as no handler.
+        m_triggered = true;
+        notifier->notify();
+    }
+}
+
+void SigintSource::watch(const std::shared_ptr<channel::Notifier>& notifier)
+{
+    pollfd fds[2] { { g_sigint_pipe[0], POLLIN, 0 }, { m_stop_pipe[0], POLLIN, 0 } };
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
         }
-    });
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(g_sigint_pipe[0], buf, sizeof buf) > 0) { }
+            m_triggered = true;
+            notifier->notify();
+        }
+    }
 }
 
 SigintSource::~SigintSource()
@@ -107,10 +117,11 @@ SigintSource::~SigintSource()
 // ---------------------------------------------------------------------------------------------
 // The loop
 
-MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt)
+MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop)
     : m_ch(std::move(channels))
     , m_probes(probes)
     , m_interrupt(interrupt)
+    , m_stop(std::move(stop))
     , m_notifier(std::make_shared<channel::Notifier>())
 {
     m_ch.monitoring.attach(m_notifier);
@@ -121,6 +132,7 @@ void MonitorLoop::run()
 {
     m_interrupt.start(m_notifier);
     while (wait_once() == WaitOutcome::Continue) { }
+    m_probes.release_relay();
     print_line(QStringLiteral("Monitoring thread stopped"));
 }
 
@@ -193,6 +205,8 @@ void MonitorLoop::run_cycle()
 
     // 1. The front application.
     auto name = m_probes.active_app_name();
+    if (stopping())
+        return;
     if (!name) {
         utils::output::print_error_line(QStringLiteral("Error getting active application: ") + name.error().message);
         return;
@@ -213,7 +227,10 @@ void MonitorLoop::run_cycle()
     bool is_distracted = true;
     if (BROWSER_APPS.contains(QStringView(app))) {
         // 5. The URL step.
-        if (const std::optional<QString> url = m_probes.browser_url(app)) {
+        const std::optional<QString> url = m_probes.browser_url(app);
+        if (stopping())
+            return;
+        if (url) {
             print_line(QStringLiteral("Browser URL: ") + *url);
             if (m_state.last_url && *m_state.last_url != *url) {
                 const auto old_host = url_host(*m_state.last_url);
@@ -226,6 +243,8 @@ void MonitorLoop::run_cycle()
                 is_distracted = false;
             } else {
                 content_step(is_distracted, *url);
+                if (stopping())
+                    return;
                 if (!m_state.last_url || *m_state.last_url != *url)
                     m_state.last_url = *url;
             }
@@ -254,12 +273,17 @@ void MonitorLoop::content_step(bool& is_distracted, const QString& url)
     }
 
     // 7. The AI check.
-    if (!m_probes.capture_screenshot(SCREENSHOT_PATH)) {
+    const auto captured = m_probes.capture_screenshot(SCREENSHOT_PATH);
+    if (stopping())
+        return;
+    if (!captured) {
         print_line(QStringLiteral("Failed to capture screenshot"));
         return;
     }
     print_line(QStringLiteral("Screenshot captured for AI analysis at ") + SCREENSHOT_PATH);
     auto verdict = m_probes.query_ai_for_schoolwork(SCREENSHOT_PATH);
+    if (stopping())
+        return;
     if (!verdict) {
         print_line(QStringLiteral("Error querying AI: ") + verdict.error().full());
         is_distracted = true;

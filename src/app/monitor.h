@@ -3,6 +3,7 @@
 #include "app/channel.h"
 #include "gui/models/notification.h"
 #include "utils/error.h"
+#include "utils/stop.h"
 
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     virtual std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) = 0;
     // Sends "ON" or "OFF" to the relay and waits for it; the outcome is not needed.
     virtual void send_ble_command(const QString& command) = 0;
+    // When monitoring ends: a light left ON goes OFF, and the relay link is let go.
+    virtual void release_relay() = 0;
 };
 
 // The source of the interrupt request (Ctrl+C).
@@ -48,8 +51,10 @@ public:
     bool triggered() const override { return m_triggered.load(); }
 
 private:
+    void watch(const std::shared_ptr<channel::Notifier>& notifier);
+
     std::atomic<bool> m_triggered { false };
-    std::jthread m_watcher;
+    std::thread m_watcher;
     int m_stop_pipe[2] { -1, -1 };
 };
 
@@ -71,7 +76,9 @@ struct MonitorState {
 
 class MonitorLoop {
 public:
-    MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt);
+    // `stop` is requested together with the shutdown signal: a cycle under way is then abandoned
+    // at its next step, without a verdict.
+    MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop = {});
 
     // Waits and cycles until the interrupt or the shutdown signal; then prints
     // "Monitoring thread stopped".
@@ -88,17 +95,21 @@ private:
     void publish(QString title, QString message, gui::models::NotificationType type);
     void content_step(bool& is_distracted, const QString& url);
 
+    bool stopping() const { return m_stop.stop_requested(); }
+
     MonitorChannels m_ch;
     Probes& m_probes;
     InterruptSource& m_interrupt;
+    utils::StopToken m_stop;
     std::shared_ptr<channel::Notifier> m_notifier;
     MonitorState m_state;
 };
 
-// The real probes: osascript, screen capture, the AI service and the relay.
-std::unique_ptr<Probes> make_system_probes();
+// The real probes: osascript, screen capture, the AI service and the relay; each wait ends when
+// `stop` is requested.
+std::unique_ptr<Probes> make_system_probes(utils::StopToken stop);
 
 // The monitor thread's body.
-void monitor_thread_main(MonitorChannels channels);
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop);
 
 } // namespace app::monitor

@@ -22,36 +22,45 @@ namespace {
 // The real outside world of a monitor cycle.
 class SystemProbes final : public Probes {
 public:
-    std::expected<QString, utils::Error> active_app_name() override { return utils::system::get_active_app_name(); }
-    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app); }
+    explicit SystemProbes(utils::StopToken stop) : m_stop(std::move(stop)) {}
+
+    std::expected<QString, utils::Error> active_app_name() override { return utils::system::get_active_app_name(m_stop); }
+    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_stop); }
     std::expected<void, utils::Error> capture_screenshot(const QString& path) override
     {
         return utils::screenshot::capture_screenshot(path);
     }
     std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
     {
-        return utils::ai::query_ai_for_schoolwork(path);
+        return utils::ai::query_ai_for_schoolwork(path, utils::ai::REQUEST_TIME_LIMIT, m_stop);
     }
     void send_ble_command(const QString& command) override
     {
         if (!m_central)
-            m_central = ble::make_qt_central();
+            m_central = ble::make_qt_central(ble::WaitPolicy { ble::WaitPolicy {}.limit, m_stop });
         (void)ble::send_ble_command(*m_central, command);
+    }
+    void release_relay() override
+    {
+        if (m_central)
+            ble::switch_off_and_release(*m_central);
+        m_central.reset();
     }
 
 private:
+    utils::StopToken m_stop;
     std::shared_ptr<ble::Central> m_central;
 };
 
 } // namespace
 
-std::unique_ptr<Probes> make_system_probes() { return std::make_unique<SystemProbes>(); }
+std::unique_ptr<Probes> make_system_probes(utils::StopToken stop) { return std::make_unique<SystemProbes>(std::move(stop)); }
 
-void monitor_thread_main(MonitorChannels channels)
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
 {
-    std::unique_ptr<Probes> probes = make_system_probes();
+    std::unique_ptr<Probes> probes = make_system_probes(stop);
     SigintSource interrupt;
-    MonitorLoop loop(std::move(channels), *probes, interrupt);
+    MonitorLoop loop(std::move(channels), *probes, interrupt, stop);
     loop.run();
 }
 
@@ -70,21 +79,47 @@ std::expected<void, utils::Error> run_with_gui()
     channel::Sender<bool> monitor_status_tx = status_tx;
     channel::Sender<gui::models::Notification> monitor_notification_tx = notification_tx;
 
+    // Shutdown: the signal on the channel, with the stop request that ends any wait of a cycle
+    // under way. It runs while the GUI application still lives (the monitor thread's waits need
+    // its event machinery), and once more after it, for a GUI that never started.
+    utils::StopSource stop;
     std::thread monitor;
     try {
         monitor = std::thread(monitor_thread_main,
                               MonitorChannels { std::move(monitoring_rx), std::move(monitor_notification_tx),
-                                                std::move(monitor_status_tx), std::move(shutdown_rx) });
+                                                std::move(monitor_status_tx), std::move(shutdown_rx) },
+                              stop.get_token());
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "failed to spawn the monitor thread: %s\n", e.what());
         std::abort();
     }
+    auto stop_monitor = [&] {
+        if (!monitor.joinable())
+            return;
+        stop.request_stop();
+        kept_shutdown_tx.send(channel::Signal {});
+        monitor.join();
+    };
+
+    // A fatal toolkit failure (one not detected before Qt is asked to start) would abort the
+    // process: on the main thread it ends the run in order instead, with the error line and status 1.
+    const std::thread::id main_thread = std::this_thread::get_id();
+    utils::output::set_fatal_hook([&](const QString& text) {
+        if (std::this_thread::get_id() != main_thread)
+            return;
+        utils::output::set_fatal_hook({});
+        stop_monitor();
+        print_line(QStringLiteral("Attentivore shut down gracefully"));
+        utils::output::print_error_line(QStringLiteral("Error: ")
+                                        + utils::output::quoted(QStringLiteral("GUI error: Fatal(%1)").arg(utils::output::quoted(text))));
+        std::_Exit(1);
+    });
 
     print_line(QStringLiteral("Starting GUI on main thread..."));
-    auto gui_result = gui::app::run_gui(gui::app::Flags { std::move(shutdown_tx), std::move(monitoring_tx), std::move(status_rx) });
-
-    kept_shutdown_tx.send(channel::Signal {});
-    monitor.join();
+    auto gui_result = gui::app::run_gui(gui::app::Flags { std::move(shutdown_tx), std::move(monitoring_tx), std::move(status_rx) },
+                                        stop_monitor);
+    utils::output::set_fatal_hook({});
+    stop_monitor();
     print_line(QStringLiteral("Attentivore shut down gracefully"));
     if (!gui_result)
         return std::unexpected(utils::Error(QStringLiteral("GUI error: ") + gui_result.error().debug));

@@ -268,7 +268,7 @@ Subscription AttentivoreGUI::subscription() const
     parts.push_back(Subscription::every(1s, Tick {}));
     if (monitoring && status_receiver) {
         auto subscriber = status_receiver->subscriber();
-        parts.push_back(Subscription::run(QStringLiteral("0"), 100, [subscriber](std::stop_token stop, ui::Emitter<Message>& out) {
+        parts.push_back(Subscription::run(QStringLiteral("0"), 100, [subscriber](::utils::StopToken stop, ui::Emitter<Message>& out) {
             // A fresh receiver: only values sent from now on.
             auto receiver = subscriber.subscribe();
             while (!stop.stop_requested()) {
@@ -287,7 +287,7 @@ Subscription AttentivoreGUI::subscription() const
     return Subscription::batch(std::move(parts));
 }
 
-std::expected<void, ui::Error> run_gui(Flags flags)
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close)
 {
     ui::WindowSettings settings;
     settings.size = QSize(1024, 768);
@@ -297,7 +297,11 @@ std::expected<void, ui::Error> run_gui(Flags flags)
     settings.default_text_size = 16;
     ui::RunHooks hooks;
     hooks.started = [] { ::utils::screenshot::set_gui_thread_serving(true); };
-    hooks.stopped = [] { ::utils::screenshot::set_gui_thread_serving(false); };
+    hooks.stopped = [on_close = std::move(on_close)] {
+        ::utils::screenshot::set_gui_thread_serving(false);
+        if (on_close)
+            on_close();
+    };
     return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks);
 }
 

@@ -130,6 +130,7 @@ SessionFigures session_figures(const SessionStats& session, bool monitoring, con
 void open_url(const QString& url);
 
 // Runs the dashboard window until it closes.
-std::expected<void, ui::Error> run_gui(Flags flags);
+// `on_close` runs once the window has closed, while the GUI application still exists.
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close = {});
 
 } // namespace gui::app

@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace ui {
 
@@ -86,7 +85,7 @@ public:
 private:
     struct Running {
         std::unique_ptr<QTimer> timer;
-        std::jthread worker;
+        utils::JoiningThread worker;
         void stop()
         {
             if (timer)
@@ -162,7 +161,7 @@ private:
                     }, Qt::QueuedConnection);
                 };
                 const std::size_t buffer = recipe->buffer;
-                running.worker = std::jthread([body, buffer, poster](std::stop_token stop) {
+                running.worker = utils::JoiningThread([body, buffer, poster](utils::StopToken stop) {
                     Emitter<Msg> emitter(buffer, poster);
                     body(stop, emitter);
                 });
@@ -180,7 +179,7 @@ private:
 
 struct RunHooks {
     std::function<void()> started; // the GUI loop is about to run
-    std::function<void()> stopped; // the GUI loop has ended
+    std::function<void()> stopped; // the GUI loop has ended; the application object still lives
 };
 
 // Runs the application in a window until the window closes.

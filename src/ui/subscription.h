@@ -4,6 +4,8 @@
 // After every update the runtime starts the sources whose identity is new and stops those that
 // are gone; a source that stays keeps running untouched.
 
+#include "utils/stop.h"
+
 #include <QString>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <vector>
 
 namespace ui {
@@ -27,11 +28,11 @@ public:
     }
 
     // Returns false when the source was stopped while waiting.
-    bool push(Msg m, std::stop_token stop)
+    bool push(Msg m, utils::StopToken stop)
     {
         {
             std::unique_lock lock(m_state->mutex);
-            if (!m_state->cv.wait(lock, stop, [&] { return m_state->in_flight < m_capacity; }))
+            if (!utils::wait(m_state->cv, lock, stop, [&] { return m_state->in_flight < m_capacity; }))
                 return false;
             ++m_state->in_flight;
         }
@@ -49,16 +50,17 @@ public:
     }
 
     // Waits, stoppably; returns false when stopped.
-    bool sleep(std::chrono::milliseconds d, std::stop_token stop)
+    bool sleep(std::chrono::milliseconds d, utils::StopToken stop)
     {
         std::unique_lock lock(m_state->mutex);
-        return !m_state->cv.wait_for(lock, stop, d, [] { return false; }) && !stop.stop_requested();
+        utils::wait_until(m_state->cv, lock, stop, std::chrono::steady_clock::now() + d, [] { return false; });
+        return !stop.stop_requested();
     }
 
 private:
     struct State {
         std::mutex mutex;
-        std::condition_variable_any cv;
+        std::condition_variable cv;
         std::size_t in_flight = 0;
     };
     std::shared_ptr<State> m_state;
@@ -76,7 +78,7 @@ public:
         std::chrono::milliseconds period {};                          // timer
         std::function<Msg()> tick;                                    // timer
         std::size_t buffer = 0;                                       // worker
-        std::function<void(std::stop_token, Emitter<Msg>&)> body;     // worker, runs on its own thread
+        std::function<void(utils::StopToken, Emitter<Msg>&)> body;     // worker, runs on its own thread
     };
 
     static Subscription none() { return {}; }
@@ -91,7 +93,7 @@ public:
     }
 
     // A source with a fixed identity that runs `body` on a thread of its own until it is removed.
-    static Subscription run(QString identity, std::size_t buffer, std::function<void(std::stop_token, Emitter<Msg>&)> body)
+    static Subscription run(QString identity, std::size_t buffer, std::function<void(utils::StopToken, Emitter<Msg>&)> body)
     {
         Subscription s;
         s.m_recipes.push_back({ QStringLiteral("run:") + identity, Kind::Worker, {}, {}, buffer, std::move(body) });

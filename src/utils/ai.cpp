@@ -1,9 +1,9 @@
 #include "utils/ai.h"
 
 #include "config/settings.h"
+#include "utils/event_wait.h"
 #include "utils/output.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -13,7 +13,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -232,7 +231,8 @@ QString decode_body(const QByteArray& body, const QByteArray& content_type)
 
 } // namespace
 
-std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit)
+std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
+                                                   const StopToken& stop)
 {
     print_line(QStringLiteral("Analyzing screenshot from ") + path + QStringLiteral("..."));
 
@@ -258,19 +258,15 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chr
 
     print_line(QStringLiteral("Sending request to Groq API..."));
     std::unique_ptr<QNetworkReply> reply(client.post(request, body));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timed_out = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        loop.quit();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(time_limit);
-    if (!reply->isFinished())
-        loop.exec();
-    if (timed_out && !reply->isFinished()) {
+    const QNetworkReply* r = reply.get();
+    const WaitOutcome waited = wait_for_events(
+        [r](QEventLoop& loop) { QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit); },
+        [r] { return r->isFinished(); }, time_limit, stop);
+    if (waited == WaitOutcome::Stopped) {
+        reply->abort();
+        return std::unexpected(Error(QStringLiteral("error sending request"), { QStringLiteral("stopped by shutdown") }));
+    }
+    if (waited == WaitOutcome::TimedOut) {
         reply->abort();
         return std::unexpected(Error(QStringLiteral("error sending request"),
                                      { QStringLiteral("no response within %1 seconds").arg(time_limit.count() / 1000.0) }));
@@ -283,7 +279,9 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chr
     const QByteArray reply_body = reply->readAll();
     if (status < 200 || status > 299) {
         const QString text = decode_body(reply_body, reply->rawHeader("Content-Type"));
-        return std::unexpected(Error(QStringLiteral("API error (%1 %2): %3").arg(status).arg(reason_phrase(status), text)));
+        const QString phrase = reason_phrase(status);
+        const QString code = phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
+        return std::unexpected(Error(QStringLiteral("API error (%1): %2").arg(code, text)));
     }
     if (reply->error() != QNetworkReply::NoError)
         return std::unexpected(Error(QStringLiteral("error reading response body"), { reply->errorString() }));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/error.h"
+#include "utils/stop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +29,10 @@ struct SchoolworkCheck {
 };
 
 // Asks the language-model service whether the JPEG at `path` shows schoolwork.
+// A stop requested while the request is under way ends the wait at once with an error.
 std::expected<bool, Error> query_ai_for_schoolwork(const QString& path,
-                                                   std::chrono::milliseconds time_limit = REQUEST_TIME_LIMIT);
+                                                   std::chrono::milliseconds time_limit = REQUEST_TIME_LIMIT,
+                                                   const StopToken& stop = {});
 
 // The compact request body for the given JPEG bytes (keys in ascending order at every level).
 QByteArray build_request_body(const QByteArray& jpeg);

@@ -74,13 +74,38 @@ QString quoted(QStringView text)
 }
 
 namespace {
-void quiet_handler(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+std::function<void(const QString&)>& fatal_hook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+QtMessageHandler g_default_handler = nullptr;
+bool g_verbose = false;
+
+// Qt's diagnostics are silent unless QT_LOGGING_RULES asks for them; a fatal message, after which
+// Qt aborts, always goes to the hook, then to standard error.
+void filtered_handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        if (const auto& hook = fatal_hook())
+            hook(text);
+        print_error_line(text);
+        return;
+    }
+    if (g_verbose && g_default_handler)
+        g_default_handler(type, context, text);
+}
+
 } // namespace
+
+void set_fatal_hook(std::function<void(const QString&)> hook) { fatal_hook() = std::move(hook); }
 
 void install_qt_message_filter()
 {
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qInstallMessageHandler(quiet_handler);
+    g_verbose = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+    g_default_handler = qInstallMessageHandler(filtered_handler);
 }
 
 } // namespace utils::output

@@ -27,7 +27,12 @@ inline QString bool_text(bool b) { return b ? QStringLiteral("true") : QStringLi
 using Sink = std::function<void(Stream, const QString&)>;
 void set_sink(Sink sink);
 
-// Silences Qt's own diagnostics unless QT_LOGGING_RULES asks for them.
+// Silences Qt's own diagnostics unless QT_LOGGING_RULES asks for them; fatal ones still reach
+// the fatal hook and standard error.
 void install_qt_message_filter();
+
+// Called with the text of a fatal toolkit message before the process would abort; a hook that
+// returns lets the text reach standard error as it is.
+void set_fatal_hook(std::function<void(const QString&)> hook);
 
 } // namespace utils::output

@@ -74,15 +74,20 @@ std::expected<QImage, Error> grab_first_screen()
 
 std::expected<QImage, Error> grab_on_gui_thread()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return grab_first_screen();
-
     auto request = std::make_shared<Request>();
     {
+        // The application object is looked at only under the lock, and only while the GUI thread
+        // serves: it is told to stop serving, under the same lock, before the object goes.
         std::lock_guard guard(bridge().mutex);
-        if (!bridge().serving || !app)
-            return std::unexpected(Error(QStringLiteral("Error getting screens: the GUI is not running")));
+        QCoreApplication* app = bridge().serving ? QCoreApplication::instance() : nullptr;
+        if (!app) {
+            app = QCoreApplication::instance();
+            // Without the bridge only the GUI thread itself may grab (tests, start-up).
+            if (!app || QThread::currentThread() != app->thread())
+                return std::unexpected(Error(QStringLiteral("Error getting screens: the GUI is not running")));
+        }
+        if (QThread::currentThread() == app->thread())
+            return grab_first_screen();
         bridge().pending.push_back(request);
         QMetaObject::invokeMethod(app, [request] { finish(request, grab_first_screen()); }, Qt::QueuedConnection);
     }

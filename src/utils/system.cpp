@@ -1,5 +1,7 @@
 #include "utils/system.h"
 
+#include "utils/event_wait.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -26,7 +28,7 @@ std::optional<QString> decode_utf8(const QByteArray& bytes)
 
 } // namespace
 
-std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit)
+std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit, const StopToken& stop)
 {
     QProcess process;
     process.setProgram(QStringLiteral("osascript"));
@@ -35,21 +37,25 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
     if (!process.waitForStarted(static_cast<int>(time_limit.count())))
         return std::unexpected(Error(QStringLiteral("could not start osascript: ") + process.errorString()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(static_cast<int>(time_limit.count()))) {
+    const WaitOutcome waited = wait_for_events(
+        [&process](QEventLoop& loop) { QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit); },
+        [&process] { return process.state() == QProcess::NotRunning; }, time_limit, stop);
+    if (waited != WaitOutcome::Done) {
         process.kill();
         process.waitForFinished(1000);
+        if (waited == WaitOutcome::Stopped)
+            return std::unexpected(Error(QStringLiteral("osascript was stopped by shutdown")));
         return std::unexpected(Error(QStringLiteral("osascript did not finish within %1 seconds and was stopped")
                                          .arg(time_limit.count() / 1000.0)));
     }
     const QByteArray out = process.readAllStandardOutput();
-    const QByteArray err = process.readAllStandardError();
+    const QString err_text = QString::fromUtf8(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
-        return std::unexpected(Error(QStringLiteral("osascript crashed")));
-    if (process.exitCode() != 0) {
-        const QString err_text = QString::fromUtf8(err).trimmed();
+        return std::unexpected(Error(err_text.isEmpty() ? QStringLiteral("osascript crashed")
+                                                        : QStringLiteral("osascript crashed: ") + err_text));
+    if (process.exitCode() != 0)
         return std::unexpected(
             Error(QStringLiteral("osascript exited with status %1: %2").arg(process.exitCode()).arg(err_text)));
-    }
     const std::optional<QString> text = decode_utf8(out);
     if (!text)
         return std::unexpected(Error(QStringLiteral("osascript output is not valid UTF-8")));
@@ -102,20 +108,20 @@ std::optional<QString> browser_script(const QString& app_name)
     return std::nullopt;
 }
 
-std::expected<QString, Error> get_active_app_name()
+std::expected<QString, Error> get_active_app_name(const StopToken& stop)
 {
-    auto result = run_jxa_script(front_app_script());
+    auto result = run_jxa_script(front_app_script(), JXA_TIME_LIMIT, stop);
     if (!result)
         return std::unexpected(Error(QStringLiteral("JavaScript error: ") + result.error().full()));
     return result->trimmed().toLower();
 }
 
-std::optional<QString> get_browser_url(const QString& app_name)
+std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop)
 {
     const std::optional<QString> script = browser_script(app_name);
     if (!script)
         return std::nullopt;
-    auto result = run_jxa_script(*script);
+    auto result = run_jxa_script(*script, JXA_TIME_LIMIT, stop);
     if (!result || result->isEmpty())
         return std::nullopt;
     return result->trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/error.h"
+#include "utils/stop.h"
 
 #include <QString>
 
@@ -14,18 +15,20 @@ namespace utils::system {
 inline constexpr std::chrono::milliseconds JXA_TIME_LIMIT { 10'000 };
 
 // Runs a JavaScript for Automation script through osascript and returns its string result.
+// A stop requested meanwhile kills osascript and fails at once.
 std::expected<QString, Error> run_jxa_script(const QString& script,
-                                             std::chrono::milliseconds time_limit = JXA_TIME_LIMIT);
+                                             std::chrono::milliseconds time_limit = JXA_TIME_LIMIT,
+                                             const StopToken& stop = {});
 
 // The whole program text handed to osascript for `script`.
 QString jxa_program(const QString& script);
 
 // The front application's name, trimmed and lower-cased ("unknown" when nothing is in front).
-std::expected<QString, Error> get_active_app_name();
+std::expected<QString, Error> get_active_app_name(const StopToken& stop = {});
 
 // The URL of the active tab of one of the four browsers, by lower-case name; no URL for any
 // other name, for a browser without a window, or when the script fails.
-std::optional<QString> get_browser_url(const QString& app_name);
+std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop = {});
 
 // The scripts themselves.
 QString front_app_script();

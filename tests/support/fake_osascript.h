@@ -22,6 +22,7 @@ public:
                 "[ -f \"$d/delay\" ] && sleep \"$(cat \"$d/delay\")\"\n"
                 "[ -f \"$d/stdout\" ] && cat \"$d/stdout\"\n"
                 "[ -f \"$d/stderr\" ] && cat \"$d/stderr\" >&2\n"
+                "[ -f \"$d/signal\" ] && kill -\"$(cat \"$d/signal\")\" $$\n"
                 "exit $(cat \"$d/status\" 2>/dev/null || echo 0)\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -37,6 +38,8 @@ public:
         write("stderr", err);
     }
     void delay(int seconds) { write("delay", QByteArray::number(seconds)); }
+    // Ends the run with this signal after the answer is written.
+    void die_by(const QByteArray& signal) { write("signal", signal); }
     int calls() const { return read("calls").trimmed().toInt(); }
     QByteArray arg(int i) const { return read("arg" + QByteArray::number(i)); }
     int argc() const { return read("argc").trimmed().toInt(); }
