@@ -115,6 +115,18 @@ private slots:
         QCOMPARE(r.error().message, QStringLiteral("osascript was stopped by shutdown"));
     }
 
+    // The monitor runs probes on a plain thread with no event loop of its own.
+    void runs_on_a_thread_without_an_event_loop()
+    {
+        FakeOsascript fake;
+        fake.answer("\"Notes\"");
+        std::expected<QString, utils::Error> r;
+        std::thread t([&] { r = run_jxa_script(front_app_script(), std::chrono::milliseconds(5000)); });
+        t.join();
+        QVERIFY2(r, r ? "" : qPrintable(r.error().message));
+        QCOMPARE(*r, QStringLiteral("Notes"));
+    }
+
     void signal_killed_run_keeps_its_error_text()
     {
         FakeOsascript fake;

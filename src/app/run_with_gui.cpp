@@ -2,11 +2,14 @@
 
 #include "app/ble.h"
 #include "app/monitor.h"
+#include "utils/event_wait.h"
 #include "gui/app.h"
 #include "utils/ai.h"
 #include "utils/output.h"
 #include "utils/screenshot.h"
 #include "utils/system.h"
+
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,9 @@ std::unique_ptr<Probes> make_system_probes(utils::StopToken stop) { return std::
 
 void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
 {
+    // Everything the cycle makes (processes, network replies, Bluetooth objects) is served by
+    // local event loops on this thread.
+    utils::ensure_event_dispatcher();
     std::unique_ptr<Probes> probes = make_system_probes(stop);
     SigintSource interrupt;
     MonitorLoop loop(std::move(channels), *probes, interrupt, stop);
@@ -83,6 +89,9 @@ std::expected<void, utils::Error> run_with_gui()
     // under way. It runs while the GUI application still lives (the monitor thread's waits need
     // its event machinery), and once more after it, for a GUI that never started.
     utils::StopSource stop;
+    // Qt takes the first thread that asks for its thread object as the main thread; it must be
+    // this one, not the monitor thread, which makes its event dispatcher as it starts.
+    (void)QThread::currentThread();
     std::thread monitor;
     try {
         monitor = std::thread(monitor_thread_main,

@@ -1,5 +1,6 @@
 #include "utils/event_wait.h"
 
+#include <QThread>
 #include <QTimer>
 
 namespace utils {
@@ -25,6 +26,12 @@ WaitOutcome wait_for_events(const std::function<void(QEventLoop&)>& arm, const s
     if (done())
         return WaitOutcome::Done;
     return stop.stop_requested() ? WaitOutcome::Stopped : WaitOutcome::TimedOut;
+}
+
+void ensure_event_dispatcher()
+{
+    if (!QThread::currentThread()->eventDispatcher())
+        QEventLoop make_one; // made by the constructor
 }
 
 bool sleep_with_events(std::chrono::milliseconds duration, const StopToken& stop)

@@ -21,6 +21,11 @@ enum class WaitOutcome { Done, TimedOut, Stopped };
 WaitOutcome wait_for_events(const std::function<void(QEventLoop&)>& arm, const std::function<bool()>& done,
                             std::chrono::milliseconds limit, const StopToken& stop);
 
+// Gives this thread the event dispatcher that Qt otherwise makes with its first event loop.
+// Objects that register with it when they are made (a process's pipe and exit notifiers) are
+// never served if they are made before it exists.
+void ensure_event_dispatcher();
+
 // Lets this thread's events flow for `duration`; false when cut short by a stop.
 bool sleep_with_events(std::chrono::milliseconds duration, const StopToken& stop);
 

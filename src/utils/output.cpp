@@ -89,7 +89,8 @@ bool g_verbose = false;
 void filtered_handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        if (const auto& hook = fatal_hook())
+        // A copy: the hook may replace itself.
+        if (const auto hook = fatal_hook())
             hook(text);
         print_error_line(text);
         return;

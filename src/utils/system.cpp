@@ -30,6 +30,7 @@ std::optional<QString> decode_utf8(const QByteArray& bytes)
 
 std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit, const StopToken& stop)
 {
+    ensure_event_dispatcher();
     QProcess process;
     process.setProgram(QStringLiteral("osascript"));
     process.setArguments({ QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), jxa_program(script) });

@@ -1,73 +1,132 @@
 #!/usr/bin/env bash
-# Runs the real program as a user would: without a display, and in a real window under Xvfb
-# (Ctrl+C, then closing the window). Prints "N passed, N failed".
+# Runs the real program as a user would: without a display, with a toolkit that cannot start, and
+# in a real window under Xvfb (Ctrl+C, closing the window, closing it while the AI service holds a
+# request open). Prints "N passed, N failed".
+#
+# Every wait is for a condition, with a generous limit that only a real hang reaches.
 set -u
 exe=$1
 xclose=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 passed=0
 failed=0
 check() { # name, condition...
   local name=$1; shift
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
 }
+# wait_for SECONDS command...: true as soon as the command succeeds, false after SECONDS.
+wait_for() {
+  local limit=$1; shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+dead() { ! kill -0 "$1" 2>/dev/null; }
+has_line() { grep -qx -- "$1" "$2"; }
 cd "$work"
+
+start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'
 
 # 1. No display: the run ends in order with the error line and status 1, no core dump.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" >out.txt 2>err.txt
 status=$?
 check "no display exits 1" [ "$status" -eq 1 ]
-check "no display start lines" diff <(head -n 2 out.txt) <(printf 'Starting Attentivore with new UI...\nStarting GUI on main thread...\n')
-check "no display shutdown line" [ "$(tail -n 1 out.txt)" = "Attentivore shut down gracefully" ]
-check "no display error line" grep -qx 'Error: "GUI error: WindowCreationFailed(\\"no display: DISPLAY is not set\\")"' err.txt
-check "only the error line on stderr" [ "$(wc -l <err.txt)" -eq 1 ]
+end_lines=$'Monitoring thread stopped\nAttentivore shut down gracefully'
+check "no display: the whole output" diff out.txt <(printf '%s\n%s\n' "$start_lines" "$end_lines")
+check "no display error line" diff err.txt <(printf '%s\n' 'Error: "GUI error: WindowCreationFailed(\"no display: DISPLAY is not set\")"')
 
-# 2. A real window under Xvfb.
+# 2. A toolkit that cannot start at all (no such platform plugin): the same order, status 1.
+QT_QPA_PLATFORM=no-such-platform "$exe" >out.txt 2>err.txt
+status=$?
+check "toolkit failure exits 1" [ "$status" -eq 1 ]
+check "toolkit failure: the whole output" diff out.txt <(printf '%s\n%s\n' "$start_lines" "$end_lines")
+check "toolkit failure error line" grep -q '^Error: "GUI error: Fatal(' err.txt
+check "toolkit failure: one line on stderr" [ "$(wc -l <err.txt)" -eq 1 ]
+
+# 3. Real windows under Xvfb.
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb missing"; failed=$((failed + 1))
 else
-  # A display number nobody holds.
-  n=$((90 + RANDOM % 100))
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  display=:$n
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  QT_QPA_PLATFORM=xcb DISPLAY=$display "$exe" >out.txt 2>err.txt &
-  pid=$!
-  for _ in $(seq 100); do grep -q 'Application fully loaded!' out.txt && break; sleep 0.1; done
-  check "window loads" grep -q 'Application fully loaded!' out.txt
-  win=$(DISPLAY=$display xwininfo -root -tree | awk '/"Attentivore"/ {print $1; exit}')
-  check "window titled Attentivore" [ -n "$win" ]
-  geometry=$(DISPLAY=$display xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  # Xvfb picks a free display itself and writes its number once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>displayfd >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for 30 test -s displayfd
+  display=:$(head -n 1 displayfd)
+  check "Xvfb started" [ "$display" != ":" ]
+  export DISPLAY=$display
+
+  window_of() { xwininfo -root -tree | awk '/"Attentivore"/ {print $1; exit}'; }
+  start_program() { # extra environment...
+    env QT_QPA_PLATFORM=xcb "$@" "$exe" >out.txt 2>err.txt &
+    pid=$!
+    pids+=("$pid")
+    wait_for 60 grep -q 'Application fully loaded!' out.txt
+    check "window loads" grep -q 'Application fully loaded!' out.txt
+    win=$(window_of)
+    check "window titled Attentivore" [ -n "$win" ]
+  }
+  close_window() {
+    [ -n "$win" ] && "$xclose" "$win"
+    if ! wait_for 30 dead "$pid"; then
+      kill -9 "$pid"
+      echo "the program did not end after its window was closed"
+    fi
+    wait "$pid"
+    status=$?
+  }
+
+  # 3a. Ctrl+C stops the monitor only; closing then ends the run.
+  start_program
+  geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   check "window is 1024 x 768" [ "$geometry" = "1024x768" ]
-
   kill -INT "$pid"
-  for _ in $(seq 50); do grep -q 'Monitoring thread stopped' out.txt && break; sleep 0.1; done
-  check "Ctrl+C stops the monitor" grep -qx 'Received Ctrl+C, shutting down...' out.txt
-  check "monitor stopped line" grep -qx 'Monitoring thread stopped' out.txt
-  check "window stays after Ctrl+C" kill -0 "$pid"
-
-  [ -n "$win" ] && DISPLAY=$display "$xclose" "$win"
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    echo "the program did not end after its window was closed"
-  fi
-  wait "$pid"
-  status=$?
+  wait_for 30 grep -q 'Monitoring thread stopped' out.txt
+  check "Ctrl+C stops the monitor" has_line 'Received Ctrl+C, shutting down...' out.txt
+  check "monitor stopped line" has_line 'Monitoring thread stopped' out.txt
+  sleep 1
+  check "window stays after Ctrl+C" alive "$pid"
+  close_window
   check "closing exits 0" [ "$status" -eq 0 ]
   check "shutdown line last" [ "$(tail -n 1 out.txt)" = "Attentivore shut down gracefully" ]
   check "nothing on stderr" [ ! -s err.txt ]
-fi
 
-# 3. The Linux stand-in for osascript answers the front-application program and gives no URL.
-standin=$here/../../platform/linux/osascript
-if [ -n "${display:-}" ]; then
-  answer=$(DISPLAY=$display "$standin" -l JavaScript -e "var systemEvents = Application('System Events'); return 'Unknown'")
+  # 3b. Closing while the AI service holds the request open ends the run at once.
+  python3 "$here/hold_server.py" requests.txt 120 >port.txt &
+  pids+=($!)
+  wait_for 30 test -s port.txt
+  port=$(head -n 1 port.txt)
+  start_program PATH="$here:$PATH" GROQ_API_KEY=test-key ATTENTIVORE_LLM_BASE_URL="http://127.0.0.1:$port"
+  # The monitoring switch of the Overview tab.
+  xdotool mousemove --window "$win" 204 258 click 1
+  wait_for 30 test -s requests.txt
+  check "the AI request is under way" grep -q '^POST /openai/v1/chat/completions' requests.txt
+  start=$(date +%s%N)
+  close_window
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  echo "closing during the AI request took ${elapsed_ms} ms"
+  check "closing mid-request exits 0" [ "$status" -eq 0 ]
+  check "closing mid-request ends promptly" [ "$elapsed_ms" -lt 5000 ]
+  check "closing mid-request: the last two lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
+  check "closing mid-request: no verdict printed" [ "$(grep -c -e '^Error querying AI' -e '^AI analysis result' out.txt)" -eq 0 ]
+  check "closing mid-request: nothing on stderr" [ ! -s err.txt ]
+  [ -s err.txt ] && cat err.txt
+
+  # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
+  standin=$here/../../platform/linux/osascript
+  answer=$("$standin" -l JavaScript -e "var systemEvents = Application('System Events'); return 'Unknown'")
   check "stand-in names the front application" [ "$answer" = '"Unknown"' ]
-  answer=$(DISPLAY=$display "$standin" -l JavaScript -e "try { var safari = Application('Safari'); } catch (e) { return ''; }")
+  answer=$("$standin" -l JavaScript -e "try { var safari = Application('Safari'); } catch (e) { return ''; }")
   check "stand-in gives no URL" [ "$answer" = '""' ]
 fi
 
