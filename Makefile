@@ -13,13 +13,13 @@ RUN_ENV := PATH="$(CURDIR)/platform/linux:$$PATH"
 EXE := $(BUILD)/src/attentivore
 endif
 
-.PHONY: run test build bench bootstrap configure clean
+.PHONY: run test build bench bootstrap configure clean fuzz tsan
 
 bootstrap:
 	@scripts/bootstrap
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -DATTENTIVORE_BUILD_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DATTENTIVORE_BUILD_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -28,7 +28,17 @@ run: build
 	$(RUN_ENV) $(EXE)
 
 test: build
+	@scripts/libcxx-check $(BUILD)
+	@scripts/fuzz smoke
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for a fixed count (see scripts/fuzz).
+fuzz: bootstrap
+	@scripts/fuzz full
+
+# The tests that cross threads, built with ThreadSanitizer.
+tsan: bootstrap
+	@scripts/tsan
 
 bench: bootstrap
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DATTENTIVORE_BUILD_TESTS=OFF -DATTENTIVORE_BUILD_BENCH=ON >/dev/null
@@ -36,4 +46,4 @@ bench: bootstrap
 	@bench/run $(BUILD)-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-tsan

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace app;
@@ -84,17 +85,23 @@ public:
 
 class ManualInterrupt final : public InterruptSource {
 public:
-    void start(const std::shared_ptr<channel::Notifier>& n) override { m_notifier = n; }
+    void start(const std::shared_ptr<channel::Notifier>& n) override
+    {
+        std::lock_guard guard(m_mutex);
+        m_notifier = n;
+    }
     bool triggered() const override { return m_triggered; }
     void fire()
     {
         m_triggered = true;
+        std::lock_guard guard(m_mutex);
         if (m_notifier)
             m_notifier->notify();
     }
 
 private:
     std::atomic<bool> m_triggered { false };
+    std::mutex m_mutex;
     std::shared_ptr<channel::Notifier> m_notifier;
 };
 

@@ -45,6 +45,24 @@ struct Error {
 // its platform plugin cannot connect to a display).
 std::expected<void, Error> check_display();
 
+namespace detail {
+
+// Qt hands work between threads through queues guarded by its own locks, which ThreadSanitizer
+// cannot see (Qt is not built with it). These two calls tell it about such a hand-off; in other
+// builds they are nothing.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+inline char handoff_tag;
+inline void handoff_release() { __tsan_release(&handoff_tag); }
+inline void handoff_acquire() { __tsan_acquire(&handoff_tag); }
+#else
+inline void handoff_release() {}
+inline void handoff_acquire() {}
+#endif
+
+} // namespace detail
+
 template<Application App>
 class Runtime {
 public:
@@ -101,7 +119,12 @@ private:
     // lives. Messages still queued when the window goes are dropped with it.
     void post(Msg m)
     {
-        QMetaObject::invokeMethod(&m_window, [this, m = std::move(m)]() mutable { dispatch(std::move(m)); }, Qt::QueuedConnection);
+        auto deliver = [this, m = std::move(m)]() mutable {
+            detail::handoff_acquire();
+            dispatch(std::move(m));
+        };
+        detail::handoff_release();
+        QMetaObject::invokeMethod(&m_window, std::move(deliver), Qt::QueuedConnection);
     }
 
     void run_command(Command<Msg> command)
@@ -115,8 +138,12 @@ private:
                 break;
             }
             case Command<Msg>::Where::Pool: {
-                auto run = task.run;
-                m_pool.start([this, run] { post(run()); });
+                std::function<void()> job = [this, run = task.run] {
+                    detail::handoff_acquire();
+                    post(run());
+                };
+                detail::handoff_release();
+                m_pool.start(std::move(job));
                 break;
             }
             }

@@ -275,19 +275,26 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chr
     const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status_attr.isValid())
         return std::unexpected(Error(QStringLiteral("error sending request"), { reply->errorString() }));
-    const int status = status_attr.toInt();
     const QByteArray reply_body = reply->readAll();
+    const std::optional<QString> body_error
+        = reply->error() == QNetworkReply::NoError ? std::nullopt : std::optional<QString>(reply->errorString());
+    return read_reply(status_attr.toInt(), reply->rawHeader("Content-Type"), reply_body, body_error);
+}
+
+std::expected<bool, Error> read_reply(int status, const QByteArray& content_type, const QByteArray& body,
+                                      const std::optional<QString>& body_error)
+{
     if (status < 200 || status > 299) {
-        const QString text = decode_body(reply_body, reply->rawHeader("Content-Type"));
+        const QString text = decode_body(body, content_type);
         const QString phrase = reason_phrase(status);
         const QString code = phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
         return std::unexpected(Error(QStringLiteral("API error (%1): %2").arg(code, text)));
     }
-    if (reply->error() != QNetworkReply::NoError)
-        return std::unexpected(Error(QStringLiteral("error reading response body"), { reply->errorString() }));
+    if (body_error)
+        return std::unexpected(Error(QStringLiteral("error reading response body"), { *body_error }));
 
     QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply_body, &parse_error);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
         return std::unexpected(Error(QStringLiteral("error decoding response body"), { json_error_text(parse_error) }));
 

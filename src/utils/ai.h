@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 
 namespace utils::ai {
 
@@ -33,6 +34,11 @@ struct SchoolworkCheck {
 std::expected<bool, Error> query_ai_for_schoolwork(const QString& path,
                                                    std::chrono::milliseconds time_limit = REQUEST_TIME_LIMIT,
                                                    const StopToken& stop = {});
+
+// What a finished reply says: the verdict, or the error the check reports. `body_error` is the
+// transport's complaint about reading the body, if any.
+std::expected<bool, Error> read_reply(int status, const QByteArray& content_type, const QByteArray& body,
+                                      const std::optional<QString>& body_error = std::nullopt);
 
 // The compact request body for the given JPEG bytes (keys in ascending order at every level).
 QByteArray build_request_body(const QByteArray& jpeg);

@@ -57,6 +57,11 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
     if (process.exitCode() != 0)
         return std::unexpected(
             Error(QStringLiteral("osascript exited with status %1: %2").arg(process.exitCode()).arg(err_text)));
+    return decode_jxa_output(out);
+}
+
+std::expected<QString, Error> decode_jxa_output(const QByteArray& out)
+{
     const std::optional<QString> text = decode_utf8(out);
     if (!text)
         return std::unexpected(Error(QStringLiteral("osascript output is not valid UTF-8")));

@@ -20,6 +20,9 @@ std::expected<QString, Error> run_jxa_script(const QString& script,
                                              std::chrono::milliseconds time_limit = JXA_TIME_LIMIT,
                                              const StopToken& stop = {});
 
+// The string result in osascript's standard output (a JSON string), or why it is not one.
+std::expected<QString, Error> decode_jxa_output(const QByteArray& out);
+
 // The whole program text handed to osascript for `script`.
 QString jxa_program(const QString& script);
 
