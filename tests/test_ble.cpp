@@ -1,4 +1,5 @@
 #include "app/ble.h"
+#include "app/notices.h"
 #include "support/capture.h"
 #include "support/fake_central.h"
 
@@ -128,6 +129,22 @@ private slots:
         QCOMPARE(out.out(), printed);
         QVERIFY(!cache.handle);
         QVERIFY(p->written.isEmpty());
+    }
+
+    // After the system refused Bluetooth the relay is skipped: no scan, nothing printed.
+    void refused_radio_is_not_scanned()
+    {
+        OutputCapture out;
+        app::notices::reset_for_tests();
+        FakeCentral central;
+        BleClientCache cache;
+        central.add("relay", "attentivore");
+        app::notices::raise(app::notices::Notice::BluetoothRefused);
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QVERIFY(send_ble_command(central, "OFF", cache));
+        QVERIFY(central.log.all().isEmpty());
+        QVERIFY(out.out().isEmpty());
+        app::notices::reset_for_tests();
     }
 
     void no_adapters_prints_only_the_scanning_line()

@@ -1,3 +1,4 @@
+#include "app/notices.h"
 #include "gui/app.h"
 #include "support/capture.h"
 
@@ -240,6 +241,35 @@ private slots:
         QVERIFY(std::all_of(app.notifications.begin(), app.notifications.end(), [](auto& n) { return n.read; }));
         app.update(DismissAllNotifications {});
         QVERIFY(app.notifications.empty());
+    }
+
+    // A permission refusal is shown once, whichever side found it and however often.
+    void permission_notices_are_shown_once()
+    {
+        namespace notices = ::app::notices;
+        OutputCapture out;
+        notices::reset_for_tests();
+        auto gui = fresh_app();
+        const auto before = gui.notifications.size();
+        gui.update(Tick {});
+        QCOMPARE(gui.notifications.size(), before);
+
+        QVERIFY(notices::raise(notices::Notice::AutomationRefused));
+        QVERIFY(!notices::raise(notices::Notice::AutomationRefused));
+        gui.update(Tick {});
+        gui.update(Tick {});
+        QVERIFY(notices::raise(notices::Notice::BluetoothRefused));
+        gui.update(Tick {});
+        gui.update(Tick {});
+        QCOMPARE(gui.notifications.size(), before + 2);
+        QStringList titles { gui.notifications[0].title, gui.notifications[1].title };
+        titles.sort();
+        QCOMPARE(titles, QStringList({ "Automation Not Allowed", "Bluetooth Not Allowed" }));
+        QCOMPARE(gui.notifications[0].notification_type, NotificationType::Warning);
+        // One line each on standard error.
+        QCOMPARE(out.err().size(), 2);
+        QVERIFY(out.err()[0].startsWith(QStringLiteral("Automation Not Allowed: ")));
+        notices::reset_for_tests();
     }
 
     void history_is_trimmed_at_120()

@@ -1,3 +1,5 @@
+#include "app/notices.h"
+#include "support/capture.h"
 #include "support/fake_osascript.h"
 #include "utils/system.h"
 
@@ -125,6 +127,45 @@ private slots:
         t.join();
         QVERIFY2(r, r ? "" : qPrintable(r.error().message));
         QCOMPARE(*r, QStringLiteral("Notes"));
+    }
+
+    void automation_refusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refusal");
+        QTest::newRow("English") << "execution error: Not authorized to send Apple events to System Events. (-1743)" << true;
+        QTest::newRow("German") << QString::fromUtf8("Ausführungsfehler: Keine Berechtigung zum Senden von Apple-Events an „System Events“. (-1743)")
+                                << true;
+        QTest::newRow("Japanese")
+            << QString::fromUtf8("実行エラー: System EventsにApple Eventを送信する権限がありません。(-1743)") << true;
+        QTest::newRow("bare number at the end") << "error -1743" << true;
+        QTest::newRow("other error") << "execution error: Can't get application \"Safari\". (-1728)" << false;
+        QTest::newRow("longer number") << "error (-17430)" << false;
+        QTest::newRow("positive number") << "error (1743)" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void automation_refusal()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refusal);
+        QCOMPARE(is_automation_refusal(text), refusal);
+    }
+
+    // A refused run says where to allow it, and the dashboard is told once.
+    void automation_refusal_is_reported_once()
+    {
+        OutputCapture out;
+        app::notices::reset_for_tests();
+        FakeOsascript fake;
+        fake.answer("", 1, "execution error: Not authorized to send Apple events to System Events. (-1743)");
+        for (int i = 0; i < 3; ++i) {
+            auto r = get_active_app_name();
+            QVERIFY(!r);
+            QVERIFY2(r.error().message.contains(QStringLiteral("Privacy & Security → Automation")), qPrintable(r.error().message));
+        }
+        QVERIFY(app::notices::raised(app::notices::Notice::AutomationRefused));
+        QCOMPARE(out.err().size(), 1);
+        app::notices::reset_for_tests();
     }
 
     void signal_killed_run_keeps_its_error_text()

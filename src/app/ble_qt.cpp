@@ -5,6 +5,7 @@
 
 #include "app/ble_central.h"
 
+#include "app/notices.h"
 #include "utils/event_wait.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
@@ -201,6 +202,8 @@ public:
         m_agent->setLowEnergyDiscoveryTimeout(0);
         m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
         if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
+            if (m_agent->error() == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError)
+                notices::raise(notices::Notice::BluetoothRefused);
             const QString text = m_agent->errorString();
             m_agent.reset();
             return std::unexpected(Error(QStringLiteral("cannot start scanning: ") + text));

@@ -1,5 +1,8 @@
 #include "gui/app.h"
 
+#include "app/notices.h"
+#include "platform/permissions.h"
+
 #include "config/settings.h"
 #include "gui/resources.h"
 #include "gui/styles.h"
@@ -171,6 +174,12 @@ Command AttentivoreGUI::update(Message message)
                 status_change(m.distracted);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Tick>) {
+                // Permission refusals found since the last tick, each shown once.
+                const auto raised = ::app::notices::all_raised();
+                for (; notices_shown < raised.size(); ++notices_shown) {
+                    const auto t = ::app::notices::text(raised[notices_shown]);
+                    add_notification(Notification::make(t.title, t.message, NotificationType::Warning));
+                }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Reset>) {
                 session = SessionStats::fresh();
@@ -296,7 +305,14 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     settings.antialiasing = false;
     settings.default_text_size = 16;
     ui::RunHooks hooks;
-    hooks.started = [] { ::utils::screenshot::set_gui_thread_serving(true); };
+    hooks.started = [] {
+        ::utils::screenshot::set_gui_thread_serving(true);
+        // Asked once, before the monitor needs the radio; the system answers on this thread.
+        platform::request_bluetooth_access([](platform::Access access) {
+            if (access == platform::Access::Denied)
+                ::app::notices::raise(::app::notices::Notice::BluetoothRefused);
+        });
+    };
     hooks.stopped = [on_close = std::move(on_close)] {
         ::utils::screenshot::set_gui_thread_serving(false);
         if (on_close)

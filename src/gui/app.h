@@ -89,6 +89,7 @@ public:
     std::vector<models::AppUsage> app_usage;
     std::vector<widgets::FocusEntry> focus_history;
     std::vector<Notification> notifications;
+    std::size_t notices_shown = 0; // how many of the run's permission notices are in the list
     std::optional<ui::ImageHandle> logo;
     SessionStats session;
     // Looked up by name on every frame; the transparent comparator needs no QString per lookup.

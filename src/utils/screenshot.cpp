@@ -1,5 +1,6 @@
 #include "utils/screenshot.h"
 
+#include "platform/permissions.h"
 #include "utils/output.h"
 
 #include <QBuffer>
@@ -63,6 +64,10 @@ std::expected<QImage, Error> grab_first_screen()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return std::unexpected(Error(QStringLiteral("Error getting screens: no GUI application is running")));
+    // Without the permission macOS hands back the wallpaper, not an error.
+    if (platform::screen_capture_access() == platform::Access::Denied)
+        return std::unexpected(Error(QStringLiteral("Error capturing screenshot: screen recording is not allowed; allow "
+                                                    "Attentivore in System Settings → Privacy & Security → Screen Recording")));
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return std::unexpected(Error(QStringLiteral("No screens found")));

@@ -1,10 +1,12 @@
 #include "utils/system.h"
 
+#include "app/notices.h"
 #include "utils/event_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace utils::system {
@@ -54,10 +56,24 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
     if (process.exitStatus() != QProcess::NormalExit)
         return std::unexpected(Error(err_text.isEmpty() ? QStringLiteral("osascript crashed")
                                                         : QStringLiteral("osascript crashed: ") + err_text));
-    if (process.exitCode() != 0)
+    if (process.exitCode() != 0) {
+        if (is_automation_refusal(err_text)) {
+            app::notices::raise(app::notices::Notice::AutomationRefused);
+            return std::unexpected(Error(QStringLiteral("Attentivore may not control this app yet: allow it in System Settings → "
+                                                        "Privacy & Security → Automation (%1)")
+                                             .arg(err_text)));
+        }
         return std::unexpected(
             Error(QStringLiteral("osascript exited with status %1: %2").arg(process.exitCode()).arg(err_text)));
+    }
     return decode_jxa_output(out);
+}
+
+bool is_automation_refusal(const QString& error_text)
+{
+    // The message is in the user's language; the error number (errAEEventNotPermitted) is not.
+    static const QRegularExpression number(QStringLiteral("(^|[^0-9])-1743([^0-9]|$)"));
+    return number.match(error_text).hasMatch();
 }
 
 std::expected<QString, Error> decode_jxa_output(const QByteArray& out)

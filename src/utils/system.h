@@ -20,6 +20,10 @@ std::expected<QString, Error> run_jxa_script(const QString& script,
                                              std::chrono::milliseconds time_limit = JXA_TIME_LIMIT,
                                              const StopToken& stop = {});
 
+// Whether osascript's error text says the user has not allowed Apple events to the target app
+// (error -1743, whatever the language of the text).
+bool is_automation_refusal(const QString& error_text);
+
 // The string result in osascript's standard output (a JSON string), or why it is not one.
 std::expected<QString, Error> decode_jxa_output(const QByteArray& out);
 

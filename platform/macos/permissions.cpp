@@ -1,0 +1,49 @@
+// macOS: Bluetooth through Qt's permission API (Qt 6.6 and later refuse to scan or connect until
+// the application has asked), screen capture through CoreGraphics (without the Screen Recording
+// permission macOS returns the wallpaper instead of an error).
+#include "../permissions.h"
+
+#include <CoreGraphics/CoreGraphics.h>
+#include <QCoreApplication>
+#include <QtGlobal>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+#include <QPermissions>
+#endif
+
+#include <mutex>
+
+namespace platform {
+
+void request_bluetooth_access(std::function<void(Access)> done)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    QBluetoothPermission permission;
+    permission.setCommunicationModes(QBluetoothPermission::Access);
+    switch (qApp->checkPermission(permission)) {
+    case Qt::PermissionStatus::Granted:
+        done(Access::Granted);
+        return;
+    case Qt::PermissionStatus::Denied:
+        done(Access::Denied);
+        return;
+    case Qt::PermissionStatus::Undetermined:
+        qApp->requestPermission(permission, qApp, [done = std::move(done)](const QPermission& answer) {
+            done(answer.status() == Qt::PermissionStatus::Granted ? Access::Granted : Access::Denied);
+        });
+        return;
+    }
+#else
+    done(Access::Granted);
+#endif
+}
+
+Access screen_capture_access()
+{
+    if (CGPreflightScreenCaptureAccess())
+        return Access::Granted;
+    static std::once_flag asked;
+    std::call_once(asked, [] { CGRequestScreenCaptureAccess(); });
+    return CGPreflightScreenCaptureAccess() ? Access::Granted : Access::Denied;
+}
+
+} // namespace platform
