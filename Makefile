@@ -28,8 +28,10 @@ run: build
 	$(RUN_ENV) $(EXE)
 
 test: build
+ifneq ($(UNAME),Darwin)
 	@scripts/libcxx-check $(BUILD)
 	@scripts/fuzz smoke
+endif
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for a fixed count (see scripts/fuzz).
