@@ -46,8 +46,8 @@ private slots:
         OutputCapture out;
         auto [app, cmd] = AttentivoreGUI::make(Flags {});
         auto [app2, cmd2] = AttentivoreGUI::make(Flags {});
-        // The font line comes once per process (the first make may have run in an earlier test).
-        QVERIFY(out.out().count("Initializing fonts - this should happen only once") <= 1);
+        // The font line comes once per process: these are the first two makes of the run.
+        QCOMPARE(out.out().count("Initializing fonts - this should happen only once"), 1);
         QCOMPARE(app.title(), QStringLiteral("Attentivore"));
         QVERIFY(app.notifications.empty());
         QVERIFY(!app.initialized && !app.monitoring);
@@ -93,8 +93,10 @@ private slots:
     {
         OutputCapture out;
         auto app = fresh_app();
+        const QDateTime now = QDateTime::currentDateTime();
+        app.clock = [now] { return now; };
         out.clear();
-        app.session.period_start = QDateTime::currentDateTime().addSecs(-3600);
+        app.session.period_start = now.addSecs(-3600);
         app.update(DistractionStatusChanged { true });
         QCOMPARE(out.out(), QStringList({ "Updated focused time: 3600 seconds", "Distraction state changed: false -> true" }));
         QStringList texts = notification_texts(app);
@@ -106,7 +108,7 @@ private slots:
         QVERIFY(app.focus_history.back().second);
 
         out.clear();
-        app.session.period_start = QDateTime::currentDateTime().addSecs(-125);
+        app.session.period_start = now.addSecs(-125);
         app.update(DistractionStatusChanged { false });
         QCOMPARE(out.out(), QStringList({ "Updated distracted time: 125 seconds", "Distraction state changed: true -> false" }));
         QVERIFY(notification_texts(app).contains("Status Change: You're back to focused work. Good job!"));
@@ -138,7 +140,9 @@ private slots:
         auto app = fresh_app();
         app.session.is_distracted = distracted_period;
         (distracted_period ? app.session.distracted_time : app.session.focused_time) = std::chrono::seconds(total);
-        app.session.period_start = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTime();
+        app.clock = [now] { return now; };
+        app.session.period_start = now;
         app.update(DistractionStatusChanged { !distracted_period });
         QStringList messages;
         for (const auto& n : app.notifications)

@@ -34,8 +34,9 @@ private slots:
         QVERIFY(rt.app().monitoring);
         QVERIFY(tree::text(w.tree(), "FOCUSED"));
 
-        // The status source has started with monitoring; a value from the monitor arrives.
-        QTest::qWait(100);
+        // The status source has started with monitoring (its own receiver besides the model's);
+        // a value from the monitor arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(status_tx.receiver_count(), std::size_t(2), 5000);
         status_tx.send(true);
         QTRY_VERIFY_WITH_TIMEOUT(tree::text(w.tree(), "DISTRACTED").has_value(), 5000);
         QVERIFY(out.out().contains("Distraction state changed: false -> true"));

@@ -82,11 +82,16 @@ private slots:
         QVERIFY(capture_screenshot(path));
         QVERIFY(!QFileInfo(path).isSymLink());
         QCOMPARE(read(target), QByteArray("keep me"));
-        const QByteArray first = read(path);
+        QCOMPARE(read(path).left(2), QByteArray("\xff\xd8"));
+        // A second capture replaces whatever the file holds.
+        {
+            QFile junk(path);
+            QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            junk.write("junk that is no picture");
+        }
         QVERIFY(capture_screenshot(path));
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(read(path).left(2), QByteArray("\xff\xd8"));
-        QVERIFY(!first.isEmpty());
         // No temporary files are left behind.
         QCOMPARE(QDir(m_dir.path()).entryList({ "replace.jpg.*" }, QDir::Files).size(), 0);
     }
@@ -129,7 +134,9 @@ private slots:
         // The main thread does not process events here, so the request stays pending until the
         // GUI stops serving.
         std::thread t([&] { result = capture_screenshot(m_dir.filePath("pending.jpg")); });
-        QThread::msleep(200);
+        for (int i = 0; i < 10000 && pending_requests() == 0; ++i)
+            QThread::msleep(1);
+        QCOMPARE(pending_requests(), std::size_t(1));
         set_gui_thread_serving(false);
         t.join();
         QVERIFY(!result);

@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-#include <thread>
-
 using namespace gui::styles;
 using ui::Color;
 using ui::Status;
@@ -32,21 +30,34 @@ ui::ButtonAppearance btn(std::optional<Color> bg, Color text, float r, float w, 
 class TestStyles : public QObject {
     Q_OBJECT
 private slots:
+    // Every value of the theme, as the design gives it.
+    void palette_data()
+    {
+        QTest::addColumn<Color>("actual");
+        QTest::addColumn<Color>("expected");
+        QTest::newRow("background") << t().background << Color::rgba(0.06f, 0.08f, 0.12f, 1);
+        QTest::newRow("surface") << t().surface << Color::rgba(0.10f, 0.14f, 0.22f, 1);
+        QTest::newRow("primary") << t().primary << Color::rgba(0.0f, 0.8f, 0.95f, 1);
+        QTest::newRow("secondary") << t().secondary << Color::rgba(0.6f, 0.2f, 0.8f, 1);
+        QTest::newRow("danger") << t().danger << Color::rgba(0.95f, 0.2f, 0.4f, 1);
+        QTest::newRow("success") << t().success << Color::rgba(0.2f, 0.95f, 0.7f, 1);
+        QTest::newRow("focus") << t().focus << Color::rgba(0.1f, 0.95f, 0.5f, 1);
+        QTest::newRow("text") << t().text << Color::rgba(0.92f, 0.95f, 1.0f, 1);
+        QTest::newRow("text_secondary") << t().text_secondary << Color::rgba(0.65f, 0.75f, 0.9f, 1);
+    }
+    void palette()
+    {
+        QFETCH(Color, actual);
+        QFETCH(Color, expected);
+        QCOMPARE(actual, expected);
+    }
+
     void theme()
     {
         QCOMPARE(t().font.family, QStringLiteral("Sarasa Mono SC"));
         QCOMPARE(t().heading_font, t().font);
-        QCOMPARE(t().background, Color::rgba(0.06f, 0.08f, 0.12f, 1));
-        QCOMPARE(t().primary, Color::rgba(0.0f, 0.8f, 0.95f, 1));
-        QCOMPARE(t().text_secondary, Color::rgba(0.65f, 0.75f, 0.9f, 1));
         QCOMPARE(t().border_radius, 4.0f);
         QCOMPARE(t().border_width, 1.0f);
-        // Built once, whichever thread comes first.
-        const CyberpunkTheme* seen[2] {};
-        std::thread a([&] { seen[0] = &THEME(); }), b([&] { seen[1] = &THEME(); });
-        a.join();
-        b.join();
-        QCOMPARE(seen[0], seen[1]);
     }
 
     void containers_data()

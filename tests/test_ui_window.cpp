@@ -200,6 +200,7 @@ private slots:
             using Message = Msg;
             struct Flags { };
             bool running = true;
+            int rebuilds = 0;
             static std::atomic<int>& starts()
             {
                 static std::atomic<int> s { 0 };
@@ -211,6 +212,8 @@ private slots:
             {
                 if (std::holds_alternative<Toggled>(m))
                     running = std::get<Toggled>(m).on;
+                if (std::holds_alternative<Rebuild>(m))
+                    ++rebuilds;
                 return Command<Msg>::none();
             }
             Element view() const { return space(Length::Fill(), Length::Fill()); }
@@ -227,12 +230,11 @@ private slots:
         };
         SubApp::starts() = 0;
         Runtime<SubApp> rt(WindowSettings {}, {});
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(rt.app().rebuilds >= 5, 10000);
         QCOMPARE(SubApp::starts().load(), 1); // kept across many updates
         rt.dispatch(Toggled { false });
         rt.dispatch(Toggled { true });
-        QTest::qWait(50);
-        QCOMPARE(SubApp::starts().load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(SubApp::starts().load(), 2, 10000);
         rt.stop_all();
     }
 };

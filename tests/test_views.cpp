@@ -112,9 +112,9 @@ private slots:
         QTest::addColumn<bool>("distracted");
         QTest::addColumn<QString>("word");
         QTest::addColumn<ui::Color>("colour");
-        QTest::newRow("off") << false << true << "INACTIVE" << styles::THEME().text;
+        QTest::newRow("off") << false << true << "INACTIVE" << ui::Color::rgba(0.92f, 0.95f, 1.0f, 1);
         QTest::newRow("distracted") << true << true << "DISTRACTED" << ui::Color::rgba(0.63f, 0.31f, 0.17f, 1);
-        QTest::newRow("focused") << true << false << "FOCUSED" << styles::THEME().secondary;
+        QTest::newRow("focused") << true << false << "FOCUSED" << ui::Color::rgba(0.6f, 0.2f, 0.8f, 1);
     }
     void status_word()
     {
@@ -292,6 +292,27 @@ private slots:
         QCOMPARE(*cards[1].element->container_style().background, styles::THEME().surface);
         QCOMPARE(tree::buttons_with_text(v, "Mark All as Read").size(), 1u);
         QCOMPARE(tree::buttons_with_text(v, "Dismiss All").size(), 1u);
+    }
+
+    // Each kind of notification has its own title colour.
+    void notification_title_colours_data()
+    {
+        QTest::addColumn<NotificationType>("type");
+        QTest::addColumn<ui::Color>("colour");
+        QTest::newRow("Achievement") << NotificationType::Achievement << ui::Color::rgba(0.1f, 0.95f, 0.5f, 1);
+        QTest::newRow("Warning") << NotificationType::Warning << ui::Color::rgba(0.6f, 0.2f, 0.8f, 1);
+        QTest::newRow("Info") << NotificationType::Info << ui::Color::rgba(0.0f, 0.8f, 0.95f, 1);
+        QTest::newRow("Tip") << NotificationType::Tip << ui::Color::rgba(0.2f, 0.95f, 0.7f, 1);
+    }
+    void notification_title_colours()
+    {
+        QFETCH(NotificationType, type);
+        QFETCH(ui::Color, colour);
+        const std::vector<models::Notification> list { models::Notification::make("Title", "Text", type) };
+        const ui::Element v = views::notifications::view_notifications(list);
+        const ui::Element* title = text_el(v, "Title");
+        QVERIFY(title);
+        QCOMPARE(*title->text_color, colour);
     }
 
     void inspect_view()

@@ -68,7 +68,7 @@ void AttentivoreGUI::status_change(bool d)
 {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock();
     const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(session.period_start.msecsTo(now));
 
     if (!session.is_distracted) {

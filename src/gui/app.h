@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 #include <chrono>
 #include <expected>
 #include <map>
@@ -103,6 +105,8 @@ public:
     DataRepresentation data_representation = DataRepresentation::Time;
     Tab active_tab = Tab::Overview;
     FooterLinks links;
+    // The clock a status change reads (tests set a fixed one).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 private:
     void status_change(bool distracted);

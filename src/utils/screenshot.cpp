@@ -121,6 +121,12 @@ void set_gui_thread_serving(bool serving)
         finish(r, std::unexpected(Error(QStringLiteral("Error getting screens: the GUI has stopped"))));
 }
 
+std::size_t pending_requests()
+{
+    std::lock_guard guard(bridge().mutex);
+    return bridge().pending.size();
+}
+
 std::expected<QByteArray, Error> encode_jpeg(const QImage& image)
 {
     // Grey and mono images would be written with one component; RGB gives three.
