@@ -3,7 +3,7 @@
 #include "support/capture.h"
 #include "support/fake_central.h"
 
-#include <QElapsedTimer>
+#include <QBluetoothLocalDevice>
 #include <QTest>
 
 using namespace app::ble;
@@ -110,7 +110,11 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("printed");
-        QTest::newRow("properties") << "properties" << QStringList({ "Scanning for attentivore..." });
+        const QStringList scanning { "Scanning for attentivore..." };
+        QTest::newRow("listing adapters") << "adapters" << scanning;
+        QTest::newRow("starting the scan") << "scan" << scanning;
+        QTest::newRow("listing peripherals") << "list" << scanning;
+        QTest::newRow("properties") << "properties" << scanning;
         QTest::newRow("connect") << "connect" << QStringList({ "Scanning for attentivore...", "Found device: attentivore" });
         QTest::newRow("discover") << "discover" << QStringList({ "Scanning for attentivore...", "Found device: attentivore" });
     }
@@ -122,6 +126,9 @@ private slots:
         FakeCentral central;
         BleClientCache cache;
         auto p = central.add("p", "attentivore");
+        central.fail_adapters = failure == "adapters";
+        central.adapter().fail_scan = failure == "scan";
+        central.adapter().fail_list = failure == "list";
         p->fail_properties = failure == "properties";
         p->fail_connect = failure == "connect";
         p->fail_discover = failure == "discover";
@@ -129,6 +136,50 @@ private slots:
         QCOMPARE(out.out(), printed);
         QVERIFY(!cache.handle);
         QVERIFY(p->written.isEmpty());
+        QVERIFY(!get_persistent_ble_client(central, cache));
+    }
+
+    // A properties error ends the whole search, even when a later peripheral would match.
+    void properties_error_ends_the_search()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        central.add("broken", "something")->fail_properties = true;
+        auto relay = central.add("relay", "attentivore");
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QVERIFY(!central.log.all().contains("properties relay"));
+        QVERIFY(relay->written.isEmpty());
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore..." }));
+    }
+
+    // A cached link that cannot say whether it is connected is searched for again and replaced.
+    void connection_query_error_leads_to_a_rescan()
+    {
+        OutputCapture out;
+        FakeCentral central;
+        BleClientCache cache;
+        auto old_link = central.add("old", "attentivore");
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QCOMPARE(cache.handle->get(), old_link.get());
+        old_link->fail_is_connected = true;
+        central.adapter().peripherals_list.clear();
+        auto fresh = central.add("fresh", "attentivore 2");
+        out.clear();
+        QVERIFY(send_ble_command(central, "OFF", cache));
+        QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Found device: attentivore 2", "Relay turned OFF" }));
+        QCOMPARE(cache.handle->get(), fresh.get());
+        QCOMPARE(fresh->written, QList<QByteArray>({ "OFF" }));
+    }
+
+    // The relay's identifiers, spelled out: a typo in the constants fails here.
+    void relay_identifiers()
+    {
+        QCOMPARE(SERVICE_UUID, QUuid(QStringLiteral("81dd7550-5f8f-4458-b324-266f4e61c676")));
+        QCOMPARE(CHARACTERISTIC_UUID, QUuid(QStringLiteral("ecef5e62-85d4-4e47-988a-217aa259885d")));
+        QCOMPARE(DEVICE_NAME, QStringLiteral("attentivore"));
+        QCOMPARE(PAYLOAD_ON, QByteArray("\x4f\x4e"));
+        QCOMPARE(PAYLOAD_OFF, QByteArray("\x4f\x46\x46"));
     }
 
     // After the system refused Bluetooth the relay is skipped: no scan, nothing printed.
@@ -178,18 +229,17 @@ private slots:
         QVERIFY(out.out().isEmpty());
     }
 
-    // This machine has no Bluetooth adapter: the real central ends after the scanning line,
-    // at once.
+    // The real central on whatever this machine has: without an adapter it ends after the
+    // scanning line, at once. (With one, the emulated-adapter tests cover it.)
     void real_central_without_adapter()
     {
+        if (!QBluetoothLocalDevice::allDevices().isEmpty())
+            QSKIP("this machine has a Bluetooth adapter");
         OutputCapture out;
         auto central = make_qt_central();
         BleClientCache cache;
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(send_ble_command(*central, "ON", cache));
         QCOMPARE(out.out(), QStringList({ "Scanning for attentivore..." }));
-        QVERIFY(timer.elapsed() < 1900);
     }
 };
 

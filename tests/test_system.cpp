@@ -178,18 +178,35 @@ private slots:
         QCOMPARE(r.error().message, QStringLiteral("osascript crashed: execution error: boom (-1)"));
     }
 
+    // Each browser gets its own script, run through osascript.
+    void browser_scripts_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("chrome") << "google chrome" << "var chrome = Application('Google Chrome');"
+                                << "chrome.windows.length > 0 && chrome.windows[0].activeTab" << "chrome.windows[0].activeTab.url()";
+        QTest::newRow("brave") << "brave browser" << "var brave = Application('Brave Browser');"
+                               << "brave.windows.length > 0 && brave.windows[0].activeTab" << "brave.windows[0].activeTab.url()";
+        QTest::newRow("firefox") << "firefox" << "var firefox = Application('Firefox');"
+                                 << "firefox.windows.length > 0 && firefox.windows[0].currentTab"
+                                 << "firefox.windows[0].currentTab.url()";
+        QTest::newRow("safari") << "safari" << "var safari = Application('Safari');" << "safari.documents.length > 0"
+                                << "safari.documents[0].url()";
+    }
     void browser_scripts()
     {
-        QVERIFY(browser_script("google chrome")->contains("chrome.windows.length > 0 && chrome.windows[0].activeTab"));
-        QVERIFY(browser_script("brave browser")->contains("Application('Brave Browser')"));
-        QVERIFY(browser_script("brave browser")->contains("brave.windows[0].activeTab.url()"));
-        QVERIFY(browser_script("firefox")->contains("firefox.windows[0].currentTab.url()"));
-        QVERIFY(browser_script("safari")->contains("safari.documents.length > 0"));
-        QVERIFY(browser_script("safari")->contains("safari.documents[0].url()"));
-        for (const char* name : { "google chrome", "brave browser", "firefox", "safari" }) {
-            QVERIFY(browser_script(name)->startsWith("try {"));
-            QVERIFY(browser_script(name)->contains("catch (e) {\n  return '';"));
-        }
+        QFETCH(QString, app);
+        QFETCH(QString, application);
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        FakeOsascript fake;
+        fake.answer("\"https://a.example/\"");
+        QCOMPARE(get_browser_url(app), std::optional<QString>("https://a.example/"));
+        const QString expected = QStringLiteral("try {\n  ") + application + QStringLiteral("\n  if (") + condition
+            + QStringLiteral(") {\n    return ") + value + QStringLiteral(";\n  }\n  return '';\n} catch (e) {\n  return '';\n}");
+        QCOMPARE(QString::fromUtf8(fake.arg(4)), jxa_program(expected));
     }
 
     void browser_url_data()
