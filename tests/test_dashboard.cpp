@@ -4,7 +4,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace gui;
 using namespace gui::app;
@@ -99,10 +103,15 @@ private slots:
         app.session.period_start = now.addSecs(-3600);
         app.update(DistractionStatusChanged { true });
         QCOMPARE(out.out(), QStringList({ "Updated focused time: 3600 seconds", "Distraction state changed: false -> true" }));
-        QStringList texts = notification_texts(app);
-        texts.sort();
-        QCOMPARE(texts, QStringList({ "Focus Achievement: You've been focused for 1 hour(s)! Great job!",
-                                      "Status Change: You've switched to a distracting activity." }));
+        // The achievement is added first, the status change second: with equal timestamps they
+        // keep that order, otherwise the later one comes first.
+        QCOMPARE(app.notifications.size(), 2u);
+        const QString achievement = "Focus Achievement: You've been focused for 1 hour(s)! Great job!";
+        const QString change = "Status Change: You've switched to a distracting activity.";
+        const bool same_time = app.notifications[0].timestamp == app.notifications[1].timestamp;
+        QCOMPARE(notification_texts(app), same_time ? QStringList({ achievement, change }) : QStringList({ change, achievement }));
+        if (!same_time)
+            QVERIFY(app.notifications[0].timestamp > app.notifications[1].timestamp);
         QVERIFY(app.session.is_distracted);
         QCOMPARE(app.focus_history.size(), 61u);
         QVERIFY(app.focus_history.back().second);
@@ -321,6 +330,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(args.exists() && args.size() > 0, 5000);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(args.readAll(), QByteArray("1|https://example.com/a b?c=d|"));
+    }
+
+    // The status source: a receiver of its own from the moment it starts, a one-second pause
+    // after a receive error, then the oldest values the channel still holds.
+    void status_source()
+    {
+        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, std::nullopt, std::move(rx) });
+        app.monitoring = true;
+        const auto recipe = app.subscription().recipes()[1];
+        tx.send(true); // before the source starts: never delivered
+
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<bool> got;
+        std::vector<qint64> at;
+        bool hold = true;
+        QElapsedTimer clock;
+        clock.start();
+        ui::Emitter<Message> emitter(100, [&](Message m, std::function<void()> handled) {
+            std::unique_lock lock(mutex);
+            got.push_back(std::get<StatusReceived>(m).distracted);
+            at.push_back(clock.elapsed());
+            cv.notify_all();
+            cv.wait(lock, [&] { return !hold; });
+            lock.unlock();
+            handled();
+        });
+        auto size = [&] {
+            std::lock_guard guard(mutex);
+            return got.size();
+        };
+        {
+            utils::JoiningThread worker([&](utils::StopToken stop) { recipe.body(stop, emitter); });
+            QTRY_COMPARE_WITH_TIMEOUT(tx.receiver_count(), std::size_t(2), 10000);
+            tx.send(false);
+            QTRY_COMPARE_WITH_TIMEOUT(size(), std::size_t(1), 10000);
+            // The source is busy with the first value: 20 more overflow the 16 places.
+            for (int i = 0; i < 20; ++i)
+                tx.send(i % 2 == 0);
+            {
+                std::lock_guard guard(mutex);
+                hold = false;
+            }
+            cv.notify_all();
+            QTRY_COMPARE_WITH_TIMEOUT(size(), std::size_t(17), 10000);
+        }
+        std::vector<bool> expected { false };
+        for (int i = 4; i < 20; ++i)
+            expected.push_back(i % 2 == 0);
+        QCOMPARE(got, expected);
+        QVERIFY2(at[1] - at[0] >= 900, "a receive error pauses the source for a second");
     }
 
     void subscriptions()

@@ -26,6 +26,7 @@ public:
     std::deque<std::expected<bool, utils::Error>> verdicts;
     QStringList relay;
     QStringList url_requests;
+    QStringList ai_paths;
     int screenshot_calls = 0, ai_calls = 0;
 
     std::expected<QString, utils::Error> active_app_name() override
@@ -53,9 +54,10 @@ public:
             return std::unexpected(utils::Error("No screens found"));
         return {};
     }
-    std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString&) override
+    std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
     {
         ++ai_calls;
+        ai_paths << path;
         if (during_ai)
             during_ai();
         auto v = verdicts.front();
@@ -343,6 +345,63 @@ private slots:
         h.notifications();
         h.loop->run_cycle();
         QVERIFY(h.notifications().empty());
+    }
+
+    void changed_verdict_is_announced_again()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/") };
+        h.probes.verdicts = { false, true };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QCOMPARE(titles(h.notifications()),
+                 QStringList({ "Content Analysis | The current content doesn't appear to be educational. | Warning",
+                               "Website Changed | Browsing: b.example | Warning",
+                               "Content Analysis | The current content appears to be educational. | Achievement" }));
+        // The check reads the file the screenshot step wrote.
+        QCOMPARE(h.probes.ai_paths, QStringList({ "/tmp/schoolwork_check.jpg", "/tmp/schoolwork_check.jpg" }));
+    }
+
+    // The verdict reaches the dashboard before the relay is switched.
+    void status_is_sent_before_the_relay_command()
+    {
+        Harness h;
+        h.probes.apps = { QStringLiteral("spotify") };
+        std::vector<bool> status_at_relay;
+        h.probes.relay_hook = [&](const QString&) {
+            for (bool s : h.statuses())
+                status_at_relay.push_back(s);
+        };
+        h.loop->run_cycle();
+        QCOMPARE(status_at_relay, std::vector<bool>({ true }));
+    }
+
+    // Switching off stops the cycles at once; switching on again compares with the application
+    // seen before the switch-off.
+    void monitoring_off_and_on()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("notes") };
+        std::thread t([&] { h.loop->run(); });
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(h.probes.relay_calls.load() >= 1, 10000);
+        h.monitoring_tx.send(false);
+        QTRY_VERIFY_WITH_TIMEOUT(out.out().contains("Monitoring set to: false"), 10000);
+        const int relay_after_off = h.probes.relay_calls.load();
+        const int cycles_after_off = int(out.out().count("Active app: notes"));
+        QTest::qWait(1500); // more than one timer period: no cycle may run
+        QCOMPARE(h.probes.relay_calls.load(), relay_after_off);
+        QCOMPARE(int(out.out().count("Active app: notes")), cycles_after_off);
+        h.notifications();
+
+        h.probes.apps = { QStringLiteral("terminal") };
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(out.out().contains("Active app: terminal"), 10000);
+        h.shut_down();
+        t.join();
+        QVERIFY(titles(h.notifications()).contains("Application Changed | Switched from notes to terminal | Info"));
     }
 
     // The waits: monitoring requests, the timer, the interrupt and the shutdown signal.
