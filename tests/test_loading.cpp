@@ -109,8 +109,13 @@ private slots:
         QCOMPARE(f.out.out(), QStringList({ "Icon #7 (github) loaded successfully", "All icons loaded, proceeding to fonts" }));
         QVERIFY(yields<FontLoaded>(regular));
         QCOMPARE(regular.tasks()[0].where, Command::Where::Main);
+        // Whatever an earlier test registered, the substitution is made again by this step.
+        QFont::removeSubstitutions(QStringLiteral("Sarasa Mono SC"));
+        QVERIFY(QFont::substitutes(QStringLiteral("Sarasa Mono SC")).isEmpty());
+        const Message regular_loaded = regular.tasks()[0].run();
+        QVERIFY(std::get<FontLoaded>(regular_loaded).outcome.ok);
 
-        const Command bold = app.update(FontLoaded { { true } });
+        const Command bold = app.update(regular_loaded);
         QCOMPARE(app.loading_progress, 75.0f);
         QVERIFY(yields<FontLoaded>(bold));
         QVERIFY(yields<InitializeComplete>(app.update(FontLoaded { { true } })));
@@ -121,37 +126,53 @@ private slots:
         QVERIFY(app.initialized);
         QCOMPARE(f.out.out(), QStringList({ "Application fully loaded!" }));
         // The stand-in face serves the theme's family name.
-        QVERIFY(!QFont::substitutes("Sarasa Mono SC").isEmpty() || QFontDatabase::families().contains("Sarasa Mono SC"));
+        QVERIFY(QFont::substitutes("Sarasa Mono SC").contains(QStringLiteral("DejaVu Sans Mono"), Qt::CaseInsensitive)
+                || QFontDatabase::families().contains("Sarasa Mono SC"));
         for (const auto& [name, handle] : app.icons)
             QVERIFY2(handle.has_value(), qPrintable(name));
     }
 
-    void both_fonts_missing()
+    // Each combination of the two font files: the progress after each step and the error lines.
+    void font_combinations_data()
     {
-        Fixture f;
-        auto& app = f.app;
-        const Command c = app.update(IconLoaded { 7, ImageResult::err("Failed to read SVG icon file: gone") });
-        QCOMPARE(app.loading_progress, 100.0f);
-        QVERIFY(yields<InitializeComplete>(c));
-        const QStringList lines = f.out.out();
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("Failed to load icon #7 (github): Err(\"Failed to read SVG icon file: gone\")"));
-        QCOMPARE(lines[1], QStringLiteral("All icons loaded, proceeding to fonts"));
-        QVERIFY(lines[2].startsWith("Error loading regular font from \"resources/fonts/sarasa-mono-sc-regular.ttf\": "));
-        QVERIFY(lines[3].startsWith("Error loading bold font from \"resources/fonts/sarasa-mono-sc-bold.ttf\": "));
-        QVERIFY(app.icons.empty());
+        QTest::addColumn<bool>("regular");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QList<float>>("progress");
+        QTest::addColumn<QStringList>("errors");
+        const QString no_regular = "Error loading regular font from \"resources/fonts/sarasa-mono-sc-regular.ttf\": ";
+        const QString no_bold = "Error loading bold font from \"resources/fonts/sarasa-mono-sc-bold.ttf\": ";
+        QTest::newRow("both") << true << true << QList<float>({ 50, 75, 100 }) << QStringList();
+        QTest::newRow("regular only") << true << false << QList<float>({ 50, 100 }) << QStringList({ no_bold });
+        QTest::newRow("bold only") << false << true << QList<float>({ 75, 100 }) << QStringList({ no_regular });
+        QTest::newRow("neither") << false << false << QList<float>({ 100 }) << QStringList({ no_regular, no_bold });
     }
-
-    void regular_missing_goes_to_bold_at_75()
+    void font_combinations()
     {
+        QFETCH(bool, regular);
+        QFETCH(bool, bold);
+        QFETCH(QList<float>, progress);
+        QFETCH(QStringList, errors);
         Fixture f;
-        f.add_font(BOLD_FONT_PATH);
+        if (regular)
+            f.add_font(REGULAR_FONT_PATH);
+        if (bold)
+            f.add_font(BOLD_FONT_PATH);
         auto& app = f.app;
-        const Command c = app.update(IconLoaded { 7, ok_image() });
-        QCOMPARE(app.loading_progress, 75.0f);
-        QVERIFY(yields<FontLoaded>(c));
-        QVERIFY(yields<InitializeComplete>(app.update(FontLoaded { { false } })));
-        QCOMPARE(app.loading_progress, 100.0f);
+        QList<float> trace;
+        Command c = app.update(IconLoaded { 7, ImageResult::err("Failed to read SVG icon file: gone") });
+        trace << app.loading_progress;
+        while (yields<FontLoaded>(c)) {
+            c = app.update(c.tasks()[0].run());
+            trace << app.loading_progress;
+        }
+        QVERIFY(yields<InitializeComplete>(c));
+        QCOMPARE(trace, progress);
+        const QStringList lines = f.out.out();
+        QCOMPARE(lines.mid(0, 2), QStringList({ "Failed to load icon #7 (github): Err(\"Failed to read SVG icon file: gone\")",
+                                                "All icons loaded, proceeding to fonts" }));
+        QCOMPARE(lines.size(), 2 + errors.size());
+        for (int i = 0; i < errors.size(); ++i)
+            QVERIFY2(lines[2 + i].startsWith(errors[i]), qPrintable(lines[2 + i]));
     }
 
     void icons_out_of_order_and_after_completion()

@@ -149,20 +149,32 @@ private slots:
         QVERIFY(out.out().last().startsWith("Failed to convert SVG to PNG: bad-icon.svg - Error: SVG parsing error: "));
     }
 
+    // The logo: missing, then read once and kept (later reads print nothing and ignore the file).
     void logo()
     {
         OutputCapture out;
-        auto r = load_logo();
-        QVERIFY(out.out().first().startsWith("Resolved logo path: \""));
-        QVERIFY(out.out().first().endsWith("images/logo.png\""));
-        if (!r.is_ok())
-            QVERIFY(r.error().startsWith("Failed to read image file: "));
-        // Once cached, the logo comes without a line (seeded here with bytes that are no PNG).
-        gui::utils::resource_cache::RESOURCE_CACHE().insert("logo.png", "not a png");
+        QTemporaryDir dir;
+        const QString old_cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        auto missing = load_logo();
+        QVERIFY(!missing.is_ok());
+        QVERIFY(missing.error().startsWith("Failed to read image file: "));
+        QCOMPARE(out.out(), QStringList({ "Resolved logo path: \"resources/images/logo.png\"" }));
+
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, '\x07');
+        write(dir.filePath("resources/images/logo.png"), png);
+        out.clear();
+        auto first = load_logo();
+        QVERIFY(first.is_ok());
+        QCOMPARE(first.handle().bytes(), png);
+        QCOMPARE(out.out(), QStringList({ "Resolved logo path: \"resources/images/logo.png\"" }));
+
+        write(dir.filePath("resources/images/logo.png"), "changed on disk");
         out.clear();
         auto cached = load_logo();
+        QDir::setCurrent(old_cwd);
         QVERIFY(cached.is_ok());
-        QCOMPARE(cached.handle().bytes(), QByteArray("not a png"));
+        QCOMPARE(cached.handle().bytes(), png);
         QVERIFY(out.out().isEmpty());
     }
 };
