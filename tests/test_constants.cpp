@@ -9,6 +9,70 @@ using namespace config::constants;
 class TestConstants : public QObject {
     Q_OBJECT
 private slots:
+    // Every entry in its place, spelled out: a typo or a reordering fails its own row.
+    void allowed_apps_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1") << 0 << "safari";
+        QTest::newRow("2") << 1 << "google chrome";
+        QTest::newRow("3") << 2 << "firefox";
+        QTest::newRow("4") << 3 << "notes";
+        QTest::newRow("5") << 4 << "notion";
+        QTest::newRow("6") << 5 << "obsidian";
+        QTest::newRow("7") << 6 << "evernote";
+        QTest::newRow("8") << 7 << "xcode";
+        QTest::newRow("9") << 8 << "visual studio code";
+        QTest::newRow("10") << 9 << "pycharm";
+        QTest::newRow("11") << 10 << "intellij idea";
+        QTest::newRow("12") << 11 << "eclipse";
+        QTest::newRow("13") << 12 << "terminal";
+        QTest::newRow("14") << 13 << "iterm";
+        QTest::newRow("15") << 14 << "pages";
+        QTest::newRow("16") << 15 << "microsoft word";
+        QTest::newRow("17") << 16 << "google docs";
+        QTest::newRow("18") << 17 << "keynote";
+        QTest::newRow("19") << 18 << "microsoft powerpoint";
+        QTest::newRow("20") << 19 << "google slides";
+        QTest::newRow("21") << 20 << "numbers";
+        QTest::newRow("22") << 21 << "microsoft excel";
+        QTest::newRow("23") << 22 << "google sheets";
+        QTest::newRow("24") << 23 << "zoom";
+        QTest::newRow("25") << 24 << "microsoft teams";
+        QTest::newRow("26") << 25 << "google meet";
+        QTest::newRow("27") << 26 << "slack";
+        QTest::newRow("28") << 27 << "discord";
+        QTest::newRow("29") << 28 << "python";
+        QTest::newRow("30") << 29 << "cursor";
+        QTest::newRow("31") << 30 << "attentivore";
+    }
+    void allowed_apps()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(ALLOWED_APPS.size(), 31u);
+        QCOMPARE(QString::fromUtf8(ALLOWED_APPS.entries()[std::size_t(index)].data(), qsizetype(ALLOWED_APPS.entries()[std::size_t(index)].size())), name);
+        QVERIFY(ALLOWED_APPS.contains(QStringView(name)));
+    }
+
+    void browser_apps_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("safari") << 0 << "safari";
+        QTest::newRow("google chrome") << 1 << "google chrome";
+        QTest::newRow("brave browser") << 2 << "brave browser";
+        QTest::newRow("firefox") << 3 << "firefox";
+    }
+    void browser_apps()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(BROWSER_APPS.size(), 4u);
+        QCOMPARE(QString::fromUtf8(BROWSER_APPS.entries()[std::size_t(index)].data(), qsizetype(BROWSER_APPS.entries()[std::size_t(index)].size())), name);
+        QVERIFY(BROWSER_APPS.contains(QStringView(name)));
+    }
+
     void sizes_and_order()
     {
         QCOMPARE(ALLOWED_APPS.size(), 31u);
