@@ -315,6 +315,60 @@ private slots:
         QCOMPARE(*title->text_color, colour);
     }
 
+    // The underline of the tab bar lies under the active third, as the real view lays it out.
+    void tab_indicator_under_the_active_tab_data()
+    {
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("third");
+        QTest::newRow("Overview") << Tab::Overview << 0;
+        QTest::newRow("Inspect") << Tab::Inspect << 1;
+        QTest::newRow("Notifications") << Tab::Notifications << 2;
+    }
+    void tab_indicator_under_the_active_tab()
+    {
+        QFETCH(Tab, tab);
+        QFETCH(int, third);
+        auto app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.active_tab = tab;
+        const QDateTime now = QDateTime::currentDateTime();
+        const ui::Element v = app.view_at(now);
+        const ui::FixedAdvanceMeasurer m;
+        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(990, 768) }, m);
+        auto bars = tree::all(v, [](const ui::Element& e) {
+            return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
+                && e.children[0].height() == ui::Length::Fixed(3);
+        });
+        QCOMPARE(bars.size(), 1u);
+        const QRectF r = ui::absolute_rect(n, bars[0].path);
+        QCOMPARE(r.left(), 330.0 * third);
+        QCOMPARE(r.width(), 330.0);
+        QCOMPARE(r.height(), 3.0);
+    }
+
+    // The loading screen's bar: 200 pixels, filled two pixels per per cent.
+    void loading_progress_bar()
+    {
+        auto app = AttentivoreGUI::make(Flags {}).first;
+        app.loading_progress = 37.5f;
+        const ui::Element v = app.view_at(QDateTime::currentDateTime());
+        QVERIFY(text_el(v, "38%"));
+        const ui::FixedAdvanceMeasurer m;
+        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
+        auto fills = tree::all(v, [](const ui::Element& e) {
+            return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
+                && e.children[0].height() == ui::Length::Fixed(20);
+        });
+        QCOMPARE(fills.size(), 1u);
+        const QRectF fill = ui::absolute_rect(n, fills[0].path);
+        std::vector<int> outer_path = fills[0].path;
+        outer_path.pop_back();
+        const QRectF outer = ui::absolute_rect(n, outer_path);
+        QCOMPARE(outer.size(), QSizeF(200, 20));
+        QCOMPARE(fill.topLeft(), outer.topLeft());
+        QCOMPARE(fill.size(), QSizeF(75, 20));
+    }
+
     void inspect_view()
     {
         const ui::Element v = views::inspect::view_inspect();
