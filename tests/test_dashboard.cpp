@@ -311,13 +311,16 @@ private slots:
 
     void open_url_passes_one_argument()
     {
+        // The stand-in takes the place of the opener of either system (`open` on macOS), so no
+        // browser ever starts.
         QTemporaryDir dir;
-        const QString tool = dir.filePath("xdg-open");
-        QFile f(tool);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char* name : { "xdg-open", "open" }) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
         OutputCapture out;

@@ -98,8 +98,44 @@ else
   check "window stays after Ctrl+C" alive "$pid"
   close_window
   check "closing exits 0" [ "$status" -eq 0 ]
-  check "shutdown line last" [ "$(tail -n 1 out.txt)" = "Attentivore shut down gracefully" ]
   check "nothing on stderr" [ ! -s err.txt ]
+  # The whole output, line by line. The icons load on a pool, so the lines of their loading come
+  # in any order after "Scheduling" (the last icon's may even follow the fonts); they are
+  # compared as a set, and the order that is fixed is checked on its own.
+  res=$(cd "$(dirname "$exe")" && pwd)/resources
+  icons=(arrow-left:arrow-left-solid.svg home:home-solid.svg cog:cog-solid.svg chart:chart-line-solid.svg
+         bell:bell-solid.svg heart:heart-solid.svg globe:globe-solid.svg github:github.svg)
+  {
+    printf '%s\n' "$start_lines" 'Initializing fonts - this should happen only once' \
+      "Resolved logo path: \"$res/images/logo.png\"" 'Logo loaded successfully' 'Starting to load 8 icons'
+    for i in "${!icons[@]}"; do
+      printf 'Scheduling icon load #%d: %s from path: images/icons/%s\n' "$i" "${icons[$i]%%:*}" "${icons[$i]#*:}"
+    done
+  } >expected_head.txt
+  {
+    for i in "${!icons[@]}"; do
+      name=${icons[$i]%%:*} file=${icons[$i]#*:}
+      printf 'Attempting to load icon: %s from path: images/icons/%s\n' "$file" "$file"
+      printf 'Resolved path: "%s"\n' "$res/images/icons/$file"
+      printf 'Read SVG file from disk: %s (%d bytes)\n' "$file" "$(wc -c <"$res/images/icons/$file")"
+      printf 'Successfully converted SVG to PNG: %s (N bytes)\n' "$file"
+      printf 'Icon #%d (%s) loaded successfully\n' "$i" "$name"
+    done
+    printf '%s\n' 'All icons loaded, proceeding to fonts' 'Application fully loaded!'
+  } | sort >expected_icons.txt
+  printf '%s\n' 'Received Ctrl+C, shutting down...' 'Monitoring thread stopped' 'Attentivore shut down gracefully' >expected_tail.txt
+  line_of() { grep -nx -- "$1" out.txt | head -n 1 | cut -d: -f1; }
+  icon7=$(line_of 'Icon #7 (github) loaded successfully')
+  all=$(line_of 'All icons loaded, proceeding to fonts')
+  loaded=$(line_of 'Application fully loaded!')
+  fonts_follow_icon7() { [ -n "$icon7" ] && [ "$all" = "$((icon7 + 1))" ] && [ "$loaded" -gt "$all" ]; }
+  check "close: the fonts follow the last icon" fonts_follow_icon7
+  head_lines=$(wc -l <expected_head.txt)
+  tail_lines=$(wc -l <expected_tail.txt)
+  check "close: the first lines" diff <(head -n "$head_lines" out.txt) expected_head.txt
+  check "close: the icon lines" diff <(sed -n "$((head_lines + 1)),$(($(wc -l <out.txt) - tail_lines))p" out.txt |
+    sed 's/^\(Successfully converted SVG to PNG: .*\) ([0-9]* bytes)$/\1 (N bytes)/' | sort) expected_icons.txt
+  check "close: the last lines" diff <(tail -n "$tail_lines" out.txt) expected_tail.txt
 
   # 3b. Closing while the AI service holds the request open ends the run at once.
   python3 "$here/hold_server.py" requests.txt 120 >port.txt &
