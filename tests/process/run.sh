@@ -158,6 +158,45 @@ else
   check "closing mid-request: nothing on stderr" [ ! -s err.txt ]
   [ -s err.txt ] && cat err.txt
 
+  # 3c. The relay on an emulated BlueZ (tests/ble): the light is ON while a distracting app is in
+  # front, and an orderly close switches it OFF before the monitor stops.
+  rig() { # scenario: starts the bus and the stand-in, sets rig_env
+    mapfile -t r < <("$here/../ble/start_rig" "$1" "$work/relay-$1.log")
+    [ "${#r[@]}" -eq 3 ] || return 1
+    pids+=("${r[2]}" "${r[1]}")
+    rig_env=(DBUS_SYSTEM_BUS_ADDRESS="${r[0]}")
+  }
+  if rig ok; then
+    start_program PATH="$here:$PATH" FAKE_FRONT_APP=Spotify "${rig_env[@]}"
+    xdotool mousemove --window "$win" 204 258 click 1
+    wait_for 60 grep -q 'WriteValue ON' relay-ok.log
+    check "the light goes ON" grep -qx 'Relay turned ON' out.txt
+    close_window
+    check "relay close exits 0" [ "$status" -eq 0 ]
+    check "relay close: OFF before the monitor stops" diff <(tail -n 3 out.txt) \
+      <(printf 'Relay turned OFF\nMonitoring thread stopped\nAttentivore shut down gracefully\n')
+    check "relay close: the last write is OFF" [ "$(grep WriteValue relay-ok.log | tail -n 1)" = "WriteValue OFF" ]
+  else
+    check "the BlueZ stand-in starts" false
+  fi
+
+  # 3d. Closing while the relay never answers a connection ends the run at once.
+  if rig connect_hang; then
+    start_program PATH="$here:$PATH" FAKE_FRONT_APP=Spotify "${rig_env[@]}"
+    xdotool mousemove --window "$win" 204 258 click 1
+    wait_for 60 grep -q '^Connect' relay-connect_hang.log
+    start=$(date +%s%N)
+    close_window
+    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    echo "closing during a relay connection took ${elapsed_ms} ms"
+    check "closing mid-connect exits 0" [ "$status" -eq 0 ]
+    check "closing mid-connect ends promptly" [ "$elapsed_ms" -lt 5000 ]
+    check "closing mid-connect: the last two lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
+    check "closing mid-connect: nothing on stderr" [ ! -s err.txt ]
+  else
+    check "the BlueZ stand-in starts" false
+  fi
+
   # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
   standin=$here/../../platform/linux/osascript
   answer=$("$standin" -l JavaScript -e "var systemEvents = Application('System Events'); return 'Unknown'")
