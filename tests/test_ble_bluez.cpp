@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusObjectPath>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,6 +93,14 @@ private slots:
             QCOMPARE(out.out(), QStringList({ "Relay turned OFF" }));
             QVERIFY(!cache.handle);
             QCOMPARE(calls().filter("WriteValue").last(), QStringLiteral("WriteValue OFF"));
+            // The relay gone, a miss sees only what its own look found: not found, after the look.
+            QDBusInterface adapter(QStringLiteral("org.bluez"), QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"),
+                                   QDBusConnection::systemBus());
+            QVERIFY(adapter.call(QStringLiteral("RemoveDevice"), QVariant::fromValue(QDBusObjectPath(RELAY_PATH))).type()
+                    != QDBusMessage::ErrorMessage);
+            out.clear();
+            QVERIFY(send_ble_command(*central, "ON", cache));
+            QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Device attentivore not found" }));
         } else if (m_scenario == "absent") {
             QVERIFY(on);
             QCOMPARE(out.out(), QStringList({ "Scanning for attentivore...", "Device attentivore not found" }));

@@ -70,10 +70,17 @@ def add_relay():
 
 
 def start_discovery(adapter):
-    record(main(), 'StartDiscovery')
+    mock = main()
+    record(mock, 'StartDiscovery')
     bluez5.StartDiscovery(adapter)
-    if main().scenario != 'absent':
+    if mock.scenario != 'absent' and not mock.relay_gone:
         GLib.timeout_add(200, add_relay)
+
+
+def remove_device(adapter, path):
+    record(main(), 'RemoveDevice')
+    main().relay_gone = True
+    bluez5.RemoveDevice(adapter, path)
 
 
 def stop_discovery(adapter):
@@ -179,6 +186,7 @@ def load(mock, parameters):
     bluez5.load(mock, parameters)
     mock.scenario = parameters.get('scenario', 'ok')
     mock.log_path = parameters['log']
+    mock.relay_gone = False  # set when a test removes the relay: it is then out of range
     if mock.scenario not in SCENARIOS:
         raise ValueError('unknown scenario ' + mock.scenario)
     # The adapter comes once the mock's objects are registered, as the main loop starts.
@@ -191,5 +199,6 @@ def add_adapter(mock):
     adapter.AddMethods(bluez5.ADAPTER_IFACE, [
         ('StartDiscovery', '', '', start_discovery),
         ('StopDiscovery', '', '', stop_discovery),
+        ('RemoveDevice', 'o', '', remove_device),
     ])
     return False
