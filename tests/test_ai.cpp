@@ -146,37 +146,38 @@ private slots:
         QVERIFY2(r.error().full().startsWith("error sending request: "), qPrintable(r.error().full()));
     }
 
-    void time_limit()
+    // A service that holds the request open: the wait ends at the time limit, or at once when
+    // the program closes (a stop).
+    void unanswered_request_data()
     {
-        HttpServer server;
-        CannedReply reply;
-        reply.hang = true;
-        server.set_reply(reply);
-        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
-        OutputCapture out;
-        auto r = query_ai_for_schoolwork(m_jpeg, std::chrono::milliseconds(300));
-        QVERIFY(!r);
-        QCOMPARE(r.error().full(), QStringLiteral("error sending request: no response within 0.3 seconds"));
+        QTest::addColumn<int>("limit_ms");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("time limit") << 300 << false << "error sending request: no response within 0.3 seconds";
+        QTest::newRow("stop") << 60'000 << true << "error sending request: stopped by shutdown";
     }
-
-    // A stop (the program closing) ends a request that the service holds open, at once.
-    void stop_ends_the_wait()
+    void unanswered_request()
     {
+        QFETCH(int, limit_ms);
+        QFETCH(bool, stop);
+        QFETCH(QString, error);
         HttpServer server;
         CannedReply reply;
         reply.hang = true;
         server.set_reply(reply);
         qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
         OutputCapture out;
-        utils::StopSource stop;
+        utils::StopSource source;
         std::thread stopper([&] {
+            if (!stop)
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            stop.request_stop();
+            source.request_stop();
         });
-        auto r = query_ai_for_schoolwork(m_jpeg, utils::ai::REQUEST_TIME_LIMIT, stop.get_token());
+        auto r = query_ai_for_schoolwork(m_jpeg, std::chrono::milliseconds(limit_ms), source.get_token());
         stopper.join();
         QVERIFY(!r);
-        QCOMPARE(r.error().full(), QStringLiteral("error sending request: stopped by shutdown"));
+        QCOMPARE(r.error().full(), error);
     }
 
     void keys()

@@ -6,6 +6,14 @@
 
 using namespace config::constants;
 
+namespace {
+QString entry(const LiteralSet& set, int index)
+{
+    const std::string_view e = set.entries()[std::size_t(index)];
+    return QString::fromUtf8(e.data(), qsizetype(e.size()));
+}
+} // namespace
+
 class TestConstants : public QObject {
     Q_OBJECT
 private slots:
@@ -51,7 +59,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, name);
         QCOMPARE(ALLOWED_APPS.size(), 31u);
-        QCOMPARE(QString::fromUtf8(ALLOWED_APPS.entries()[std::size_t(index)].data(), qsizetype(ALLOWED_APPS.entries()[std::size_t(index)].size())), name);
+        QCOMPARE(entry(ALLOWED_APPS, index), name);
         QVERIFY(ALLOWED_APPS.contains(QStringView(name)));
     }
 
@@ -69,7 +77,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, name);
         QCOMPARE(BROWSER_APPS.size(), 4u);
-        QCOMPARE(QString::fromUtf8(BROWSER_APPS.entries()[std::size_t(index)].data(), qsizetype(BROWSER_APPS.entries()[std::size_t(index)].size())), name);
+        QCOMPARE(entry(BROWSER_APPS, index), name);
         QVERIFY(BROWSER_APPS.contains(QStringView(name)));
     }
 

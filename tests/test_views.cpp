@@ -36,6 +36,15 @@ ui::Element overview(std::int64_t f, std::int64_t d, bool monitoring, bool distr
     return views::overview::view_overview(f, d, monitoring, s, r, fp, dp);
 }
 
+// Containers drawn as filled rectangles: one spacer of the given fixed height inside.
+std::vector<tree::Found> filled_boxes(const ui::Element& root, float height)
+{
+    return tree::all(root, [height](const ui::Element& e) {
+        return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
+            && e.children[0].height() == ui::Length::Fixed(height);
+    });
+}
+
 const ui::Element* text_el(const ui::Element& root, const QString& t)
 {
     auto f = tree::text(root, t);
@@ -335,10 +344,7 @@ private slots:
         const ui::Element v = app.view_at(now);
         const ui::FixedAdvanceMeasurer m;
         const ui::Node n = ui::layout(v, ui::Limits { QSizeF(990, 768) }, m);
-        auto bars = tree::all(v, [](const ui::Element& e) {
-            return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
-                && e.children[0].height() == ui::Length::Fixed(3);
-        });
+        auto bars = filled_boxes(v, 3);
         QCOMPARE(bars.size(), 1u);
         const QRectF r = ui::absolute_rect(n, bars[0].path);
         QCOMPARE(r.left(), 330.0 * third);
@@ -355,10 +361,7 @@ private slots:
         QVERIFY(text_el(v, "38%"));
         const ui::FixedAdvanceMeasurer m;
         const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
-        auto fills = tree::all(v, [](const ui::Element& e) {
-            return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
-                && e.children[0].height() == ui::Length::Fixed(20);
-        });
+        auto fills = filled_boxes(v, 20);
         QCOMPARE(fills.size(), 1u);
         const QRectF fill = ui::absolute_rect(n, fills[0].path);
         std::vector<int> outer_path = fills[0].path;

@@ -153,15 +153,18 @@ def connect(device):
         GLib.idle_add(lambda: drop(device))
 
 
-def drop(device):
-    record(main(), 'Drop')
+def unlink(device, why):
+    record(main(), why)
     set_device(device, ServicesResolved=dbus.Boolean(False, variant_level=1), Connected=dbus.Boolean(False, variant_level=1))
+
+
+def drop(device):
+    unlink(device, 'Drop')
     return False
 
 
 def disconnect(device):
-    record(main(), 'Disconnect')
-    set_device(device, ServicesResolved=dbus.Boolean(False, variant_level=1), Connected=dbus.Boolean(False, variant_level=1))
+    unlink(device, 'Disconnect')
 
 
 def read_value(obj, _options):

@@ -85,6 +85,21 @@ else
     wait "$pid"
     status=$?
   }
+  # The monitoring switch of the Overview tab.
+  switch_monitoring_on() { xdotool mousemove --window "$win" 204 258 click 1; }
+  # Closes the window while the monitor waits for something, and checks that the run ends at once.
+  close_mid_wait() { # what
+    local start elapsed_ms
+    start=$(date +%s%N)
+    close_window
+    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    echo "closing during $1 took ${elapsed_ms} ms"
+    check "closing during $1 exits 0" [ "$status" -eq 0 ]
+    check "closing during $1 ends promptly" [ "$elapsed_ms" -lt 5000 ]
+    check "closing during $1: the last two lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
+    check "closing during $1: nothing on stderr" [ ! -s err.txt ]
+    [ -s err.txt ] && cat err.txt
+  }
 
   # 3a. Ctrl+C stops the monitor only; closing then ends the run.
   start_program
@@ -143,20 +158,11 @@ else
   wait_for 30 test -s port.txt
   port=$(head -n 1 port.txt)
   start_program PATH="$here:$PATH" GROQ_API_KEY=test-key ATTENTIVORE_LLM_BASE_URL="http://127.0.0.1:$port"
-  # The monitoring switch of the Overview tab.
-  xdotool mousemove --window "$win" 204 258 click 1
+  switch_monitoring_on
   wait_for 30 test -s requests.txt
   check "the AI request is under way" grep -q '^POST /openai/v1/chat/completions' requests.txt
-  start=$(date +%s%N)
-  close_window
-  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-  echo "closing during the AI request took ${elapsed_ms} ms"
-  check "closing mid-request exits 0" [ "$status" -eq 0 ]
-  check "closing mid-request ends promptly" [ "$elapsed_ms" -lt 5000 ]
-  check "closing mid-request: the last two lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
-  check "closing mid-request: no verdict printed" [ "$(grep -c -e '^Error querying AI' -e '^AI analysis result' out.txt)" -eq 0 ]
-  check "closing mid-request: nothing on stderr" [ ! -s err.txt ]
-  [ -s err.txt ] && cat err.txt
+  close_mid_wait "the AI request"
+  check "closing during the AI request: no verdict printed" [ "$(grep -c -e '^Error querying AI' -e '^AI analysis result' out.txt)" -eq 0 ]
 
   # 3c. The relay on an emulated BlueZ (tests/ble): the light is ON while a distracting app is in
   # front, and an orderly close switches it OFF before the monitor stops.
@@ -168,7 +174,7 @@ else
   }
   if rig ok; then
     start_program PATH="$here:$PATH" FAKE_FRONT_APP=Spotify "${rig_env[@]}"
-    xdotool mousemove --window "$win" 204 258 click 1
+    switch_monitoring_on
     wait_for 60 grep -q 'WriteValue ON' relay-ok.log
     check "the light goes ON" grep -qx 'Relay turned ON' out.txt
     close_window
@@ -183,16 +189,9 @@ else
   # 3d. Closing while the relay never answers a connection ends the run at once.
   if rig connect_hang; then
     start_program PATH="$here:$PATH" FAKE_FRONT_APP=Spotify "${rig_env[@]}"
-    xdotool mousemove --window "$win" 204 258 click 1
+    switch_monitoring_on
     wait_for 60 grep -q '^Connect' relay-connect_hang.log
-    start=$(date +%s%N)
-    close_window
-    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-    echo "closing during a relay connection took ${elapsed_ms} ms"
-    check "closing mid-connect exits 0" [ "$status" -eq 0 ]
-    check "closing mid-connect ends promptly" [ "$elapsed_ms" -lt 5000 ]
-    check "closing mid-connect: the last two lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
-    check "closing mid-connect: nothing on stderr" [ ! -s err.txt ]
+    close_mid_wait "a relay connection"
   else
     check "the BlueZ stand-in starts" false
   fi
