@@ -92,24 +92,28 @@ def set_device(device, **props):
     device.UpdateProperties(bluez5.DEVICE_IFACE, {k: v for k, v in props.items()})
 
 
-def export_gatt(device_path):
+def add_gatt_object(path, interface, props, methods):
     mock = main()
+    mock.AddObject(path, interface, props, methods)
+    mock.EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}', [
+        dbus.ObjectPath(path), {interface: mockobject.objects[path].props[interface]}])
+
+
+def export_gatt(device_path):
     service_path = device_path + '/service0010'
     char_path = service_path + '/char0011'
     desc_path = char_path + '/desc0013'
     if service_path in mockobject.objects:
         return
-    mock.AddObject(service_path, GATT_SERVICE_IFACE, {
+    add_gatt_object(service_path, GATT_SERVICE_IFACE, {
         'UUID': dbus.String(SERVICE_UUID, variant_level=1),
         'Primary': dbus.Boolean(True, variant_level=1),
         'Device': dbus.ObjectPath(device_path, variant_level=1),
         'Includes': dbus.Array([], signature='o', variant_level=1),
     }, [])
-    interfaces = {GATT_SERVICE_IFACE: mockobject.objects[service_path].props[GATT_SERVICE_IFACE]}
-    mock.EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}', [dbus.ObjectPath(service_path), interfaces])
-    if mock.scenario == 'no_characteristic':
+    if main().scenario == 'no_characteristic':
         return
-    mock.AddObject(char_path, GATT_CHARACTERISTIC_IFACE, {
+    add_gatt_object(char_path, GATT_CHARACTERISTIC_IFACE, {
         'UUID': dbus.String(CHARACTERISTIC_UUID, variant_level=1),
         'Service': dbus.ObjectPath(service_path, variant_level=1),
         'Value': dbus.Array([], signature='y', variant_level=1),
@@ -120,10 +124,7 @@ def export_gatt(device_path):
         ('StartNotify', '', '', ''),
         ('StopNotify', '', '', ''),
     ])
-    mock.EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}', [
-        dbus.ObjectPath(char_path),
-        {GATT_CHARACTERISTIC_IFACE: mockobject.objects[char_path].props[GATT_CHARACTERISTIC_IFACE]}])
-    mock.AddObject(desc_path, GATT_DESCRIPTOR_IFACE, {
+    add_gatt_object(desc_path, GATT_DESCRIPTOR_IFACE, {
         'UUID': dbus.String(CCCD_UUID, variant_level=1),
         'Characteristic': dbus.ObjectPath(char_path, variant_level=1),
         'Value': dbus.Array([], signature='y', variant_level=1),
@@ -131,9 +132,6 @@ def export_gatt(device_path):
         ('ReadValue', 'a{sv}', 'ay', read_value),
         ('WriteValue', 'aya{sv}', '', ''),
     ])
-    mock.EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}', [
-        dbus.ObjectPath(desc_path),
-        {GATT_DESCRIPTOR_IFACE: mockobject.objects[desc_path].props[GATT_DESCRIPTOR_IFACE]}])
 
 
 def connect(device):
