@@ -1,8 +1,19 @@
 #include "app/run_with_gui.h"
 #include "utils/output.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main()
 {
+#if defined(__GLIBC__)
+    // Each AI check makes a few large, short-lived buffers (the screen image, its JPEG, the request
+    // body: megabytes each, on two threads). glibc raises its mmap threshold after the first such
+    // buffer is freed and keeps later ones in per-thread heaps, which then hold megabytes for good.
+    // A fixed threshold sends every buffer from 1 MiB up straight back to the system.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     utils::output::install_qt_message_filter();
     auto result = app::monitor::run_with_gui();
     if (!result) {
