@@ -109,6 +109,12 @@ std::expected<void, utils::Error> run_with_gui()
         kept_shutdown_tx.send(channel::Signal {});
         monitor.join();
     };
+    // The end of every run: no fatal hook any more, the monitor stopped, the last line.
+    auto finish = [&] {
+        utils::output::set_fatal_hook({});
+        stop_monitor();
+        print_line(QStringLiteral("Attentivore shut down gracefully"));
+    };
 
     // A fatal toolkit failure (one not detected before Qt is asked to start) would abort the
     // process: on the main thread it ends the run in order instead, with the error line and status 1.
@@ -116,20 +122,15 @@ std::expected<void, utils::Error> run_with_gui()
     utils::output::set_fatal_hook([&](const QString& text) {
         if (std::this_thread::get_id() != main_thread)
             return;
-        utils::output::set_fatal_hook({});
-        stop_monitor();
-        print_line(QStringLiteral("Attentivore shut down gracefully"));
-        utils::output::print_error_line(QStringLiteral("Error: ")
-                                        + utils::output::quoted(QStringLiteral("GUI error: Fatal(%1)").arg(utils::output::quoted(text))));
+        finish();
+        utils::output::print_failure_line(QStringLiteral("GUI error: Fatal(%1)").arg(utils::output::quoted(text)));
         std::_Exit(1);
     });
 
     print_line(QStringLiteral("Starting GUI on main thread..."));
     auto gui_result = gui::app::run_gui(gui::app::Flags { std::move(shutdown_tx), std::move(monitoring_tx), std::move(status_rx) },
                                         stop_monitor);
-    utils::output::set_fatal_hook({});
-    stop_monitor();
-    print_line(QStringLiteral("Attentivore shut down gracefully"));
+    finish();
     if (!gui_result)
         return std::unexpected(utils::Error(QStringLiteral("GUI error: ") + gui_result.error().debug));
     return {};

@@ -42,6 +42,8 @@ void print_line(const QString& line) { write(Stream::Out, line); }
 
 void print_error_line(const QString& line) { write(Stream::Err, line); }
 
+void print_failure_line(const QString& message) { print_error_line(QStringLiteral("Error: ") + quoted(message)); }
+
 void set_sink(Sink s)
 {
     std::lock_guard guard(lock());

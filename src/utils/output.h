@@ -19,6 +19,9 @@ void print_error_line(const QString& line);
 // characters inside it escaped.
 QString quoted(QStringView text);
 
+// The last line of a failed run on standard error: "Error: " and the message in quoted form.
+void print_failure_line(const QString& message);
+
 // "true" or "false".
 inline QString bool_text(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 

@@ -215,7 +215,6 @@ public:
     bool joinable() const { return m_thread.joinable(); }
     void join() { m_thread.join(); }
     bool request_stop() { return m_source.request_stop(); }
-    StopToken get_stop_token() const { return m_source.get_token(); }
 
 private:
     void stop_and_join()
