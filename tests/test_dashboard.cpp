@@ -103,15 +103,12 @@ private slots:
         app.session.period_start = now.addSecs(-3600);
         app.update(DistractionStatusChanged { true });
         QCOMPARE(out.out(), QStringList({ "Updated focused time: 3600 seconds", "Distraction state changed: false -> true" }));
-        // The achievement is added first, the status change second: with equal timestamps they
-        // keep that order, otherwise the later one comes first.
+        // The achievement is made first, the status change second; the later one comes first,
+        // even when both carry the same millisecond.
         QCOMPARE(app.notifications.size(), 2u);
         const QString achievement = "Focus Achievement: You've been focused for 1 hour(s)! Great job!";
         const QString change = "Status Change: You've switched to a distracting activity.";
-        const bool same_time = app.notifications[0].timestamp == app.notifications[1].timestamp;
-        QCOMPARE(notification_texts(app), same_time ? QStringList({ achievement, change }) : QStringList({ change, achievement }));
-        if (!same_time)
-            QVERIFY(app.notifications[0].timestamp > app.notifications[1].timestamp);
+        QCOMPARE(notification_texts(app), QStringList({ change, achievement }));
         QVERIFY(app.session.is_distracted);
         QCOMPARE(app.focus_history.size(), 61u);
         QVERIFY(app.focus_history.back().second);
@@ -230,14 +227,21 @@ private slots:
         QCOMPARE(app.notifications.front().message, QStringLiteral("49"));
         QCOMPARE(app.notifications.back().message, QStringLiteral("0"));
 
-        // Equal timestamps keep their order of arrival.
+        // Equal timestamps: the one made later comes first, whatever the order of arrival.
         auto b = fresh_app();
         auto n1 = models::Notification::make("A", "1", NotificationType::Info);
         auto n2 = models::Notification::make("B", "2", NotificationType::Info);
         n2.timestamp = n1.timestamp;
-        b.add_notification(n1);
         b.add_notification(n2);
-        QCOMPARE(b.notifications[0].title, QStringLiteral("A"));
+        b.add_notification(n1);
+        QCOMPARE(b.notifications[0].title, QStringLiteral("B"));
+        QCOMPARE(b.notifications[1].title, QStringLiteral("A"));
+        // Records are the same notification when their ids are: a copy read or re-timed is still it.
+        auto copy = n1;
+        copy.read = true;
+        copy.timestamp = copy.timestamp.addSecs(5);
+        QVERIFY(copy == n1);
+        QVERIFY(!(n1 == n2));
 
         // Dismiss and mark by id; an unknown id changes nothing.
         const QUuid id = app.notifications[3].id;

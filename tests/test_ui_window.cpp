@@ -15,6 +15,12 @@ struct Pressed { int id; };
 struct Toggled { bool on; };
 struct Rebuild { };
 using Msg = std::variant<Pressed, Toggled, Rebuild>;
+} // namespace
+
+template<>
+struct ui::is_message<Msg> : std::true_type { };
+
+namespace {
 
 ContainerAppearance red_box() { return { std::nullopt, Color::rgba(1, 0, 0, 1), 0, 0, Color::transparent() }; }
 
@@ -52,10 +58,10 @@ struct TestApp {
     }
     Element view() const
     {
-        return column({ button(space(Length::Fixed(100), Length::Fixed(40))).with_padding(0).style(solid).on_press(Msg(Pressed { 1 })),
-                        button(space(Length::Fixed(100), Length::Fixed(40))).with_padding(0).style(solid),
-                        toggler<Msg>(on, [](bool v) { return Toggled { v }; }).with_toggler_size(20) })
-            .with_spacing(10);
+        return column(button(space(Length::Fixed(100), Length::Fixed(40))).padding(0).style(solid).on_press(Msg(Pressed { 1 })),
+                      button(space(Length::Fixed(100), Length::Fixed(40))).padding(0).style(solid),
+                      toggler<Msg>(on, [](bool v) { return Toggled { v }; }).size(20))
+            .spacing(10);
     }
     Subscription<Msg> subscription() const { return Subscription<Msg>::none(); }
 };
@@ -79,7 +85,7 @@ QImage render(const Element& tree, int w, int h)
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    paint(p, tree, n, {}, RenderSettings {});
+    paint(p, tree, n, {}, m);
     return img;
 }
 
@@ -89,7 +95,7 @@ QColor pixel(QWindow& w, int x, int y)
     QImage img(host->size(), QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    paint(p, host->tree(), host->layout_root(), host->interaction(), RenderSettings {});
+    paint(p, host->tree(), host->layout_root(), host->states(), host->measurer());
     return img.pixelColor(x, y);
 }
 
@@ -122,6 +128,40 @@ private slots:
         QCOMPARE(TestApp::log().size(), 2u);
     }
 
+    void unchanged_rebuild_lays_out_and_paints_nothing()
+    {
+        Shown shown;
+        auto& rt = shown.rt;
+        auto& w = rt.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.pending_damage().isEmpty());
+        const int layouts = w.layouts();
+        rt.dispatch(Rebuild {});
+        rt.dispatch(Rebuild {});
+        QCOMPARE(w.layouts(), layouts);
+        QVERIFY(w.pending_damage().isEmpty());
+        // A flipped switch repaints the switch alone (a pixel around it for smoothed edges).
+        rt.dispatch(Toggled { true });
+        QCOMPARE(w.layouts(), layouts);
+        QCOMPARE(w.pending_damage(), QRegion(QRect(-1, 99, 42, 22)) & QRect(0, 0, 300, 200));
+    }
+
+    void curves_are_smoothed()
+    {
+        Element tree = container(space(Length::Fixed(40), Length::Fixed(40))).style([] {
+            return ContainerAppearance { std::nullopt, Color::rgba(1, 0, 0, 1), 12, 0, Color::transparent() };
+        });
+        const QImage img = render(tree, 40, 40);
+        // Along the rounded corner some pixels are neither the box's red nor the white around.
+        int blended = 0;
+        for (int i = 0; i < 12; ++i) {
+            const QColor c = img.pixelColor(i, i);
+            blended += c != QColor(Qt::white) && c != QColor(255, 0, 0);
+        }
+        QVERIFY(blended > 0);
+        QCOMPARE(img.pixelColor(20, 20), QColor(255, 0, 0));
+    }
+
     void button_without_message_is_disabled_and_ignores_the_mouse()
     {
         Shown shown;
@@ -149,7 +189,7 @@ private slots:
     void painting_follows_the_layout()
     {
         // A container with a background inside padding: its pixels are where the layout says.
-        Element tree = container(container(space(Length::Fixed(20), Length::Fixed(10))).style(red_box)).with_padding(Padding(5, 7));
+        Element tree = container(container(space(Length::Fixed(20), Length::Fixed(10))).style(red_box)).padding(Padding(5, 7));
         const FixedAdvanceMeasurer m;
         const Node n = layout(tree, Limits { QSizeF(40, 30) }, m);
         const QImage img = render(tree, 40, 30);

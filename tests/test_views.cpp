@@ -33,23 +33,25 @@ ui::Element overview(std::int64_t f, std::int64_t d, bool monitoring, bool distr
     const std::int64_t total = f + d;
     const float fp = total > 0 ? float(f) / float(total) * 100.0f : 0;
     const float dp = total > 0 ? float(d) / float(total) * 100.0f : 0;
-    return views::overview::view_overview(f, d, monitoring, s, r, fp, dp);
+    return views::overview::view_overview(SessionFigures { f, d, fp, dp }, monitoring, s, r);
 }
 
 // Containers drawn as filled rectangles: one spacer of the given fixed height inside.
 std::vector<tree::Found> filled_boxes(const ui::Element& root, float height)
 {
     return tree::all(root, [height](const ui::Element& e) {
-        return e.kind == Kind::Container && e.children.size() == 1 && e.children[0].kind == Kind::Space
-            && e.children[0].height() == ui::Length::Fixed(height);
+        return e.kind() == Kind::Container && e.children().size() == 1 && e.children()[0].kind() == Kind::Space
+            && e.children()[0].height() == ui::Length::Fixed(height);
     });
 }
 
-const ui::Element* text_el(const ui::Element& root, const QString& t)
+const ui::widgets::Text* text_el(const ui::Element& root, const QString& t)
 {
     auto f = tree::text(root, t);
-    return f ? f->element : nullptr;
+    return f ? f->element->as<ui::widgets::Text>() : nullptr;
 }
+
+using Button = ui::widgets::Button;
 
 } // namespace
 
@@ -132,11 +134,11 @@ private slots:
         QFETCH(QString, word);
         QFETCH(ui::Color, colour);
         const ui::Element v = overview(10, 20, monitoring, distracted);
-        const ui::Element* w = text_el(v, word);
+        const ui::widgets::Text* w = text_el(v, word);
         QVERIFY(w);
-        QCOMPARE(w->text_size, 26.0f);
-        QCOMPARE(*w->text_color, colour);
-        QCOMPARE(w->text_font.family, QStringLiteral("Sarasa Mono SC"));
+        QCOMPARE(w->size, 26.0f);
+        QCOMPARE(*w->color, colour);
+        QCOMPARE(w->font.family, QStringLiteral("Sarasa Mono SC"));
     }
 
     void overview_texts()
@@ -151,13 +153,13 @@ private slots:
         QCOMPARE(tree::texts(start).count("0.0%"), 2);
         QVERIFY(text_el(start, "Attentivore is helping you stay on track"));
         // The switch emits ToggleMonitoring with the new state.
-        auto togglers = tree::all(start, [](const ui::Element& e) { return e.kind == Kind::Toggler; });
+        auto togglers = tree::all(start, [](const ui::Element& e) { return e.kind() == Kind::Toggler; });
         QCOMPARE(togglers.size(), 1u);
-        QCOMPARE(std::get<ToggleMonitoring>(std::any_cast<Message>(togglers[0].element->on_toggle(true))).on, true);
+        QCOMPARE(std::get<ToggleMonitoring>(std::any_cast<Message>(tree::as<ui::widgets::Toggler>(*togglers[0].element).on_toggle(true))).on, true);
         // Reset Stats emits Reset.
         auto reset = tree::buttons_with_text(start, "Reset Stats");
         QCOMPARE(reset.size(), 1u);
-        QVERIFY(std::holds_alternative<Reset>(std::any_cast<Message>(reset[0].element->message)));
+        QVERIFY(std::holds_alternative<Reset>(tree::message<Message>(reset[0])));
     }
 
     void representation_buttons()
@@ -167,9 +169,9 @@ private slots:
         auto time = tree::buttons_with_text(v, "time");
         QCOMPARE(pct.size(), 1u);
         QCOMPARE(time.size(), 1u);
-        QCOMPARE(pct[0].element->button_style(ui::Status::Active).background, styles::THEME().surface);
-        QCOMPARE(time[0].element->button_style(ui::Status::Active).background, styles::THEME().background);
-        QCOMPARE(std::get<ChangeDataRepresentation>(std::any_cast<Message>(time[0].element->message)).representation,
+        QCOMPARE(tree::as<Button>(*pct[0].element).style(ui::Status::Active).background, styles::THEME().surface);
+        QCOMPARE(tree::as<Button>(*time[0].element).style(ui::Status::Active).background, styles::THEME().background);
+        QCOMPARE(std::get<ChangeDataRepresentation>(tree::message<Message>(time[0])).representation,
                  DataRepresentation::Time);
     }
 
@@ -239,7 +241,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             app.update(AddNotification { models::Notification::make("T", "M", NotificationType::Info) });
         QVERIFY(text_el(app.view(), "3"));
-        QCOMPARE(text_el(app.view(), "3")->text_size, 10.0f);
+        QCOMPARE(text_el(app.view(), "3")->size, 10.0f);
         app.update(DismissAllNotifications {});
         QVERIFY(!text_el(app.view(), "3"));
     }
@@ -260,12 +262,12 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Made with ")));
         QVERIFY(texts.contains(QStringLiteral(" by Ada")));
         // Top-bar buttons have no message; a link without a target has none either.
-        QVERIFY(!tree::buttons_with_text(v, QStringLiteral("\u2190"))[0].element->has_message());
-        QVERIFY(!tree::buttons_with_text(v, QStringLiteral("\U0001F419"))[0].element->has_message());
-        auto globe = tree::buttons_with_text(v, QStringLiteral("\U0001F310"))[0].element;
-        QCOMPARE(std::get<OpenUrl>(std::any_cast<Message>(globe->message)).url, QStringLiteral("https://site.example"));
+        QVERIFY(!tree::as<Button>(*tree::buttons_with_text(v, QStringLiteral("\u2190"))[0].element).message.has_value());
+        QVERIFY(!tree::as<Button>(*tree::buttons_with_text(v, QStringLiteral("\U0001F419"))[0].element).message.has_value());
+        auto globe = tree::buttons_with_text(v, QStringLiteral("\U0001F310"))[0];
+        QCOMPARE(std::get<OpenUrl>(tree::message<Message>(globe)).url, QStringLiteral("https://site.example"));
         auto tabs = tree::buttons_with_text(v, QStringLiteral("Inspect"));
-        QCOMPARE(std::get<ChangeTab>(std::any_cast<Message>(tabs[0].element->message)).tab, Tab::Inspect);
+        QCOMPARE(std::get<ChangeTab>(tree::message<Message>(tabs[0])).tab, Tab::Inspect);
     }
 
     void notifications_view()
@@ -286,19 +288,18 @@ private slots:
         QVERIFY(text_el(v, "2"));
         QVERIFY(text_el(v, "00:00:07"));
         QVERIFY(text_el(v, "13:05:09"));
-        auto titles = tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Text && e.content == "Same"; });
+        auto titles = tree::all(v, [](const ui::Element& e) { return e.as<ui::widgets::Text>() && e.as<ui::widgets::Text>()->content == "Same"; });
         QCOMPARE(titles.size(), 2u);
-        QCOMPARE(*titles[0].element->text_color, styles::THEME().focus);
-        QCOMPARE(*titles[1].element->text_color, styles::THEME().secondary);
+        QCOMPARE(*tree::as<ui::widgets::Text>(*titles[0].element).color, styles::THEME().focus);
+        QCOMPARE(*tree::as<ui::widgets::Text>(*titles[1].element).color, styles::THEME().secondary);
         auto dismiss = tree::buttons_with_text(v, "Dismiss");
         QCOMPARE(dismiss.size(), 2u);
-        QCOMPARE(std::get<DismissNotification>(std::any_cast<Message>(dismiss[1].element->message)).id, b.id);
+        QCOMPARE(std::get<DismissNotification>(tree::message<Message>(dismiss[1])).id, b.id);
         // Card backgrounds: unread tinted, read like a panel.
-        auto cards = tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Container && e.container_style && !e.children.empty()
-                                                                && e.children[0].kind == Kind::Column && e.children[0].padding == ui::Padding(10); });
+        auto cards = tree::all(v, [](const ui::Element& e) { return e.key().has_value(); });
         QCOMPARE(cards.size(), 2u);
-        QCOMPARE(*cards[0].element->container_style().background, styles::THEME().secondary.with_alpha(0.1f));
-        QCOMPARE(*cards[1].element->container_style().background, styles::THEME().surface);
+        QCOMPARE(*tree::as<ui::widgets::Container>(*cards[0].element).style().background, styles::THEME().secondary.with_alpha(0.1f));
+        QCOMPARE(*tree::as<ui::widgets::Container>(*cards[1].element).style().background, styles::THEME().surface);
         QCOMPARE(tree::buttons_with_text(v, "Mark All as Read").size(), 1u);
         QCOMPARE(tree::buttons_with_text(v, "Dismiss All").size(), 1u);
     }
@@ -319,9 +320,9 @@ private slots:
         QFETCH(ui::Color, colour);
         const std::vector<models::Notification> list { models::Notification::make("Title", "Text", type) };
         const ui::Element v = views::notifications::view_notifications(list);
-        const ui::Element* title = text_el(v, "Title");
+        const ui::widgets::Text* title = text_el(v, "Title");
         QVERIFY(title);
-        QCOMPARE(*title->text_color, colour);
+        QCOMPARE(*title->color, colour);
     }
 
     // The underline of the tab bar lies under the active third, as the real view lays it out.
@@ -376,7 +377,7 @@ private slots:
     {
         const ui::Element v = views::inspect::view_inspect();
         QCOMPARE(tree::texts(v), QStringList({ "Inspect traffic", "This tab will display detailed usage statistics and charts." }));
-        QVERIFY(tree::all(v, [](const ui::Element& e) { return e.kind == Kind::Button; }).empty());
+        QVERIFY(tree::all(v, [](const ui::Element& e) { return e.kind() == Kind::Button; }).empty());
     }
 };
 

@@ -58,8 +58,7 @@ void AttentivoreGUI::add_notification(Notification n)
 {
     notifications.push_back(std::move(n));
     if (notifications.size() >= 2)
-        std::stable_sort(notifications.begin(), notifications.end(),
-                         [](const Notification& a, const Notification& b) { return a.timestamp > b.timestamp; });
+        std::stable_sort(notifications.begin(), notifications.end(), &Notification::newer);
     if (notifications.size() > NOTIFICATION_LIMIT)
         notifications.resize(NOTIFICATION_LIMIT);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/models/notification.h"
+#include "ui/element.h"
 #include "ui/types.h"
 
 #include <QString>
@@ -70,6 +71,10 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
 QString debug(const Message& message);
 
 } // namespace gui::messages
+
+// Widgets of the dashboard carry its messages.
+template<>
+struct ui::is_message<gui::messages::Message> : std::true_type { };
 
 namespace gui {
 using messages::DataRepresentation;

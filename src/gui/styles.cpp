@@ -204,4 +204,12 @@ TogglerAppearance CyberpunkToggler::operator()(ui::Status s, bool is_on) const
     return s == ui::Status::Hovered ? hovered(is_on) : active(is_on);
 }
 
+// Scrollbar
+
+ui::ScrollableAppearance Scrollbar::operator()(ui::Status s) const
+{
+    const float thumb_alpha = s == ui::Status::Pressed ? 0.9f : s == ui::Status::Hovered ? 0.7f : 0.4f;
+    return ui::ScrollableAppearance { THEME().surface, THEME().primary.with_alpha(thumb_alpha), 6, 3 };
+}
+
 } // namespace gui::styles

@@ -81,6 +81,10 @@ struct CyberpunkToggler {
     ui::TogglerAppearance operator()(ui::Status s, bool is_on) const;
 };
 
+// The scrollbar of the tab contents: a surface-coloured track, a primary thumb that brightens
+// under the pointer and while dragged.
+struct Scrollbar { ui::ScrollableAppearance operator()(ui::Status s) const; };
+
 // The pressed rule of TabButton and TopBarButton: the active appearance without shadow.
 ui::ButtonAppearance pressed_from(ui::ButtonAppearance active);
 

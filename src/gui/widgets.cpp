@@ -1,6 +1,7 @@
 #include "gui/widgets.h"
 
 #include "gui/styles.h"
+#include "gui/views/helpers.h"
 
 #include <cstdio>
 
@@ -60,29 +61,23 @@ ui::Element bar(float pct, float inner_height, bool focus)
 {
     const float height = pct / 100.0f * inner_height;
     const ui::ContainerStyle style = focus ? ui::ContainerStyle(styles::FocusBar {}) : ui::ContainerStyle(styles::DistractionBar {});
-    ui::Element filled = ui::container(ui::space(Length::Fill(), Length::Fixed(height))).width(Length::Fill()).style(style);
-    return ui::column({
-                          ui::container(ui::space(Length::Fill(), Length::Fill())).width(Length::Fill()),
-                          std::move(filled),
-                      })
+    return ui::column(ui::container(ui::space(Length::Fill(), Length::Fill())).width(Length::Fill()),
+                      views::filled(Length::Fill(), Length::Fixed(height), style).width(Length::Fill()))
         .width(Length::Fill())
         .height(Length::Fill())
-        .with_spacing(0);
+        .spacing(0);
 }
+
+ui::TextBuilder chart_text(const QString& text, float size) { return ui::text(text).size(size).font(ui::Font { styles::THEME_FONT_FAMILY }); }
 
 ui::Element legend_entry(const QString& label, float pct, bool focus)
 {
-    const ui::Font chart_font { styles::THEME_FONT_FAMILY };
     const ui::ContainerStyle style
         = focus ? ui::ContainerStyle(styles::FocusIndicator {}) : ui::ContainerStyle(styles::DistractionIndicator {});
-    ui::Element swatch = ui::container(ui::space(Length::Fixed(15), Length::Fixed(15))).style(style);
-    return ui::row({
-                       std::move(swatch),
-                       ui::text(label).size(16).font(chart_font),
-                       ui::text(format_percent(pct) + QStringLiteral("%")).size(16).font(chart_font),
-                   })
-        .with_spacing(10)
-        .with_align_items(ui::Align::Center);
+    return ui::row(views::filled(Length::Fixed(15), Length::Fixed(15), style), chart_text(label, 16),
+                   chart_text(format_percent(pct) + QStringLiteral("%"), 16))
+        .spacing(10)
+        .align_items(ui::Align::Center);
 }
 
 } // namespace
@@ -92,27 +87,19 @@ ui::Element create_chart_placeholder(float focus_pct, float distraction_pct)
     constexpr float plot_height = 300;
     constexpr float plot_padding = 20;
     constexpr float inner_height = plot_height - 2 * plot_padding;
-    const ui::Font chart_font { styles::THEME_FONT_FAMILY };
 
-    ui::Element heading = ui::row({
-                                      ui::text(QStringLiteral("Focus vs Distraction")).size(20).font(chart_font),
-                                      ui::horizontal_space(),
-                                      ui::text(QStringLiteral("Traffic rate (time spent per hour)")).size(16).font(chart_font),
-                                  })
-                              .with_spacing(20);
-
-    ui::Element plot = ui::container(ui::row({ bar(focus_pct, inner_height, true), bar(distraction_pct, inner_height, false) })
-                                         .with_spacing(10))
+    ui::Element heading = ui::row(chart_text(QStringLiteral("Focus vs Distraction"), 20), ui::horizontal_space(),
+                                  chart_text(QStringLiteral("Traffic rate (time spent per hour)"), 16))
+                              .spacing(20);
+    ui::Element plot = ui::container(ui::row(bar(focus_pct, inner_height, true), bar(distraction_pct, inner_height, false)).spacing(10))
                            .height(Length::Fixed(plot_height))
-                           .with_padding(plot_padding)
+                           .padding(plot_padding)
                            .style(ui::ContainerStyle(styles::ChartBackground {}));
-
-    ui::Element legend = ui::row({ legend_entry(QStringLiteral("Focused"), focus_pct, true),
-                                   legend_entry(QStringLiteral("Distracted"), distraction_pct, false) })
-                             .with_spacing(40)
-                             .with_align_items(ui::Align::Center);
-
-    return ui::column({ std::move(heading), std::move(plot), std::move(legend) }).with_spacing(10);
+    ui::Element legend = ui::row(legend_entry(QStringLiteral("Focused"), focus_pct, true),
+                                 legend_entry(QStringLiteral("Distracted"), distraction_pct, false))
+                             .spacing(40)
+                             .align_items(ui::Align::Center);
+    return ui::column(std::move(heading), std::move(plot), std::move(legend)).spacing(10);
 }
 
 } // namespace gui::widgets

@@ -2,13 +2,32 @@
 
 namespace ui {
 
+namespace {
+
+template<class W>
+concept HasChildren = requires(const W& w) { w.children; };
+
+} // namespace
+
+std::span<const Element> Element::children() const
+{
+    return std::visit(
+        [](const auto& w) -> std::span<const Element> {
+            if constexpr (HasChildren<std::decay_t<decltype(w)>>)
+                return w.children;
+            else
+                return {};
+        },
+        m_data);
+}
+
 void Element::infer_from_children()
 {
-    switch (kind) {
+    switch (kind()) {
     case Kind::Row:
     case Kind::Column: {
         Length w = Length::Shrink(), h = Length::Shrink();
-        for (const Element& c : children) {
+        for (const Element& c : children()) {
             w = w.enclose(c.width());
             h = h.enclose(c.height());
         }
@@ -18,10 +37,14 @@ void Element::infer_from_children()
     }
     case Kind::Container:
     case Kind::Button:
-        if (!children.empty()) {
-            m_inferred_width = children.front().width().fluid();
-            m_inferred_height = children.front().height().fluid();
+        if (!children().empty()) {
+            m_inferred_width = children().front().width().fluid();
+            m_inferred_height = children().front().height().fluid();
         }
+        break;
+    case Kind::Scrollable:
+        m_inferred_width = Length::Fill();
+        m_inferred_height = Length::Fill();
         break;
     default:
         break;
@@ -29,69 +52,29 @@ void Element::infer_from_children()
 }
 
 namespace {
-Element with_children(Kind kind, std::vector<Element> children)
+std::vector<Element> one(Element child)
 {
-    Element e;
-    e.kind = kind;
-    e.children = std::move(children);
-    e.infer_from_children();
-    return e;
+    std::vector<Element> v;
+    v.push_back(std::move(child));
+    return v;
 }
 } // namespace
 
-Element column(std::vector<Element> children) { return with_children(Kind::Column, std::move(children)); }
+ContainerBuilder::ContainerBuilder(Element child) : Builder(widgets::Container { .children = one(std::move(child)) }) { }
 
-Element row(std::vector<Element> children) { return with_children(Kind::Row, std::move(children)); }
+ButtonBuilder::ButtonBuilder(Element content) : Builder(widgets::Button { .children = one(std::move(content)) }) { }
 
-Element container(Element child)
-{
-    std::vector<Element> children;
-    children.push_back(std::move(child));
-    return with_children(Kind::Container, std::move(children));
-}
-
-Element space(Length width, Length height)
-{
-    Element e;
-    e.kind = Kind::Space;
-    return std::move(e).width(width).height(height);
-}
-
-Element horizontal_space() { return space(Length::Fill(), Length::Shrink()); }
-
-Element text(QString content)
-{
-    Element e;
-    e.kind = Kind::Text;
-    e.content = std::move(content);
-    return e;
-}
-
-Element button(Element content)
-{
-    std::vector<Element> children;
-    children.push_back(std::move(content));
-    Element e = with_children(Kind::Button, std::move(children));
-    e.padding = Padding(5, 10);
-    return e;
-}
-
-Element image(ImageHandle handle)
-{
-    Element e;
-    e.kind = Kind::Image;
-    e.image_handle = std::move(handle);
-    return e;
-}
+ScrollableBuilder::ScrollableBuilder(Element child) : Builder(widgets::Scrollable { .children = one(std::move(child)) }) { }
 
 namespace {
 void visit_rec(const Element& e, std::vector<int>& path,
                const std::function<void(const Element&, const std::vector<int>&)>& visit)
 {
     visit(e, path);
-    for (int i = 0; i < int(e.children.size()); ++i) {
+    const auto children = e.children();
+    for (int i = 0; i < int(children.size()); ++i) {
         path.push_back(i);
-        visit_rec(e.children[size_t(i)], path, visit);
+        visit_rec(children[size_t(i)], path, visit);
         path.pop_back();
     }
 }

@@ -1,108 +1,215 @@
 #pragma once
 
-// The element tree: a value built fresh by the application's view after every update.
-// Buttons and togglers carry the application's messages type-erased; the runtime, which knows
-// the message type, turns them back.
+// The element tree: a value built fresh by the application's view after every update. Each
+// element holds the data of its kind; only its width, height and key are common to all kinds.
+// Views build elements with typed builders (`text(…)` gives a text builder, `column(…)` a
+// column builder), so a property exists only where it means something.
 
-#include "ui/style.h"
-#include "ui/types.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/container.h"
+#include "ui/widgets/flex.h"
+#include "ui/widgets/image.h"
+#include "ui/widgets/scrollable.h"
+#include "ui/widgets/space.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/toggler.h"
 
-#include <any>
+#include <concepts>
 #include <functional>
 #include <initializer_list>
-#include <vector>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 namespace ui {
 
-enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler };
+// The closed set of kinds, in the order of Element::Data's alternatives.
+enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler, Scrollable };
+
+// A type that widgets may carry as their message: an application declares its message type
+// with `template<> struct ui::is_message<Msg> : std::true_type {};`. A widget given anything
+// else (a bare alternative of the message variant, say) does not compile.
+template<class M>
+struct is_message : std::false_type { };
+template<class M>
+concept MessageType = is_message<std::remove_cvref_t<M>>::value;
 
 class Element {
 public:
-    Kind kind = Kind::Space;
+    using Data = std::variant<widgets::Column, widgets::Row, widgets::Container, widgets::Space, widgets::Text, widgets::Button,
+                              widgets::Image, widgets::Toggler, widgets::Scrollable>;
 
-    // Layout.
+    Element() = default;
+    explicit Element(Data data) : m_data(std::move(data)) { infer_from_children(); }
+
+    Kind kind() const { return Kind(m_data.index()); }
+    const Data& data() const { return m_data; }
+    Data& data() { return m_data; }
+    template<class W>
+    const W* as() const { return std::get_if<W>(&m_data); }
+    template<class W>
+    W* as() { return std::get_if<W>(&m_data); }
+
     Length width() const { return m_width.value_or(m_inferred_width); }
     Length height() const { return m_height.value_or(m_inferred_height); }
-    Padding padding;
-    float spacing = 0;
-    Align align_items = Align::Start; // rows and columns: children across the main axis
-    Align align_x = Align::Start;     // containers: the child; texts: the text in its box
-    Align align_y = Align::Start;
+    void set_width(Length l) { m_width = l; }
+    void set_height(Length l) { m_height = l; }
 
-    // Text.
-    QString content;
-    float text_size = 16;
-    std::optional<Color> text_color;
-    Font text_font;
+    // A key gives the element an identity that does not depend on its place among its
+    // siblings (a list item keyed by its record's id).
+    const std::optional<std::uint64_t>& key() const { return m_key; }
+    void set_key(std::uint64_t k) { m_key = k; }
 
-    // Styles.
-    ContainerStyle container_style;
-    ButtonStyle button_style;
-    TogglerStyle toggler_style;
+    std::span<const Element> children() const;
 
-    // Image.
-    ImageHandle image_handle;
-
-    // Interaction.
-    std::any message;                          // button: what a press emits (empty: disabled)
-    std::function<std::any(bool)> on_toggle;   // toggler: the message for the new state
-    bool is_on = false;
-    float toggler_size = 20;
-
-    std::vector<Element> children;
-
-    bool has_message() const { return message.has_value(); }
-
-    // Builders: each returns the element by value, so calls chain and `e = std::move(e).style(…)`
-    // is safe.
-    Element width(Length l) && { m_width = l; return std::move(*this); }
-    Element height(Length l) && { m_height = l; return std::move(*this); }
-    Element with_padding(Padding p) && { padding = p; return std::move(*this); }
-    Element with_spacing(float s) && { spacing = s; return std::move(*this); }
-    Element with_align_items(Align a) && { align_items = a; return std::move(*this); }
-    Element center_x() && { align_x = Align::Center; return std::move(*this); }
-    Element center_y() && { align_y = Align::Center; return std::move(*this); }
-    Element size(float s) && { text_size = s; return std::move(*this); }
-    Element color(Color c) && { text_color = c; return std::move(*this); }
-    Element font(Font f) && { text_font = std::move(f); return std::move(*this); }
-    Element style(ContainerStyle s) && { container_style = std::move(s); return std::move(*this); }
-    Element style(ButtonStyle s) && { button_style = std::move(s); return std::move(*this); }
-    Element style(TogglerStyle s) && { toggler_style = std::move(s); return std::move(*this); }
-    template<class Msg>
-    Element on_press(Msg m) && { message = std::move(m); return std::move(*this); }
-    template<class Msg>
-    Element on_press_maybe(std::optional<Msg> m) &&
-    {
-        if (m)
-            message = std::move(*m);
-        return std::move(*this);
-    }
-    Element with_toggler_size(float s) && { toggler_size = s; return std::move(*this); }
-
+private:
     // Fills and shrinks inferred from the children (a shrinking parent of a filling child fills).
     void infer_from_children();
 
-private:
+    Data m_data;
     std::optional<Length> m_width, m_height;
     Length m_inferred_width = Length::Shrink(), m_inferred_height = Length::Shrink();
+    std::optional<std::uint64_t> m_key;
 };
 
-Element column(std::vector<Element> children = {});
-Element row(std::vector<Element> children = {});
-Element container(Element child);
-Element space(Length width, Length height);
-Element horizontal_space(); // fill width
-Element text(QString content);
-Element button(Element content);
-Element image(ImageHandle handle);
-template<class Msg, class F>
-Element toggler(bool is_on, F&& make_message)
+// What every builder offers: size, key, and the finished element.
+template<class Self, class W>
+class Builder {
+public:
+    Self width(Length l) && { m_e.set_width(l); return self(); }
+    Self height(Length l) && { m_e.set_height(l); return self(); }
+    Self key(std::uint64_t k) && { m_e.set_key(k); return self(); }
+
+    operator Element() && { return std::move(m_e); }
+    Element build() && { return std::move(m_e); }
+
+protected:
+    explicit Builder(W w) : m_e(Element::Data(std::move(w))) { }
+    W& data() { return *m_e.template as<W>(); }
+    Self self() { return std::move(static_cast<Self&>(*this)); }
+
+    Element m_e;
+};
+
+class TextBuilder : public Builder<TextBuilder, widgets::Text> {
+public:
+    explicit TextBuilder(QString content) : Builder(widgets::Text { .content = std::move(content) }) { }
+    TextBuilder size(float s) && { data().size = s; return self(); }
+    TextBuilder color(Color c) && { data().color = c; return self(); }
+    TextBuilder font(Font f) && { data().font = std::move(f); return self(); }
+    TextBuilder center_x() && { data().align_x = Align::Center; return self(); }
+    TextBuilder center_y() && { data().align_y = Align::Center; return self(); }
+};
+
+template<class W>
+class FlexBuilder : public Builder<FlexBuilder<W>, W> {
+    using Base = Builder<FlexBuilder<W>, W>;
+
+public:
+    explicit FlexBuilder(std::vector<Element> children) : Base(W { { std::move(children) } }) { }
+    FlexBuilder padding(Padding p) && { this->data().padding = p; return this->self(); }
+    FlexBuilder spacing(float s) && { this->data().spacing = s; return this->self(); }
+    FlexBuilder align_items(Align a) && { this->data().align_items = a; return this->self(); }
+};
+using ColumnBuilder = FlexBuilder<widgets::Column>;
+using RowBuilder = FlexBuilder<widgets::Row>;
+
+class ContainerBuilder : public Builder<ContainerBuilder, widgets::Container> {
+public:
+    explicit ContainerBuilder(Element child);
+    ContainerBuilder padding(Padding p) && { data().padding = p; return self(); }
+    ContainerBuilder center_x() && { data().align_x = Align::Center; return self(); }
+    ContainerBuilder center_y() && { data().align_y = Align::Center; return self(); }
+    ContainerBuilder style(ContainerStyle s) && { data().style = std::move(s); return self(); }
+};
+
+class ButtonBuilder : public Builder<ButtonBuilder, widgets::Button> {
+public:
+    explicit ButtonBuilder(Element content);
+    ButtonBuilder padding(Padding p) && { data().padding = p; return self(); }
+    ButtonBuilder style(ButtonStyle s) && { data().style = std::move(s); return self(); }
+    template<MessageType Msg>
+    ButtonBuilder on_press(Msg m) && { data().message = std::move(m); return self(); }
+    template<MessageType Msg>
+    ButtonBuilder on_press_maybe(std::optional<Msg> m) &&
+    {
+        if (m)
+            data().message = std::move(*m);
+        return self();
+    }
+};
+
+class SpaceBuilder : public Builder<SpaceBuilder, widgets::Space> {
+public:
+    SpaceBuilder(Length w, Length h) : Builder(widgets::Space {}) { m_e.set_width(w); m_e.set_height(h); }
+};
+
+class ImageBuilder : public Builder<ImageBuilder, widgets::Image> {
+public:
+    explicit ImageBuilder(ImageHandle h) : Builder(widgets::Image { std::move(h) }) { }
+};
+
+class TogglerBuilder : public Builder<TogglerBuilder, widgets::Toggler> {
+public:
+    TogglerBuilder(bool is_on, std::function<std::any(bool)> on_toggle)
+        : Builder(widgets::Toggler { .is_on = is_on, .on_toggle = std::move(on_toggle) })
+    {
+    }
+    TogglerBuilder size(float s) && { data().size = s; return self(); }
+    TogglerBuilder style(TogglerStyle s) && { data().style = std::move(s); return self(); }
+};
+
+class ScrollableBuilder : public Builder<ScrollableBuilder, widgets::Scrollable> {
+public:
+    explicit ScrollableBuilder(Element child);
+    ScrollableBuilder style(ScrollableStyle s) && { data().style = std::move(s); return self(); }
+};
+
+namespace detail {
+template<class... C>
+std::vector<Element> children_of(C&&... children)
 {
-    Element e;
-    e.kind = Kind::Toggler;
-    e.is_on = is_on;
-    e.on_toggle = [f = std::forward<F>(make_message)](bool on) -> std::any { return Msg(f(on)); };
-    return e;
+    std::vector<Element> v;
+    v.reserve(sizeof...(C));
+    (v.push_back(Element(std::forward<C>(children))), ...);
+    return v;
+}
+} // namespace detail
+
+// Children are taken by move, never copied: `column(a, b, c)` or `column(std::move(list))`.
+// A braced list would be copied element by element, so it is refused.
+template<class... C>
+    requires(std::convertible_to<C &&, Element> && ...)
+ColumnBuilder column(C&&... children)
+{
+    return ColumnBuilder(detail::children_of(std::forward<C>(children)...));
+}
+inline ColumnBuilder column(std::vector<Element>&& children) { return ColumnBuilder(std::move(children)); }
+ColumnBuilder column(std::initializer_list<Element>) = delete;
+
+template<class... C>
+    requires(std::convertible_to<C &&, Element> && ...)
+RowBuilder row(C&&... children)
+{
+    return RowBuilder(detail::children_of(std::forward<C>(children)...));
+}
+inline RowBuilder row(std::vector<Element>&& children) { return RowBuilder(std::move(children)); }
+RowBuilder row(std::initializer_list<Element>) = delete;
+
+inline ContainerBuilder container(Element child) { return ContainerBuilder(std::move(child)); }
+inline SpaceBuilder space(Length width, Length height) { return SpaceBuilder(width, height); }
+inline SpaceBuilder horizontal_space() { return SpaceBuilder(Length::Fill(), Length::Shrink()); }
+inline TextBuilder text(QString content) { return TextBuilder(std::move(content)); }
+inline ButtonBuilder button(Element content) { return ButtonBuilder(std::move(content)); }
+inline ImageBuilder image(ImageHandle handle) { return ImageBuilder(std::move(handle)); }
+inline ScrollableBuilder scrollable(Element child) { return ScrollableBuilder(std::move(child)); }
+
+// A switch whose flips become the application's messages.
+template<MessageType Msg, class F>
+    requires std::convertible_to<std::invoke_result_t<F, bool>, Msg>
+TogglerBuilder toggler(bool is_on, F&& make_message)
+{
+    return TogglerBuilder(is_on, [f = std::forward<F>(make_message)](bool on) -> std::any { return Msg(f(on)); });
 }
 
 // Visits every element with its path (the child indices from the root).

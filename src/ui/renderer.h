@@ -2,33 +2,36 @@
 
 #include "ui/element.h"
 #include "ui/layout.h"
+#include "ui/state.h"
 
 #include <QPainter>
 
-#include <vector>
-
 namespace ui {
 
-// Which widget the pointer is over and which one holds the mouse button, by path.
-struct Interaction {
-    std::optional<std::vector<int>> hovered;
-    std::optional<std::vector<int>> pressed;
-};
-
 struct RenderSettings {
-    bool antialiasing = false; // for shapes; text is always smoothed
     Color default_text_color = Color::black();
 };
 
-// Draws a laid-out tree; it only reads the rectangles of the layout.
-void paint(QPainter& painter, const Element& root, const Node& layout, const Interaction& interaction,
-           const RenderSettings& settings);
+// What painting carries down the tree.
+struct PaintContext {
+    QPainter& painter;
+    const States& states;
+    const TextMeasurer& measurer;
+    Color text_color;  // of the box around the element being painted
+    QRectF rect;       // the element being painted, in window coordinates
+    QRectF visible;    // what lies outside is not drawn
+};
 
-// The status a button shows for the given interaction.
-Status button_status(const Element& button, const std::vector<int>& path, const Interaction& interaction);
+// Draws a laid-out tree; it only reads the rectangles of the layout and the states.
+void paint(QPainter& painter, const Element& root, const Node& layout, const States& states, const TextMeasurer& measurer,
+           const RenderSettings& settings = {});
 
-// The path of the topmost button or toggler at `point` (absolute coordinates).
-std::optional<std::vector<int>> hit_test(const Element& root, const Node& layout, QPointF point);
+// Paints the children of the element at ctx.rect, with `text_color` for the texts in them.
+void paint_children(std::span<const Element> children, const Node& node, PaintContext& ctx, Color text_color);
+
+// A box with an optional background and border; rounded corners are anti-aliased.
+void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float radius, float border_width,
+              Color border_color);
 
 // Qt's font for a text of the tree.
 QFont qfont(const Font& font, float size);

@@ -28,7 +28,7 @@
 namespace ui {
 
 template<class A>
-concept Application = requires(A a, const A ca, typename A::Message m, typename A::Flags f) {
+concept Application = MessageType<typename A::Message> && requires(A a, const A ca, typename A::Message m, typename A::Flags f) {
     { A::make(std::move(f)) } -> std::same_as<std::pair<A, Command<typename A::Message>>>;
     { ca.title() } -> std::convertible_to<QString>;
     { a.update(std::move(m)) } -> std::same_as<Command<typename A::Message>>;
@@ -73,7 +73,11 @@ public:
         auto [app, command] = App::make(std::move(flags));
         m_app.emplace(std::move(app));
         m_window.on_message = [this](std::any m) {
-            if (Msg* msg = std::any_cast<Msg>(&m))
+            Msg* msg = std::any_cast<Msg>(&m);
+            // Widgets take only declared message types, so this holds unless two applications
+            // share a tree; a debug build says so at once.
+            Q_ASSERT_X(msg, "ui::Runtime", "a widget carried a message of another type");
+            if (msg)
                 dispatch(std::move(*msg));
         };
         run_command(std::move(command));
@@ -153,7 +157,8 @@ private:
     void refresh()
     {
         sync_subscriptions(m_app->subscription());
-        m_window.setTitle(m_app->title());
+        if (QString title = m_app->title(); title != m_window.title())
+            m_window.setTitle(title);
         m_window.set_tree(m_app->view());
     }
 

@@ -11,6 +11,24 @@
 
 namespace ui {
 
+// A widget's identity: a hash of its parent's identity, its kind and its key (else its index
+// among its siblings). The same place in two trees built from the same model has the same id.
+using Id = std::uint64_t;
+
+// Mixes a value into a running hash (64-bit FNV-1a over the value's bytes, then a final mix).
+constexpr Id hash_combine(Id seed, std::uint64_t value)
+{
+    Id h = seed ^ 0xcbf29ce484222325ULL;
+    for (int i = 0; i < 8; ++i) {
+        h ^= (value >> (8 * i)) & 0xff;
+        h *= 0x100000001b3ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
 // A size along one axis: Fill shares the remaining space equally, Portion(n) in proportion n
 // (Fill is Portion(1), Portion(0) takes nothing), Shrink fits the content, Fixed is exact.
 struct Length {

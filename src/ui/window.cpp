@@ -3,13 +3,17 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <bit>
+#include <cmath>
 
 namespace ui {
 
 float QtMeasurer::width(const QString& text, const Font& font, float size) const
 {
     constexpr size_t max_widths = 4096;
-    Key key { text, font.family, qRound(size * 4) };
+    Key key { text, font.family, qRound(size * 4), 0 };
     if (auto known = m_widths.find(key); known != m_widths.end())
         return known->second;
     const auto metrics_key = std::make_pair(font.family, key.quarter_pixels);
@@ -23,10 +27,25 @@ float QtMeasurer::width(const QString& text, const Font& font, float size) const
     return w;
 }
 
+std::vector<TextLine> QtMeasurer::lines(const QString& text, const Font& font, float size, float max_width) const
+{
+    constexpr size_t max_lines = 2048;
+    // Keyed by the exact width, so a kept answer is the one a fresh measurement would give.
+    Key key { text, font.family, qRound(size * 4), std::bit_cast<int>(max_width) };
+    if (auto known = m_lines.find(key); known != m_lines.end())
+        return known->second;
+    auto out = TextMeasurer::lines(text, font, size, max_width);
+    if (m_lines.size() >= max_lines)
+        m_lines.clear();
+    m_lines.emplace(std::move(key), out);
+    return out;
+}
+
 void QtMeasurer::clear()
 {
     m_metrics.clear();
     m_widths.clear();
+    m_lines.clear();
 }
 
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
@@ -40,7 +59,7 @@ HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
             [this] {
                 m_measurer.clear();
                 relayout();
-                update();
+                repaint_all();
             },
             Qt::QueuedConnection);
     resize(settings.size);
@@ -54,95 +73,103 @@ HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
 
 void HostWindow::set_tree(Element tree)
 {
-    m_tree = std::move(tree);
-    relayout();
+    std::vector<QRectF> changed;
+    if (same_layout(m_tree, tree)) {
+        // Same rectangles and ids: only looks can differ.
+        changed = damage(m_tree, m_layout, tree, m_layout, m_states);
+        m_tree = std::move(tree);
+    } else {
+        Node next = layout(tree, Limits { QSizeF(width(), height()) }, m_measurer);
+        ++m_layouts;
+        changed = damage(m_tree, m_layout, tree, next, m_states);
+        m_tree = std::move(tree);
+        m_layout = std::move(next);
+        m_states = prune(m_tree, m_layout, std::move(m_states), &changed);
+    }
     // The pointer may now be over a different widget.
-    if (m_pointer.x() >= 0)
-        m_interaction.hovered = hit_test(m_tree, m_layout, m_pointer);
-    update();
+    if (m_states.pointer.x() >= 0) {
+        Routed r = route(Event { Event::Type::Move, m_states.pointer, {}, {} }, m_tree, m_layout, std::move(m_states));
+        m_states = std::move(r.states);
+        changed.insert(changed.end(), r.damage.begin(), r.damage.end());
+    }
+    repaint_rects(changed);
 }
 
 void HostWindow::relayout()
 {
     m_layout = layout(m_tree, Limits { QSizeF(width(), height()) }, m_measurer);
+    ++m_layouts;
+    m_states = prune(m_tree, m_layout, std::move(m_states));
 }
 
-void HostWindow::paintEvent(QPaintEvent*)
+void HostWindow::repaint_rects(const std::vector<QRectF>& rects)
 {
+    for (const QRectF& r : rects) {
+        // A pixel around: anti-aliased edges reach into the next pixel.
+        const QRect area = r.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size());
+        if (area.isEmpty())
+            continue;
+        m_pending += area;
+        update(area);
+    }
+}
+
+void HostWindow::repaint_all()
+{
+    m_pending = QRect(QPoint(0, 0), size());
+    update();
+}
+
+void HostWindow::paintEvent(QPaintEvent* event)
+{
+    ++m_paints;
+    m_pending = QRegion();
     QPainter painter(this);
-    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-    paint(painter, m_tree, m_layout, m_interaction, RenderSettings { m_settings.antialiasing, Color::black() });
+    painter.setClipRegion(event->region());
+    painter.fillRect(event->rect(), Qt::white);
+    paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black() });
 }
 
 void HostWindow::resizeEvent(QResizeEvent*)
 {
     relayout();
-    update();
+    repaint_all();
 }
 
-const Element* HostWindow::element_at(const std::vector<int>& path) const
+void HostWindow::deliver(const Event& event)
 {
-    const Element* e = &m_tree;
-    for (int i : path) {
-        if (i < 0 || size_t(i) >= e->children.size())
-            return nullptr;
-        e = &e->children[size_t(i)];
-    }
-    return e;
+    Routed r = route(event, m_tree, m_layout, std::move(m_states));
+    m_states = std::move(r.states);
+    repaint_rects(r.damage);
+    if (on_message)
+        for (std::any& m : r.messages)
+            on_message(std::move(m));
 }
 
-void HostWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    m_pointer = event->position();
-    auto hovered = hit_test(m_tree, m_layout, m_pointer);
-    if (hovered != m_interaction.hovered) {
-        m_interaction.hovered = std::move(hovered);
-        update();
-    }
-}
+void HostWindow::mouseMoveEvent(QMouseEvent* event) { deliver(Event { Event::Type::Move, event->position(), {}, {} }); }
 
 void HostWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pointer = event->position();
-    m_interaction.hovered = hit_test(m_tree, m_layout, m_pointer);
-    m_interaction.pressed.reset();
-    if (m_interaction.hovered) {
-        const Element* e = element_at(*m_interaction.hovered);
-        if (e && (e->kind == Kind::Toggler || e->has_message()))
-            m_interaction.pressed = m_interaction.hovered;
-    }
-    update();
+    if (event->button() == Qt::LeftButton)
+        deliver(Event { Event::Type::Press, event->position(), {}, {} });
 }
 
 void HostWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pointer = event->position();
-    m_interaction.hovered = hit_test(m_tree, m_layout, m_pointer);
-    const auto pressed = std::exchange(m_interaction.pressed, std::nullopt);
-    update();
-    // A press counts when it is released over the same widget, whatever was rebuilt between.
-    if (!pressed || m_interaction.hovered != pressed)
-        return;
-    const Element* e = element_at(*pressed);
-    if (!e || !on_message)
-        return;
-    if (e->kind == Kind::Button && e->has_message())
-        on_message(e->message);
-    else if (e->kind == Kind::Toggler && e->on_toggle)
-        on_message(e->on_toggle(!e->is_on));
+    if (event->button() == Qt::LeftButton)
+        deliver(Event { Event::Type::Release, event->position(), {}, {} });
+}
+
+void HostWindow::wheelEvent(QWheelEvent* event)
+{
+    deliver(Event { Event::Type::Wheel, event->position(), QPointF(event->pixelDelta()), event->angleDelta() });
+    event->accept();
 }
 
 bool HostWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Leave) {
-        m_pointer = { -1, -1 };
-        m_interaction.hovered.reset();
-        update();
-    }
+    if (event->type() == QEvent::Leave)
+        deliver(Event { Event::Type::Leave, {}, {}, {} });
     return QRasterWindow::event(event);
 }
 

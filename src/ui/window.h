@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/element.h"
+#include "ui/events.h"
 #include "ui/layout.h"
 #include "ui/renderer.h"
+#include "ui/state.h"
 
 #include <QFontMetricsF>
 #include <QRasterWindow>
@@ -15,10 +17,11 @@
 namespace ui {
 
 // Measures text with Qt's font metrics. The window rebuilds its tree after every update with
-// mostly the same texts, so widths are kept by text, font and size.
+// mostly the same texts, so widths and line breaks are kept by text, font, size (and width).
 class QtMeasurer final : public TextMeasurer {
 public:
     float width(const QString& text, const Font& font, float size) const override;
+    std::vector<TextLine> lines(const QString& text, const Font& font, float size, float max_width) const override;
 
     // Forgets what was measured (the fonts behind the families may have changed).
     void clear();
@@ -28,26 +31,30 @@ private:
         QString text;
         QString family;
         int quarter_pixels;
+        int width_bits; // lines only: the exact width
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.family, k.quarter_pixels); }
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.family, k.quarter_pixels, k.width_bits); }
     };
     mutable std::map<std::pair<QString, int>, QFontMetricsF> m_metrics;
     mutable std::unordered_map<Key, float, KeyHash> m_widths;
+    mutable std::unordered_map<Key, std::vector<TextLine>, KeyHash> m_lines;
 };
 
 struct WindowSettings {
     QSize size { 1024, 768 };
     bool resizable = true;
     bool decorations = true;
+    // Multisampling of the toolkit's own surface. Our widgets draw their curves anti-aliased
+    // whatever this says; the raster window has no multisampled surface to ask for.
     bool antialiasing = false;
     float default_text_size = 16;
 };
 
-// The window that hosts an application's tree: it lays the tree out on every rebuild and
-// resize, paints it, and turns mouse input into the messages that buttons and togglers carry.
-// Hover and pressed state are kept by widget path, so they survive rebuilds.
+// The window that hosts an application's tree. A rebuilt tree that lays out alike keeps the
+// old layout; only what draws differently is repainted. Mouse input is routed by widget id,
+// and hover, press and scroll state are kept by id across rebuilds.
 class HostWindow final : public QRasterWindow {
 public:
     explicit HostWindow(const WindowSettings& settings);
@@ -58,7 +65,14 @@ public:
     void set_tree(Element tree);
     const Element& tree() const { return m_tree; }
     const Node& layout_root() const { return m_layout; }
-    const Interaction& interaction() const { return m_interaction; }
+    const States& states() const { return m_states; }
+    const TextMeasurer& measurer() const { return m_measurer; }
+
+    // How many times the tree was laid out and the window painted (for tests and benchmarks).
+    int layouts() const { return m_layouts; }
+    int paints() const { return m_paints; }
+    // The region asked to be repainted since the last paint.
+    const QRegion& pending_damage() const { return m_pending; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -66,18 +80,23 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
     bool event(QEvent*) override;
 
 private:
     void relayout();
-    const Element* element_at(const std::vector<int>& path) const;
+    void deliver(const Event& event);
+    void repaint_rects(const std::vector<QRectF>& rects);
+    void repaint_all();
 
     WindowSettings m_settings;
     QtMeasurer m_measurer;
     Element m_tree;
     Node m_layout;
-    Interaction m_interaction;
-    QPointF m_pointer { -1, -1 };
+    States m_states;
+    QRegion m_pending;
+    int m_layouts = 0;
+    int m_paints = 0;
 };
 
 } // namespace ui

@@ -26,17 +26,29 @@ inline std::vector<Found> all(const ui::Element& root, const std::function<bool(
     return out;
 }
 
+// The widget data of an element that must be of kind W.
+template<class W>
+const W& as(const ui::Element& e)
+{
+    const W* w = e.as<W>();
+    Q_ASSERT(w);
+    return *w;
+}
+
 inline QStringList texts(const ui::Element& root)
 {
     QStringList out;
-    for (const Found& f : all(root, [](const ui::Element& e) { return e.kind == ui::Kind::Text; }))
-        out << f.element->content;
+    for (const Found& f : all(root, [](const ui::Element& e) { return e.kind() == ui::Kind::Text; }))
+        out << as<ui::widgets::Text>(*f.element).content;
     return out;
 }
 
 inline std::optional<Found> text(const ui::Element& root, const QString& content)
 {
-    auto found = all(root, [&](const ui::Element& e) { return e.kind == ui::Kind::Text && e.content == content; });
+    auto found = all(root, [&](const ui::Element& e) {
+        const auto* t = e.as<ui::widgets::Text>();
+        return t && t->content == content;
+    });
     if (found.empty())
         return std::nullopt;
     return found.front();
@@ -46,17 +58,24 @@ inline std::optional<Found> text(const ui::Element& root, const QString& content
 inline std::vector<Found> buttons_with_text(const ui::Element& root, const QString& content)
 {
     std::vector<Found> out;
-    for (const Found& b : all(root, [](const ui::Element& e) { return e.kind == ui::Kind::Button; }))
+    for (const Found& b : all(root, [](const ui::Element& e) { return e.kind() == ui::Kind::Button; }))
         if (text(*b.element, content))
             out.push_back(b);
     return out;
+}
+
+// The message a button emits, as the application's type.
+template<class Msg>
+Msg message(const Found& button)
+{
+    return std::any_cast<Msg>(as<ui::widgets::Button>(*button.element).message);
 }
 
 inline const ui::Element& at(const ui::Element& root, const std::vector<int>& path)
 {
     const ui::Element* e = &root;
     for (int i : path)
-        e = &e->children.at(size_t(i));
+        e = &e->children()[size_t(i)];
     return *e;
 }
 
@@ -66,7 +85,7 @@ inline std::optional<Found> ancestor(const ui::Element& root, std::vector<int> p
     while (!path.empty()) {
         path.pop_back();
         const ui::Element& e = at(root, path);
-        if (e.kind == kind)
+        if (e.kind() == kind)
             return Found { &e, path };
     }
     return std::nullopt;

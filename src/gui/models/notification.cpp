@@ -2,6 +2,8 @@
 
 #include "utils/output.h"
 
+#include <atomic>
+
 namespace gui::models::notification {
 
 QString to_string(NotificationType type)
@@ -25,7 +27,16 @@ Notification Notification::make(QString title, QString message, NotificationType
     n.message = std::move(message);
     n.read = false;
     n.notification_type = type;
+    static std::atomic<std::uint64_t> next_sequence { 1 };
+    n.sequence = next_sequence.fetch_add(1, std::memory_order_relaxed);
     return n;
+}
+
+bool Notification::newer(const Notification& a, const Notification& b)
+{
+    if (a.timestamp != b.timestamp)
+        return a.timestamp > b.timestamp;
+    return a.sequence > b.sequence;
 }
 
 QString Notification::debug() const

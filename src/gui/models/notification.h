@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
+
 namespace gui::models::notification {
 
 enum class NotificationType { Achievement = 0, Warning = 1, Info = 2, Tip = 3 };
@@ -18,6 +20,9 @@ struct Notification {
     QString message;
     bool read = false;
     NotificationType notification_type = NotificationType::Info;
+    // The order of making within this run: two records made in the same millisecond still
+    // have an order. Not part of the record's identity.
+    std::uint64_t sequence = 0;
 
     // The one way records are made: a fresh version-4 id, the current local time, unread.
     // (Named `make` because `new` is reserved in C++.)
@@ -26,7 +31,11 @@ struct Notification {
     // Written out by field names, for diagnostics.
     QString debug() const;
 
-    bool operator==(const Notification&) const = default;
+    // Two records are the same notification when their ids are equal.
+    bool operator==(const Notification& other) const { return id == other.id; }
+
+    // Newest first: the later timestamp, then the later making.
+    static bool newer(const Notification& a, const Notification& b);
 };
 
 } // namespace gui::models::notification

@@ -1,6 +1,7 @@
 #include "gui/views/inspect.h"
 
 #include "gui/styles.h"
+#include "gui/views/helpers.h"
 
 namespace gui::views::inspect {
 
@@ -9,17 +10,13 @@ using ui::Length;
 ui::Element view_inspect()
 {
     const auto& t = styles::THEME();
-    return ui::container(ui::column({
-                                        ui::text(QStringLiteral("Inspect traffic")).size(20).font(t.heading_font).color(t.text),
-                                        ui::text(QStringLiteral("This tab will display detailed usage statistics and charts."))
-                                            .font(t.font)
-                                            .color(t.text_secondary),
-                                    })
+    return ui::container(ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text).center_x(),
+                                    body(QStringLiteral("This tab will display detailed usage statistics and charts.")).color(t.text_secondary).center_x())
                              .width(Length::Fill())
                              .height(Length::Fill())
-                             .with_padding(20)
-                             .with_spacing(10)
-                             .with_align_items(ui::Align::Center))
+                             .padding(20)
+                             .spacing(10)
+                             .align_items(ui::Align::Center))
         .width(Length::Fill())
         .height(Length::Fill())
         .center_x()

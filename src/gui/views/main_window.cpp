@@ -5,6 +5,7 @@
 #include "gui/styles.h"
 #include "gui/views/inspect.h"
 #include "gui/views/notifications.h"
+#include "gui/views/helpers.h"
 #include "gui/views/overview.h"
 
 #include <cmath>
@@ -51,17 +52,15 @@ ui::Element AttentivoreGUI::view_at(const QDateTime& now) const
 
 ui::Element AttentivoreGUI::loading_screen() const
 {
-    const auto& t = styles::THEME();
     const long percent = std::lround(loading_progress);
-    ui::Element bar = ui::container(ui::container(ui::space(Length::Fixed(2 * loading_progress), Length::Fixed(20)))
-                                        .style(styles::ProgressBarFill {}))
+    ui::Element bar = ui::container(views::filled(Length::Fixed(2 * loading_progress), Length::Fixed(20), styles::ProgressBarFill {}))
                           .width(Length::Fixed(200))
                           .height(Length::Fixed(20))
                           .style(styles::ProgressBarBackground {});
-    return ui::container(ui::column({ ui::text(QStringLiteral("Loading Attentivore...")).size(24).font(t.font),
-                                      ui::text(QStringLiteral("%1%").arg(percent)).size(20), std::move(bar) })
-                             .with_spacing(20)
-                             .with_align_items(ui::Align::Center))
+    return ui::container(ui::column(views::body(QStringLiteral("Loading Attentivore..."), 24), ui::text(QStringLiteral("%1%").arg(percent)).size(20),
+                                    std::move(bar))
+                             .spacing(20)
+                             .align_items(ui::Align::Center))
         .width(Length::Fill())
         .height(Length::Fill())
         .center_x()
@@ -81,7 +80,7 @@ ui::Element icon_or_text(const std::optional<ui::ImageHandle>& handle, float px,
 ui::Element top_bar_button(ui::Element content)
 {
     // No message: it cannot be pressed and shows its disabled look.
-    return ui::button(std::move(content)).with_padding(ui::Padding(5, 15)).style(styles::TopBarButton {});
+    return ui::button(std::move(content)).padding(ui::Padding(5, 15)).style(styles::TopBarButton {});
 }
 
 } // namespace
@@ -89,23 +88,18 @@ ui::Element top_bar_button(ui::Element content)
 ui::Element AttentivoreGUI::top_bar() const
 {
     const ui::ImageHandle logo_handle = logo ? *logo : ui::ImageHandle();
-    return ui::container(ui::row({
-                                     top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20))),
-                                     ui::horizontal_space(),
-                                     ui::container(ui::image(logo_handle).width(Length::Fixed(40)).height(Length::Fixed(40)))
-                                         .center_x()
-                                         .center_y(),
-                                     ui::horizontal_space(),
-                                     top_bar_button(icon_or_text(icon("cog"), 20, ui::text(QStringLiteral("\u2699")).size(20))),
-                                 })
-                             .with_spacing(10)
-                             .with_padding(10))
+    return ui::container(ui::row(top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20))),
+                                 ui::horizontal_space(),
+                                 ui::container(ui::image(logo_handle).width(Length::Fixed(40)).height(Length::Fixed(40))).center_x().center_y(),
+                                 ui::horizontal_space(),
+                                 top_bar_button(icon_or_text(icon("cog"), 20, ui::text(QStringLiteral("\u2699")).size(20))))
+                             .spacing(10)
+                             .padding(10))
         .style(styles::TopBarStyle {});
 }
 
 ui::Element AttentivoreGUI::tab_area() const
 {
-    const auto& t = styles::THEME();
     struct TabInfo {
         Tab tab;
         const char* icon;
@@ -119,48 +113,41 @@ ui::Element AttentivoreGUI::tab_area() const
         const bool active = info.tab == active_tab;
         std::vector<ui::Element> content;
         content.push_back(ui::horizontal_space());
-        content.push_back(icon_or_text(icon(info.icon), 16, ui::text(QStringLiteral("\uF015")).size(16).font(t.font)));
+        content.push_back(icon_or_text(icon(info.icon), 16, views::body(QStringLiteral("\uF015"))));
         content.push_back(ui::space(Length::Fixed(5), Length::Shrink()));
-        content.push_back(ui::text(QString::fromLatin1(info.label)).size(16).font(t.font));
+        content.push_back(views::body(QString::fromLatin1(info.label)));
         if (info.tab == Tab::Notifications) {
             if (!notifications.empty())
-                content.push_back(ui::container(ui::text(QString::number(notifications.size()))
-                                                    .size(10)
-                                                    .font(t.heading_font)
-                                                    .center_x()
-                                                    .center_y())
-                                      .with_padding(ui::Padding(4, 5, 2, 5))
+                content.push_back(ui::container(views::heading(QString::number(notifications.size()), 10).center_x().center_y())
+                                      .padding(ui::Padding(4, 5, 2, 5))
                                       .center_y()
                                       .style(styles::NotificationBadge {}));
             else
                 content.push_back(ui::container(ui::space(Length::Fixed(0), Length::Fixed(0))));
         }
         content.push_back(ui::horizontal_space());
-        return ui::button(ui::row(std::move(content)).with_align_items(ui::Align::Center).height(Length::Fixed(active ? 47 : 45)))
+        return ui::button(ui::row(std::move(content)).align_items(ui::Align::Center).height(Length::Fixed(active ? 47 : 45)))
             .width(Length::FillPortion(33))
-            .with_padding(ui::Padding(15, 0))
+            .padding(ui::Padding(15, 0))
             .style(styles::TabButton { active })
             .on_press(Message(ChangeTab { info.tab }));
     };
-    auto separator = [] {
-        return ui::container(ui::space(Length::Fixed(1), Length::Fill())).height(Length::Fixed(30)).style(styles::TabSeparator {});
-    };
+    auto separator = [] { return views::filled(Length::Fixed(1), Length::Fill(), styles::TabSeparator {}).height(Length::Fixed(30)); };
 
     const int i = active_tab == Tab::Overview ? 0 : active_tab == Tab::Inspect ? 1 : 2;
-    ui::Element bar = ui::container(ui::row({ tab_button(tabs[0]), separator(), tab_button(tabs[1]), separator(), tab_button(tabs[2]) })
+    ui::Element bar = ui::container(ui::row(tab_button(tabs[0]), separator(), tab_button(tabs[1]), separator(), tab_button(tabs[2]))
                                         .width(Length::Fill())
                                         .height(Length::Fixed(47))
-                                        .with_spacing(0))
+                                        .spacing(0))
                           .width(Length::Fill())
                           .style(styles::TabBarStyle {});
-    ui::Element indicator =
-        ui::row({ ui::space(Length::FillPortion(std::uint16_t(33 * i)), Length::Shrink()),
-                  ui::container(ui::space(Length::Fill(), Length::Fixed(3))).width(Length::FillPortion(33)).style(styles::TabIndicator { true }),
-                  ui::space(Length::FillPortion(std::uint16_t(33 * (2 - i))), Length::Shrink()) })
-            .width(Length::Fill())
-            .with_spacing(0);
-    ui::Element hairline = ui::container(ui::space(Length::Fill(), Length::Fixed(1))).width(Length::Fill()).style(styles::TabSeparator {});
-    return ui::container(ui::column({ std::move(bar), std::move(indicator), std::move(hairline) }).with_spacing(0))
+    ui::Element indicator = ui::row(ui::space(Length::FillPortion(std::uint16_t(33 * i)), Length::Shrink()),
+                                    views::filled(Length::Fill(), Length::Fixed(3), styles::TabIndicator { true }).width(Length::FillPortion(33)),
+                                    ui::space(Length::FillPortion(std::uint16_t(33 * (2 - i))), Length::Shrink()))
+                                .width(Length::Fill())
+                                .spacing(0);
+    ui::Element hairline = views::filled(Length::Fill(), Length::Fixed(1), styles::TabSeparator {}).width(Length::Fill());
+    return ui::container(ui::column(std::move(bar), std::move(indicator), std::move(hairline)).spacing(0))
         .width(Length::Fill())
         .style(styles::TabAreaStyle {});
 }
@@ -175,24 +162,23 @@ ui::Element AttentivoreGUI::footer() const
             message = Message(OpenUrl { url });
         return ui::button(icon_or_text(icon(icon_name), 16, ui::text(QString::fromUtf8(fallback)).size(16)))
             .style(styles::CyberpunkButton {})
-            .with_padding(5)
+            .padding(5)
             .on_press_maybe(std::move(message));
     };
-    ui::Element links_row = ui::row({ link("globe", "\U0001F310", links.website_url), link("github", "\U0001F419", links.repository_url),
-                                      link("heart", "\u2764\uFE0F", links.donation_url) })
-                                .with_spacing(5);
+    auto small = [&](const QString& text) { return views::body(text, 14).color(t.text_secondary); };
+    ui::Element links_row = ui::row(link("globe", "\U0001F310", links.website_url), link("github", "\U0001F419", links.repository_url),
+                                    link("heart", "\u2764\uFE0F", links.donation_url))
+                                .spacing(5);
     const auto heart = icon("heart");
-    ui::Element credit = ui::row({
-                                     ui::text(QStringLiteral("Made with ")).size(14).font(t.font).color(t.text_secondary),
-                                     heart ? ui::image(*heart).width(Length::Fixed(14)).height(Length::Fixed(14))
-                                           : ui::text(QStringLiteral("\u2764\uFE0F")).size(14).color(t.text_secondary),
-                                     ui::text(QStringLiteral(" by ") + links.credit_name).size(14).font(t.font).color(t.text_secondary),
-                                 })
-                             .with_spacing(0);
-    return ui::container(ui::row({ ui::text(QStringLiteral("Attentivore 0.1.0 \u2713")).size(14).font(t.font).color(t.text_secondary),
-                                   ui::horizontal_space(), std::move(links_row), ui::horizontal_space(), std::move(credit) })
-                             .with_padding(10)
-                             .with_spacing(0))
+    ui::Element credit = ui::row(small(QStringLiteral("Made with ")),
+                                 heart ? ui::Element(ui::image(*heart).width(Length::Fixed(14)).height(Length::Fixed(14)))
+                                       : ui::Element(ui::text(QStringLiteral("\u2764\uFE0F")).size(14).color(t.text_secondary)),
+                                 small(QStringLiteral(" by ") + links.credit_name))
+                             .spacing(0);
+    return ui::container(ui::row(small(QStringLiteral("Attentivore 0.1.0 \u2713")), ui::horizontal_space(), std::move(links_row),
+                                 ui::horizontal_space(), std::move(credit))
+                             .padding(10)
+                             .spacing(0))
         .style(styles::TabBarStyle {});
 }
 
@@ -200,16 +186,13 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
     ui::Element content;
     switch (active_tab) {
-    case Tab::Overview: {
-        const SessionFigures f = session_figures(session, monitoring, now);
-        content = views::overview::view_overview(f.focused_secs, f.distracted_secs, monitoring, session, data_representation,
-                                                 f.focus_pct, f.distraction_pct);
+    case Tab::Overview:
+        content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation);
         break;
-    }
     case Tab::Inspect: content = views::inspect::view_inspect(); break;
     case Tab::Notifications: content = views::notifications::view_notifications(notifications); break;
     }
-    return ui::container(ui::column({ top_bar(), tab_area(), std::move(content), footer() }).width(Length::Fill()).with_spacing(0))
+    return ui::container(ui::column(top_bar(), tab_area(), std::move(content), footer()).width(Length::Fill()).spacing(0))
         .width(Length::Fill())
         .height(Length::Fill())
         .style(styles::BackgroundStyle {});

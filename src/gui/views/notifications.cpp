@@ -2,6 +2,7 @@
 
 #include "gui/messages.h"
 #include "gui/styles.h"
+#include "gui/views/helpers.h"
 
 namespace gui::views::notifications {
 
@@ -22,30 +23,32 @@ ui::Color title_color(NotificationType type)
     return t.primary;
 }
 
+ui::Element action_button(const QString& label, float size, float padding, Message message)
+{
+    return ui::button(body(label, size)).style(styles::CyberpunkButton {}).padding(padding).on_press(std::move(message));
+}
+
+// One card, keyed by its notification's id: its widgets keep their identity while cards are
+// added or removed above it.
 ui::Element card(const models::Notification& n)
 {
     const auto& t = styles::THEME();
     // The time in the offset stored with the notification.
     const QString time = n.timestamp.toString(QStringLiteral("HH:mm:ss"));
     return ui::container(
-               ui::column({
-                              ui::row({ ui::text(n.title).font(t.heading_font).color(title_color(n.notification_type)),
-                                        ui::horizontal_space(),
-                                        ui::text(time).font(t.font).size(14).color(t.text_secondary) })
-                                  .with_spacing(10),
-                              ui::text(n.message).font(t.font).color(t.text),
-                              ui::row({ ui::horizontal_space(),
-                                        ui::button(ui::text(QStringLiteral("Dismiss")).font(t.font).size(14))
-                                            .style(styles::CyberpunkButton {})
-                                            .with_padding(5)
-                                            .on_press(Message(messages::msg::DismissNotification { n.id })) })
-                                  .with_spacing(10),
-                          })
-                   .with_spacing(10)
-                   .with_padding(10))
+               ui::column(ui::row(heading(n.title).color(title_color(n.notification_type)), ui::horizontal_space(),
+                                  body(time, 14).color(t.text_secondary))
+                              .spacing(10),
+                          body(n.message).color(t.text),
+                          ui::row(ui::horizontal_space(),
+                                  action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })))
+                              .spacing(10))
+                   .spacing(10)
+                   .padding(10))
         .width(Length::Fill())
-        .with_padding(0)
-        .style(styles::NotificationStyle { n.read });
+        .padding(0)
+        .style(styles::NotificationStyle { n.read })
+        .key(qHash(n.id));
 }
 
 } // namespace
@@ -53,49 +56,38 @@ ui::Element card(const models::Notification& n)
 ui::Element view_notifications(std::span<const models::Notification> notifications)
 {
     const auto& t = styles::THEME();
-    ui::Element header = ui::row({
-                                     ui::text(QStringLiteral("Notifications")).font(t.heading_font).size(20).color(t.text),
-                                     ui::horizontal_space(),
-                                     ui::container(ui::text(QString::number(notifications.size())).font(t.heading_font).size(16))
-                                         .with_padding(5)
-                                         .style(styles::NotificationBadge {}),
-                                 })
-                             .with_padding(20)
-                             .with_spacing(0);
+    ui::Element header = ui::row(heading(QStringLiteral("Notifications"), 20).color(t.text), ui::horizontal_space(),
+                                 ui::container(heading(QString::number(notifications.size()), 16))
+                                     .padding(5)
+                                     .style(styles::NotificationBadge {}))
+                             .padding(20)
+                             .spacing(0);
 
     ui::Element content;
     if (notifications.empty()) {
-        content = ui::column({ ui::container(ui::text(QStringLiteral("No notifications")).font(t.font).color(t.text_secondary))
-                                   .width(Length::Fill())
-                                   .with_padding(20)
-                                   .center_x() })
-                      .with_spacing(0);
+        content = ui::column(ui::container(body(QStringLiteral("No notifications")).color(t.text_secondary))
+                                 .width(Length::Fill())
+                                 .padding(20)
+                                 .center_x())
+                      .spacing(0);
     } else {
         std::vector<ui::Element> items;
         items.reserve(notifications.size() + 1);
         for (const models::Notification& n : notifications)
             items.push_back(card(n));
-        items.push_back(ui::container(ui::row({
-                                                  ui::button(ui::text(QStringLiteral("Mark All as Read")).font(t.font))
-                                                      .style(styles::CyberpunkButton {})
-                                                      .with_padding(8)
-                                                      .on_press(Message(messages::msg::MarkAllNotificationsAsRead {})),
-                                                  ui::button(ui::text(QStringLiteral("Dismiss All")).font(t.font))
-                                                      .style(styles::CyberpunkButton {})
-                                                      .with_padding(8)
-                                                      .on_press(Message(messages::msg::DismissAllNotifications {})),
-                                              })
-                                              .with_spacing(10))
+        items.push_back(ui::container(ui::row(action_button(QStringLiteral("Mark All as Read"), 16, 8,
+                                                            Message(messages::msg::MarkAllNotificationsAsRead {})),
+                                              action_button(QStringLiteral("Dismiss All"), 16, 8,
+                                                            Message(messages::msg::DismissAllNotifications {})))
+                                          .spacing(10))
                             .width(Length::Fill())
-                            .with_padding(15)
+                            .padding(15)
                             .style(styles::PanelStyle {}));
-        content = ui::column(std::move(items)).width(Length::Fill()).with_spacing(10).with_padding(10);
+        content = ui::column(std::move(items)).width(Length::Fill()).spacing(10).padding(10);
     }
 
-    return ui::container(ui::column({ std::move(header), std::move(content) })
-                             .width(Length::Fill())
-                             .height(Length::Fill())
-                             .with_spacing(0))
+    // The list grows downwards; when it outgrows the tab, it scrolls under the fixed header.
+    return ui::container(ui::column(std::move(header), scroller(std::move(content))).width(Length::Fill()).height(Length::Fill()).spacing(0))
         .width(Length::Fill())
         .height(Length::Fill())
         .style(styles::PanelStyle {});

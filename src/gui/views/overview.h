@@ -5,9 +5,8 @@
 namespace gui::views::overview {
 
 // The Overview tab: status, monitoring switch, session figures, representation choice, the
-// chart and the status bar.
-ui::Element view_overview(std::int64_t focused_secs, std::int64_t distracted_secs, bool monitoring,
-                          const app::SessionStats& session, const DataRepresentation& data_representation,
-                          float focus_pct, float distraction_pct);
+// chart and the status bar, in a scroller.
+ui::Element view_overview(const app::SessionFigures& figures, bool monitoring, const app::SessionStats& session,
+                          DataRepresentation data_representation);
 
 } // namespace gui::views::overview

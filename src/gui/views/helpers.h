@@ -1,0 +1,28 @@
+#pragma once
+
+// Small pieces the dashboard's views are written in, so each view reads like its layout.
+
+#include "gui/styles.h"
+#include "ui/element.h"
+
+namespace gui::views {
+
+// A text in the theme's body face (`font`).
+inline ui::TextBuilder body(QString text, float size = 16) { return ui::text(std::move(text)).size(size).font(styles::THEME().font); }
+
+// A text in the theme's heading face (`heading_font`).
+inline ui::TextBuilder heading(QString text, float size = 16)
+{
+    return ui::text(std::move(text)).size(size).font(styles::THEME().heading_font);
+}
+
+// A filled rectangle: a styled container around a spacer of the given size.
+inline ui::ContainerBuilder filled(ui::Length width, ui::Length height, ui::ContainerStyle style)
+{
+    return ui::container(ui::space(width, height)).style(std::move(style));
+}
+
+// The tab contents' vertical scroller, with the theme's bar.
+inline ui::ScrollableBuilder scroller(ui::Element content) { return ui::scrollable(std::move(content)).style(styles::Scrollbar {}); }
+
+} // namespace gui::views

@@ -1,0 +1,62 @@
+#pragma once
+
+// Input and change, as pure functions of the tree, its layout and the window's states: which
+// widget an event reaches, what it emits, which states it changes and what must be repainted;
+// and what a rebuilt tree changes on screen. The window only feeds them Qt's events.
+
+#include "ui/element.h"
+#include "ui/layout.h"
+#include "ui/state.h"
+
+#include <QPoint>
+#include <QRectF>
+
+#include <any>
+#include <vector>
+
+namespace ui {
+
+// The left mouse button, the pointer and the wheel.
+struct Event {
+    enum class Type { Move, Press, Release, Wheel, Leave };
+    Type type = Type::Move;
+    QPointF position;
+    QPointF pixel_delta; // wheel: exact pixels where the device gives them (touchpads)
+    QPoint angle_delta;  // wheel: eighths of a degree; 120 is one notch
+};
+
+struct Routed {
+    States states;
+    std::vector<std::any> messages; // in the order they were emitted
+    std::vector<QRectF> damage;     // window rectangles to repaint
+};
+
+Routed route(const Event& event, const Element& tree, const Node& layout, States states);
+
+// The topmost widget at `point` that takes the mouse: a button, a toggler, or a scrollable's
+// bar. Scrolling is applied and what a viewport hides is not hit.
+std::optional<Id> hit_test(const Element& tree, const Node& layout, const States& states, QPointF point);
+
+// Where a widget is on screen: its rectangle with scrolling applied, cut to the viewports
+// around it. Empty when the id is not in the tree or the widget is scrolled out of view.
+struct Located {
+    const Element* element = nullptr;
+    const Node* node = nullptr;
+    QRectF rect;    // window coordinates, scrolling applied
+    QRectF visible; // the part not hidden by a viewport
+};
+Located locate(const Element& tree, const Node& layout, const States& states, Id id);
+
+// Whether two trees lay out alike: same kinds, sizes, keys, texts, images and spacing. When
+// they do, the old layout serves the new tree.
+bool same_layout(const Element& a, const Element& b);
+
+// The window rectangles that differ between the old tree and the new one, each laid out.
+std::vector<QRectF> damage(const Element& old_tree, const Node& old_layout, const Element& new_tree, const Node& new_layout,
+                           const States& states);
+
+// The states kept for ids still in the layout, with every offset clamped to its content.
+// `clamped` receives the viewports whose offset moved.
+States prune(const Element& tree, const Node& layout, States states, std::vector<QRectF>* clamped = nullptr);
+
+} // namespace ui

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/widgets/widget.h"
+
+namespace ui::widgets {
+
+// A column or a row: children side by side along the main axis.
+struct Flex {
+    std::vector<Element> children;
+    Padding padding;
+    float spacing = 0;
+    Align align_items = Align::Start; // children across the main axis
+};
+struct Column : Flex { };
+struct Row : Flex { };
+
+Node layout(const Column& column, const Element& e, QSizeF max, const LayoutContext& ctx);
+Node layout(const Row& row, const Element& e, QSizeF max, const LayoutContext& ctx);
+bool same_layout(const Flex& a, const Flex& b);
+
+} // namespace ui::widgets

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/widgets/widget.h"
+
+#include <functional>
+
+namespace ui::widgets {
+
+// A switch; a click emits the message for the flipped state.
+struct Toggler {
+    bool is_on = false;
+    float size = 20;
+    TogglerStyle style;
+    std::function<std::any(bool)> on_toggle;
+};
+
+Node layout(const Toggler& t, const Element& e, QSizeF max, const LayoutContext& ctx);
+void paint(const Toggler& t, const Node& node, PaintContext& ctx);
+bool same_layout(const Toggler& a, const Toggler& b);
+bool same_look(const Toggler& a, const Toggler& b, Status status);
+std::optional<std::any> on_click(const Toggler& t);
+
+} // namespace ui::widgets
