@@ -2,6 +2,7 @@
 
 #include "gui/app.h"
 #include "gui_main.h"
+#include "ui/events.h"
 #include "ui/renderer.h"
 #include "ui/window.h"
 #include "utils/output.h"
@@ -40,11 +41,34 @@ void run_tab(benchmark::State& state, Tab tab)
         const ui::Element tree = d.view();
         const ui::Node n = ui::layout(tree, ui::Limits { QSizeF(1024, 768) }, measurer);
         QPainter p(&img);
-        ui::paint(p, tree, n, {}, ui::RenderSettings {});
+        ui::paint(p, tree, n, {}, measurer);
     }
 }
 
+// What a one-second tick costs while nothing moves: the rebuild, the comparison that finds the
+// layout unchanged and the damage pass that finds nothing to repaint.
+void run_idle_tick(benchmark::State& state, Tab tab)
+{
+    auto& d = dashboard();
+    d.active_tab = tab;
+    const bool was_monitoring = std::exchange(d.monitoring, false);
+    ui::QtMeasurer measurer;
+    const ui::Element first = d.view();
+    const ui::Node n = ui::layout(first, ui::Limits { QSizeF(1024, 768) }, measurer);
+    for (auto _ : state) {
+        const ui::Element tree = d.view();
+        if (!ui::same_layout(first, tree) || !ui::damage(first, n, tree, n, {}).empty())
+            state.SkipWithError("the idle tree changed");
+    }
+    d.monitoring = was_monitoring;
+}
+
 } // namespace
+
+static void BM_IdleTickOverview(benchmark::State& state) { run_idle_tick(state, Tab::Overview); }
+static void BM_IdleTickNotifications(benchmark::State& state) { run_idle_tick(state, Tab::Notifications); }
+BENCHMARK(BM_IdleTickOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleTickNotifications)->Unit(benchmark::kMicrosecond);
 
 static void BM_Overview(benchmark::State& state) { run_tab(state, Tab::Overview); }
 static void BM_Inspect(benchmark::State& state) { run_tab(state, Tab::Inspect); }

@@ -16,38 +16,44 @@ ContainerAppearance panel_look() { return { Color::white(), Color::rgba(0.1f, 0.
 ButtonAppearance button_look(Status) { return ButtonAppearance { {}, Color::rgba(0, 0.8f, 0.95f, 0.2f), 4, 1, Color::rgba(0, 0.8f, 0.95f, 1), Color::white() }; }
 
 struct Msg { int id; };
+} // namespace
+
+template<>
+struct ui::is_message<Msg> : std::true_type { };
+
+namespace {
 
 Element build_tree()
 {
     std::vector<Element> panels;
     for (int i = 0; i < 12; ++i) {
-        panels.push_back(container(column({ text(QStringLiteral("Label %1:").arg(i)).size(16),
-                                            row({ text(QStringLiteral("%1m %2s").arg(i).arg(i * 7)).size(20), horizontal_space(),
-                                                  button(text(QStringLiteral("Go")).size(14)).style(button_look).on_press(Msg { i }) })
-                                                .with_spacing(10),
-                                            container(space(Length::Fill(), Length::Fixed(float(4 * i)))).style(panel_look) })
-                                       .with_spacing(8))
+        panels.push_back(container(column(text(QStringLiteral("Label %1:").arg(i)).size(16),
+                                          row(text(QStringLiteral("%1m %2s").arg(i).arg(i * 7)).size(20), horizontal_space(),
+                                              button(text(QStringLiteral("Go")).size(14)).style(button_look).on_press(Msg { i }))
+                                              .spacing(10),
+                                          container(space(Length::Fill(), Length::Fixed(float(4 * i)))).style(panel_look))
+                                       .spacing(8))
                              .width(Length::Fill())
-                             .with_padding(15)
+                             .padding(15)
                              .style(panel_look));
     }
     std::vector<Element> left(std::make_move_iterator(panels.begin()), std::make_move_iterator(panels.begin() + 6));
     std::vector<Element> right(std::make_move_iterator(panels.begin() + 6), std::make_move_iterator(panels.end()));
-    return container(column({ row({ container(column(std::move(left)).with_spacing(10)).width(Length::FillPortion(1)),
-                                    container(column(std::move(right)).with_spacing(10)).width(Length::FillPortion(2)) })
-                                  .with_spacing(10),
-                              container(row({ text(QStringLiteral("status")).size(14), horizontal_space() })).style(panel_look) })
-                         .with_spacing(10))
+    return container(column(row(container(column(std::move(left)).spacing(10)).width(Length::FillPortion(1)),
+                                container(column(std::move(right)).spacing(10)).width(Length::FillPortion(2)))
+                                .spacing(10),
+                            container(row(text(QStringLiteral("status")).size(14), horizontal_space())).style(panel_look))
+                         .spacing(10))
         .width(Length::Fill())
         .height(Length::Fill())
-        .with_padding(15)
+        .padding(15)
         .style(panel_look);
 }
 
 int count(const Element& e)
 {
     int n = 1;
-    for (const auto& c : e.children)
+    for (const auto& c : e.children())
         n += count(c);
     return n;
 }
@@ -79,7 +85,7 @@ static void BM_Paint(benchmark::State& state)
     QImage img(1024, 768, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&img);
-        paint(p, tree, n, {}, RenderSettings {});
+        paint(p, tree, n, {}, measurer);
     }
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
@@ -92,7 +98,7 @@ static void BM_RebuildLayoutPaint(benchmark::State& state)
         const Element tree = build_tree();
         const Node n = layout(tree, Limits { QSizeF(1024, 768) }, measurer);
         QPainter p(&img);
-        paint(p, tree, n, {}, RenderSettings {});
+        paint(p, tree, n, {}, measurer);
     }
 }
 BENCHMARK(BM_RebuildLayoutPaint)->Unit(benchmark::kMicrosecond);

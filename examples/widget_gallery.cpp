@@ -14,6 +14,12 @@ namespace {
 struct Pressed { int id; };
 struct Toggled { bool on; };
 using Msg = std::variant<Pressed, Toggled>;
+} // namespace
+
+template<>
+struct ui::is_message<Msg> : std::true_type { };
+
+namespace {
 
 struct Gallery {
     using Message = Msg;
@@ -34,43 +40,51 @@ struct Gallery {
 
     static Element swatch(const QString& name, ContainerStyle style)
     {
-        return container(text(name).size(12).font(THEME().font)).with_padding(8).width(Length::Fill()).style(std::move(style));
+        return container(text(name).size(12).font(THEME().font)).padding(8).width(Length::Fill()).style(std::move(style));
     }
 
     Element view() const
     {
         const auto& t = THEME();
+        auto heading = [&](const char* s) { return text(QString::fromLatin1(s)).size(20).font(t.heading_font); };
+        auto label = [&](const char* s) { return text(QString::fromLatin1(s)).font(t.font); };
+        std::vector<Element> items;
+        for (int i = 0; i < 12; ++i)
+            items.push_back(container(text(QStringLiteral("Scrolled line %1 — a longer text that wraps at the width it is given").arg(i))
+                                          .font(t.font))
+                                .padding(6)
+                                .width(Length::Fill())
+                                .style(PanelStyle {}));
         return container(
-                   column({
-                       text(QStringLiteral("Containers")).size(20).font(t.heading_font),
-                       row({ swatch("PanelStyle", PanelStyle {}), swatch("NotificationStyle unread", NotificationStyle { false }),
-                             swatch("NotificationStyle read", NotificationStyle { true }), swatch("NotificationBadge", NotificationBadge {}),
-                             swatch("ChartBackground", ChartBackground {}) })
-                           .with_spacing(8),
-                       row({ swatch("FocusBar", FocusBar {}), swatch("DistractionBar", DistractionBar {}),
-                             swatch("FocusIndicator", FocusIndicator {}), swatch("DistractionIndicator", DistractionIndicator {}),
-                             swatch("TopBarStyle", TopBarStyle {}) })
-                           .with_spacing(8),
-                       row({ swatch("ProgressBarBackground", ProgressBarBackground {}), swatch("ProgressBarFill", ProgressBarFill {}),
-                             swatch("TabIndicator", TabIndicator { true }), swatch("TabSeparator", TabSeparator {}),
-                             swatch("TabBarStyle", TabBarStyle {}) })
-                           .with_spacing(8),
-                       text(QStringLiteral("Buttons (hover and press them)")).size(20).font(t.heading_font),
-                       row({ button(text("TabButton active").font(t.font)).style(TabButton { true }).on_press(Msg(Pressed { 1 })),
-                             button(text("TabButton").font(t.font)).style(TabButton { false }).on_press(Msg(Pressed { 2 })),
-                             button(text("CyberpunkButton").font(t.font)).style(CyberpunkButton {}).with_padding(8).on_press(Msg(Pressed { 3 })),
-                             button(text("disabled").font(t.font)).style(CyberpunkButton {}).with_padding(8),
-                             button(text("TopBarButton").font(t.font)).style(TopBarButton {}).on_press(Msg(Pressed { 4 })) })
-                           .with_spacing(10),
-                       text(QStringLiteral("Toggler, image, spacing")).size(20).font(t.heading_font),
-                       row({ toggler<Msg>(on, [](bool v) { return Toggled { v }; }).style(CyberpunkToggler {}).width(Length::Fixed(60)),
-                             text(QStringLiteral("presses: %1").arg(presses)).font(t.font).color(t.text_secondary),
-                             horizontal_space(), text(QStringLiteral("right-aligned by a filling space")).font(t.font) })
-                           .with_spacing(10)
-                           .with_align_items(Align::Center),
-                   })
-                       .with_spacing(12)
-                       .with_padding(20))
+                   column(heading("Containers"),
+                          row(swatch("PanelStyle", PanelStyle {}), swatch("NotificationStyle unread", NotificationStyle { false }),
+                              swatch("NotificationStyle read", NotificationStyle { true }), swatch("NotificationBadge", NotificationBadge {}),
+                              swatch("ChartBackground", ChartBackground {}))
+                              .spacing(8),
+                          row(swatch("FocusBar", FocusBar {}), swatch("DistractionBar", DistractionBar {}), swatch("FocusIndicator", FocusIndicator {}),
+                              swatch("DistractionIndicator", DistractionIndicator {}), swatch("TopBarStyle", TopBarStyle {}))
+                              .spacing(8),
+                          row(swatch("ProgressBarBackground", ProgressBarBackground {}), swatch("ProgressBarFill", ProgressBarFill {}),
+                              swatch("TabIndicator", TabIndicator { true }), swatch("TabSeparator", TabSeparator {}),
+                              swatch("TabBarStyle", TabBarStyle {}))
+                              .spacing(8),
+                          heading("Buttons (hover and press them)"),
+                          row(button(label("TabButton active")).style(TabButton { true }).on_press(Msg(Pressed { 1 })),
+                              button(label("TabButton")).style(TabButton { false }).on_press(Msg(Pressed { 2 })),
+                              button(label("CyberpunkButton")).style(CyberpunkButton {}).padding(8).on_press(Msg(Pressed { 3 })),
+                              button(label("disabled")).style(CyberpunkButton {}).padding(8),
+                              button(label("TopBarButton")).style(TopBarButton {}).on_press(Msg(Pressed { 4 })))
+                              .spacing(10),
+                          heading("Toggler, image, spacing"),
+                          row(toggler<Msg>(on, [](bool v) { return Toggled { v }; }).style(CyberpunkToggler {}).width(Length::Fixed(60)),
+                              text(QStringLiteral("presses: %1").arg(presses)).font(t.font).color(t.text_secondary), horizontal_space(),
+                              label("right-aligned by a filling space"))
+                              .spacing(10)
+                              .align_items(Align::Center),
+                          heading("Scrollable (wheel or drag the bar)"),
+                          scrollable(column(std::move(items)).spacing(6)).style(Scrollbar {}).height(Length::Fixed(140)))
+                       .spacing(12)
+                       .padding(20))
             .width(Length::Fill())
             .height(Length::Fill())
             .style(BackgroundStyle {});
@@ -82,7 +96,7 @@ struct Gallery {
 
 int main()
 {
-    auto r = ui::run<Gallery>(WindowSettings { QSize(1000, 520) }, {});
+    auto r = ui::run<Gallery>(WindowSettings { QSize(1000, 720) }, {});
     if (!r) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error().debug));
         return 1;
