@@ -1,21 +1,44 @@
-// The smallest Qt window program: it shows a 1024 × 768 window, says so once it is exposed,
-// and runs until closed. The start-up benchmark measures Attentivore against it.
+// The smallest Qt window program: it shows a 1024 × 768 window and runs until closed. The
+// start-up benchmark measures Attentivore against it: both make the file named by
+// ATTENTIVORE_FIRST_FRAME_FILE once their first frame is painted.
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
 
 #include <cstdio>
 
+namespace {
+
+class Window final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+        if (!m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, [] {
+                if (const QString marker = qEnvironmentVariable("ATTENTIVORE_FIRST_FRAME_FILE"); !marker.isEmpty())
+                    QFile(marker).open(QIODevice::WriteOnly);
+                std::puts("Window shown");
+                std::fflush(stdout);
+            });
+        }
+    }
+
+private:
+    bool m_painted = false;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    QRasterWindow window;
+    Window window;
     window.resize(1024, 768);
     window.show();
-    QTimer::singleShot(0, [] {
-        std::puts("Window shown");
-        std::fflush(stdout);
-    });
     return app.exec();
 }

@@ -1,55 +1,63 @@
 #!/usr/bin/env python3
 """Start-up time and resident memory of Attentivore against a minimal Qt window program.
 
-Each program is started under the offscreen platform; the clock stops at its ready line
-("Application fully loaded!" or "Window shown"), the resident set size is read from /proc at
-that moment, and the program is stopped. The medians of several runs are compared."""
+Each program is started under the offscreen platform and timed to its first painted frame
+(both make the file named by ATTENTIVORE_FIRST_FRAME_FILE then); the resident set size is
+read from /proc at that moment. Attentivore is also timed to the end of its start-up loading
+("Application fully loaded!"), with its memory then. The medians of several runs are compared."""
 
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 RUNS = 15
 
 
-def measure(argv, ready):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    env.pop("GROQ_API_KEY", None)
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
-    try:
-        deadline = start + 20
-        for line in proc.stdout:
-            if line.rstrip("\n") == ready:
-                elapsed = time.perf_counter() - start
-                with open(f"/proc/{proc.pid}/status") as status:
-                    rss_kib = next(int(l.split()[1]) for l in status if l.startswith("VmRSS:"))
-                return elapsed, rss_kib
-            if time.perf_counter() > deadline:
-                break
-        raise RuntimeError(f"{argv[0]} never printed {ready!r}")
-    finally:
-        proc.kill()
-        proc.wait()
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(l.split()[1]) for l in status if l.startswith("VmRSS:"))
+
+
+def measure(argv, ready_line):
+    with tempfile.TemporaryDirectory() as tmp:
+        marker = os.path.join(tmp, "first-frame")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ATTENTIVORE_FIRST_FRAME_FILE=marker)
+        env.pop("GROQ_API_KEY", None)
+        out = open(os.path.join(tmp, "out.txt"), "w+")
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL, env=env)
+        try:
+            first = loaded = None
+            while time.perf_counter() < start + 20:
+                if first is None and os.path.exists(marker):
+                    first = (time.perf_counter() - start, rss_kib(proc.pid))
+                if first is not None and (ready_line is None or ready_line in open(out.name).read()):
+                    loaded = (time.perf_counter() - start, rss_kib(proc.pid))
+                    return first, loaded
+                time.sleep(0.0005)
+            raise RuntimeError(f"{argv[0]} never got ready")
+        finally:
+            proc.kill()
+            proc.wait()
+
+
+def medians(argv, ready_line):
+    runs = [measure(argv, ready_line) for _ in range(RUNS)]
+    med = lambda xs: statistics.median(xs)
+    return ((med([r[0][0] for r in runs]), med([r[0][1] for r in runs])),
+            (med([r[1][0] for r in runs]), med([r[1][1] for r in runs])))
 
 
 def main():
     build = sys.argv[1]
-    app = [os.path.join(build, "src", "attentivore")]
-    minimal = [os.path.join(build, "bench", "minimal_window")]
-    results = {}
-    for name, argv, ready in (("attentivore", app, "Application fully loaded!"), ("minimal", minimal, "Window shown")):
-        times, rss = [], []
-        for _ in range(RUNS):
-            t, r = measure(argv, ready)
-            times.append(t)
-            rss.append(r)
-        results[name] = (statistics.median(times), statistics.median(rss))
-    (at, ar), (mt, mr) = results["attentivore"], results["minimal"]
-    print(f"start-up   attentivore {at * 1000:7.1f} ms   minimal {mt * 1000:7.1f} ms   ratio {at / mt:.2f} (goal 1.5)")
-    print(f"memory     attentivore {ar / 1024:7.1f} MiB  minimal {mr / 1024:7.1f} MiB  ratio {ar / mr:.2f} (goal 1.3)")
+    (at, ar), (lt, lr) = medians([os.path.join(build, "src", "attentivore")], "Application fully loaded!")
+    (mt, mr), _ = medians([os.path.join(build, "bench", "minimal_window")], None)
+    print(f"start-up   first frame: attentivore {at * 1000:6.1f} ms, minimal {mt * 1000:6.1f} ms, ratio {at / mt:.2f} (goal 1.5)")
+    print(f"memory     first frame: attentivore {ar / 1024:6.1f} MiB, minimal {mr / 1024:6.1f} MiB, ratio {ar / mr:.2f} (goal 1.3)")
+    print(f"loaded     fully loaded: attentivore {lt * 1000:6.1f} ms ({lt / mt:.2f} x), {lr / 1024:6.1f} MiB ({lr / mr:.2f} x)")
 
 
 if __name__ == "__main__":

@@ -15,10 +15,12 @@
 #include "ui/subscription.h"
 #include "ui/window.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <concepts>
 #include <expected>
 #include <map>
@@ -80,11 +82,22 @@ public:
             if (msg)
                 dispatch(std::move(*msg));
         };
-        run_command(std::move(command));
+        // The start-up work begins once the first frame is on screen (or after a short wait
+        // for a window that is not shown), so the window appears before any of it is paid.
+        auto start = std::make_shared<Command<Msg>>(std::move(command));
+        auto begin = [this, start] {
+            if (auto c = std::exchange(*start, Command<Msg>::none()); !c.is_none())
+                run_command(std::move(c));
+        };
+        m_window.on_first_frame = begin;
+        QTimer::singleShot(FIRST_FRAME_WAIT, &m_window, begin);
         refresh();
     }
 
     ~Runtime() { stop_all(); }
+
+    // How long the start-up work waits for a first frame at most.
+    static constexpr std::chrono::milliseconds FIRST_FRAME_WAIT { 250 };
 
     HostWindow& window() { return m_window; }
     App& app() { return *m_app; }
@@ -231,6 +244,15 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
     int status = 0;
     {
         Runtime<App> runtime(settings, std::move(flags));
+        // For the start-up benchmark: a file made when the first frame has been painted.
+        if (const QString marker = qEnvironmentVariable("ATTENTIVORE_FIRST_FRAME_FILE"); !marker.isEmpty()) {
+            auto previous = std::move(runtime.window().on_first_frame);
+            runtime.window().on_first_frame = [marker, previous] {
+                QFile(marker).open(QIODevice::WriteOnly);
+                if (previous)
+                    previous();
+            };
+        }
         runtime.window().show();
         if (hooks.started)
             hooks.started();

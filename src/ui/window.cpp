@@ -128,6 +128,8 @@ void HostWindow::paintEvent(QPaintEvent* event)
     painter.setClipRegion(event->region());
     painter.fillRect(event->rect(), Qt::white);
     paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black() });
+    if (m_paints == 1 && on_first_frame)
+        QMetaObject::invokeMethod(this, [f = std::move(on_first_frame)] { f(); }, Qt::QueuedConnection);
 }
 
 void HostWindow::resizeEvent(QResizeEvent*)

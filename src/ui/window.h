@@ -61,6 +61,8 @@ public:
 
     // Called with the message a widget emits (type-erased; the runtime knows the type).
     std::function<void(std::any)> on_message;
+    // Called once, when the first frame has been painted.
+    std::function<void()> on_first_frame;
 
     void set_tree(Element tree);
     const Element& tree() const { return m_tree; }
