@@ -3,6 +3,7 @@
 #include "support/capture.h"
 #include "support/fake_central.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
@@ -118,16 +119,16 @@ struct Harness {
     utils::StopSource stop;
     std::unique_ptr<MonitorLoop> loop;
 
-    Harness()
+    explicit Harness(history::Store* history = nullptr)
         : Harness(channel::make_channel<bool>(16), channel::make_channel<Notification>(16), channel::make_channel<bool>(16),
-                  channel::make_channel<channel::Signal>(16))
+                  channel::make_channel<channel::Signal>(16), history)
     {
     }
 
     Harness(std::pair<channel::Sender<bool>, channel::Receiver<bool>> m,
             std::pair<channel::Sender<Notification>, channel::Receiver<Notification>> n,
             std::pair<channel::Sender<bool>, channel::Receiver<bool>> s,
-            std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh)
+            std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh, history::Store* history)
         : monitoring_tx(std::move(m.first))
         , notifications_rx(std::move(n.second))
         , status_rx(std::move(s.second))
@@ -135,7 +136,7 @@ struct Harness {
     {
         loop = std::make_unique<MonitorLoop>(
             MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt,
-            stop.get_token());
+            stop.get_token(), history);
     }
 
     std::vector<Notification> notifications()
@@ -176,6 +177,29 @@ utils::Error err(const char* m) { return utils::Error(QString::fromUtf8(m)); }
 class TestMonitor : public QObject {
     Q_OBJECT
 private slots:
+    // Each cycle is remembered with its application, host, verdict and how it was reached.
+    void cycles_are_remembered_in_the_history()
+    {
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        OutputCapture quiet;
+        Harness h(store->get());
+        h.probes.apps = { "xcode", "safari", "safari", "safari", "spotify", "safari" };
+        h.probes.urls = { "https://www.khanacademy.org/math", "https://example.com/a", "https://example.com/a", "https://other.org/b" };
+        h.probes.verdicts = { true };
+        h.probes.screenshots_ok = { true, false };
+        const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+        for (int i = 0; i < 6; ++i)
+            h.loop->run_cycle();
+        QStringList seen;
+        for (const auto& i : (*store)->intervals(from, QDateTime::currentDateTime().addSecs(1)))
+            seen << QStringLiteral("%1 %2 %3 %4").arg(i.app, i.host, i.distracted ? "distracted" : "focused", history::to_string(i.reason));
+        QCOMPARE(seen, QStringList({ "xcode  focused focus application", "safari www.khanacademy.org focused educational site",
+                                     "safari example.com focused AI check", "spotify  distracted not a focus application",
+                                     "safari other.org distracted check failed" }));
+    }
+
     void first_cycle_without_application_changed()
     {
         OutputCapture out;

@@ -1,4 +1,5 @@
 #include "app/monitor.h"
+#include "app/notices.h"
 
 #include "config/constants.h"
 #include "utils/output.h"
@@ -117,12 +118,14 @@ SigintSource::~SigintSource()
 // ---------------------------------------------------------------------------------------------
 // The loop
 
-MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop)
+MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop,
+                         history::Store* history)
     : m_ch(std::move(channels))
     , m_probes(probes)
     , m_interrupt(interrupt)
     , m_stop(std::move(stop))
     , m_notifier(std::make_shared<channel::Notifier>())
+    , m_history(history)
 {
     m_ch.monitoring.attach(m_notifier);
     m_ch.shutdown.attach(m_notifier);
@@ -132,6 +135,7 @@ void MonitorLoop::run()
 {
     m_interrupt.start(m_notifier);
     while (wait_once() == WaitOutcome::Continue) { }
+    close_history_session();
     m_probes.release_relay();
     print_line(QStringLiteral("Monitoring thread stopped"));
 }
@@ -157,6 +161,8 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
             const bool on = *m;
             m_state.monitoring_enabled = on;
             print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
+            if (!on)
+                close_history_session();
             if (on)
                 publish(QStringLiteral("Monitoring Started"), QStringLiteral("Attentivore is now monitoring your activities."),
                         NotificationType::Info);
@@ -176,6 +182,31 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
             return WaitOutcome::Continue;
         }
         m_notifier->wait_until(seen, deadline);
+    }
+}
+
+void MonitorLoop::remember(const history::Observation& seen)
+{
+    if (!m_history)
+        return;
+    // A reset in the dashboard ends the session; what was recorded stays.
+    if (history::take_new_session_request())
+        close_history_session();
+    if (!m_history)
+        return;
+    if (auto written = m_history->record(seen); !written) {
+        notices::raise(notices::Notice::HistoryUnavailable, written.error().message);
+        m_history = nullptr;
+    }
+}
+
+void MonitorLoop::close_history_session()
+{
+    if (!m_history)
+        return;
+    if (auto closed = m_history->close_session(QDateTime::currentDateTime()); !closed) {
+        notices::raise(notices::Notice::HistoryUnavailable, closed.error().message);
+        m_history = nullptr;
     }
 }
 
@@ -225,7 +256,10 @@ void MonitorLoop::run_cycle()
 
     // 4. Classification.
     bool is_distracted = true;
+    history::Reason reason = history::Reason::Unlisted;
+    QString host;
     if (BROWSER_APPS.contains(QStringView(app))) {
+        reason = history::Reason::Failure; // no page could be read
         // 5. The URL step.
         const std::optional<QString> url = m_probes.browser_url(app);
         if (stopping())
@@ -239,10 +273,12 @@ void MonitorLoop::run_cycle()
                     publish(QStringLiteral("Website Changed"), QStringLiteral("Browsing: ") + *new_host,
                             is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
+            host = url_host(*url).value_or(QString());
             if (is_educational_url(*url)) {
                 is_distracted = false;
+                reason = history::Reason::EducationalList;
             } else {
-                content_step(is_distracted, *url);
+                content_step(is_distracted, reason, *url);
                 if (stopping())
                     return;
                 if (!m_state.last_url || *m_state.last_url != *url)
@@ -251,7 +287,9 @@ void MonitorLoop::run_cycle()
         }
     } else if (ALLOWED_APPS.contains(QStringView(app))) {
         is_distracted = false;
+        reason = history::Reason::AllowedApp;
     }
+    remember(history::Observation { QDateTime::currentDateTime(), app, host, is_distracted, reason });
 
     // 8. Status, then 9. the relay.
     m_ch.status.send(is_distracted);
@@ -264,13 +302,15 @@ void MonitorLoop::run_cycle()
     }
 }
 
-void MonitorLoop::content_step(bool& is_distracted, const QString& url)
+void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, const QString& url)
 {
     const bool new_page = !m_state.last_url || url != *m_state.last_url;
     if (!new_page && m_state.last_verdict) {
         is_distracted = !*m_state.last_verdict;
+        reason = history::Reason::Kept;
         return;
     }
+    reason = history::Reason::Failure;
 
     // 7. The AI check.
     const auto captured = m_probes.capture_screenshot(SCREENSHOT_PATH);
@@ -293,6 +333,7 @@ void MonitorLoop::content_step(bool& is_distracted, const QString& url)
     const bool b = *verdict;
     print_line(QStringLiteral("AI analysis result: is_schoolwork = ") + bool_text(b));
     is_distracted = !b;
+    reason = history::Reason::Ai;
     if (!m_state.last_verdict || *m_state.last_verdict != b)
         publish(QStringLiteral("Content Analysis"),
                 b ? QStringLiteral("The current content appears to be educational.")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/channel.h"
+#include "history/store.h"
 #include "gui/models/notification.h"
 #include "utils/error.h"
 #include "utils/stop.h"
@@ -78,7 +79,9 @@ class MonitorLoop {
 public:
     // `stop` is requested together with the shutdown signal: a cycle under way is then abandoned
     // at its next step, without a verdict.
-    MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop = {});
+    // `history`, where given, receives what each cycle saw; it is used on this loop's thread.
+    MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop = {},
+                history::Store* history = nullptr);
 
     // Waits and cycles until the interrupt or the shutdown signal; then prints
     // "Monitoring thread stopped".
@@ -93,7 +96,10 @@ private:
     enum class WaitOutcome { Continue, Leave };
     WaitOutcome wait_once();
     void publish(QString title, QString message, gui::models::NotificationType type);
-    void content_step(bool& is_distracted, const QString& url);
+    void content_step(bool& is_distracted, history::Reason& reason, const QString& url);
+    // Writes to the history; a failed write turns the history off for this run, once said.
+    void remember(const history::Observation& seen);
+    void close_history_session();
 
     bool stopping() const { return m_stop.stop_requested(); }
 
@@ -103,6 +109,7 @@ private:
     utils::StopToken m_stop;
     std::shared_ptr<channel::Notifier> m_notifier;
     MonitorState m_state;
+    history::Store* m_history = nullptr;
 };
 
 // The real probes: osascript, screen capture, the AI service and the relay; each wait ends when

@@ -11,12 +11,22 @@ namespace {
 struct State {
     std::mutex mutex;
     std::vector<Notice> raised;
+    std::vector<QString> details; // beside `raised`
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+QString detail_of(Notice notice)
+{
+    std::lock_guard guard(state().mutex);
+    for (size_t i = 0; i < state().raised.size(); ++i)
+        if (state().raised[i] == notice)
+            return state().details[i];
+    return {};
 }
 
 } // namespace
@@ -32,11 +42,18 @@ Text text(Notice notice)
         return { QStringLiteral("Automation Not Allowed"),
                  QStringLiteral("Attentivore cannot see which app or page is in front until it may control System Events and "
                                 "your browser: allow it in System Settings → Privacy & Security → Automation.") };
+    case Notice::HistoryUnavailable:
+        return { QStringLiteral("History Not Saved"),
+                 QStringLiteral("Attentivore keeps monitoring, but this run's history is not being saved. ") + detail_of(notice) + QStringLiteral(".") };
+    case Notice::HistoryMovedAside:
+        return { QStringLiteral("History File Replaced"),
+                 QStringLiteral("The history file could not be read, so a new one was started. The old file was kept as ")
+                     + detail_of(notice) + QStringLiteral(".") };
     }
     return {};
 }
 
-bool raise(Notice notice)
+bool raise(Notice notice, const QString& detail)
 {
     {
         std::lock_guard guard(state().mutex);
@@ -44,6 +61,7 @@ bool raise(Notice notice)
             if (n == notice)
                 return false;
         state().raised.push_back(notice);
+        state().details.push_back(detail);
     }
     const Text t = text(notice);
     utils::output::print_error_line(t.title + QStringLiteral(": ") + t.message);
@@ -69,6 +87,7 @@ void reset_for_tests()
 {
     std::lock_guard guard(state().mutex);
     state().raised.clear();
+    state().details.clear();
 }
 
 } // namespace app::notices

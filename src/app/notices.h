@@ -13,6 +13,8 @@ namespace app::notices {
 enum class Notice {
     BluetoothRefused,  // the relay cannot be used until Bluetooth is allowed
     AutomationRefused, // the probes cannot ask System Events or a browser until Automation is allowed
+    HistoryUnavailable, // monitoring goes on, but nothing is saved to the history (the detail says why)
+    HistoryMovedAside,  // the history file could not be read; it was kept aside (the detail says where)
 };
 
 struct Text {
@@ -24,7 +26,8 @@ struct Text {
 Text text(Notice notice);
 
 // Reports a notice; true the first time in this run, when its line goes to standard error.
-bool raise(Notice notice);
+// `detail` completes the text of the notices that have one (the first report's is kept).
+bool raise(Notice notice, const QString& detail = {});
 
 // Whether the notice was raised in this run.
 bool raised(Notice notice);

@@ -2,6 +2,7 @@
 
 #include "app/ble.h"
 #include "app/monitor.h"
+#include "app/notices.h"
 #include "utils/event_wait.h"
 #include "gui/app.h"
 #include "utils/ai.h"
@@ -66,7 +67,16 @@ void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
     utils::ensure_event_dispatcher();
     std::unique_ptr<Probes> probes = make_system_probes(stop);
     SigintSource interrupt;
-    MonitorLoop loop(std::move(channels), *probes, interrupt, stop);
+    // The history is opened here, on the thread that writes it. Without it monitoring goes on.
+    std::unique_ptr<history::Store> store;
+    QString moved_to;
+    if (auto opened = history::Store::open(history::Store::default_path(), &moved_to))
+        store = std::move(*opened);
+    else
+        notices::raise(notices::Notice::HistoryUnavailable, opened.error().message);
+    if (!moved_to.isEmpty())
+        notices::raise(notices::Notice::HistoryMovedAside, moved_to);
+    MonitorLoop loop(std::move(channels), *probes, interrupt, stop, store.get());
     loop.run();
 }
 

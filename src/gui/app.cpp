@@ -1,4 +1,5 @@
 #include "gui/app.h"
+#include "history/store.h"
 
 #include "app/notices.h"
 #include "platform/permissions.h"
@@ -182,6 +183,8 @@ Command AttentivoreGUI::update(Message message)
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Reset>) {
                 session = SessionStats::fresh();
+                // The history's session ends too; what it holds stays.
+                history::request_new_session();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StatusReceived>) {
                 if (monitoring && m.distracted != session.is_distracted)

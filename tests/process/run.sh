@@ -34,7 +34,12 @@ wait_for() {
 alive() { kill -0 "$1" 2>/dev/null; }
 dead() { ! kill -0 "$1" 2>/dev/null; }
 has_line() { grep -qx -- "$1" "$2"; }
+# same ACTUAL EXPECTED: equal, else says what it got.
+same() { [ "$1" = "$2" ] || { echo "got: $1"; echo "expected: $2"; false; }; }
 cd "$work"
+# The history goes to this run's own folder, never the user's.
+export XDG_DATA_HOME="$work/data"
+history_file="$XDG_DATA_HOME/attentivore/history.sqlite"
 
 start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'
 
@@ -195,6 +200,26 @@ else
   else
     check "the BlueZ stand-in starts" false
   fi
+
+  # 3e. The history outlives a kill: a few seconds of monitoring, SIGKILL, a new start.
+  cycles() { [ "$(grep -c '^No distraction detected: terminal' out.txt)" -ge "$1" ]; }
+  rows() { python3 -c 'import sqlite3,sys; print("\n".join("|".join(map(str, r)) for r in sqlite3.connect(sys.argv[1]).execute(sys.argv[2])))' "$history_file" "$1"; }
+  rm -rf "$XDG_DATA_HOME" # this test's own folder: the runs above wrote to it too
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+  switch_monitoring_on
+  wait_for 30 cycles 4
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null
+  check "killed: the stretch is in the file" same "$(rows 'SELECT app, distracted, end_ms - start_ms >= 2000, open FROM intervals')" "terminal|0|1|1"
+  last_end=$(rows 'SELECT end_ms FROM intervals')
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+  switch_monitoring_on
+  wait_for 30 cycles 2
+  close_window
+  check "restart after a kill exits 0" [ "$status" -eq 0 ]
+  check "restart: the killed stretch ends at its last second" same "$(rows 'SELECT end_ms, open FROM intervals WHERE session = 1')" "$last_end|0"
+  check "restart: a second session" same "$(rows 'SELECT COUNT(*), SUM(open) FROM sessions')" "2|0"
+  check "restart: nothing on stderr" [ ! -s err.txt ]
 
   # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
   standin=$here/../../platform/linux/osascript

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the Inspect tab shows, worked out from the history in one go: today by the hour, where
+// the time went over a range, the days of that range, the longest focused stretch and the
+// sessions. Built off the GUI thread and kept until the history changes.
+
+#include "history/store.h"
+
+#include <QDate>
+
+#include <array>
+
+namespace history {
+
+enum class Range { Today, Week, Month };
+QString to_string(Range range);
+// The first moment of a range ending at `now` (local days: today, the last 7 or 30 days).
+QDateTime range_start(Range range, const QDateTime& now);
+
+struct Split {
+    std::int64_t focused_ms = 0;
+    std::int64_t distracted_ms = 0;
+    std::int64_t total() const { return focused_ms + distracted_ms; }
+    // The focused share in per cent, 0 without any time.
+    float focus_pct() const { return total() > 0 ? float(focused_ms) / float(total()) * 100.0f : 0; }
+    bool operator==(const Split&) const = default;
+};
+
+struct Day {
+    QDate date;
+    Split split;
+};
+
+struct Report {
+    Range range = Range::Today;
+    QDateTime made_at;
+    std::int64_t version = -1;      // of the history it was made from
+    std::array<Split, 24> today {}; // by local clock hour
+    Split today_total;
+    Split range_total;
+    std::vector<Store::Usage> usage; // the top applications and sites over the range
+    std::vector<Day> days;           // each local day of the range, oldest first
+    std::int64_t longest_focus_ms = 0;
+    QDateTime longest_focus_start;
+    std::vector<Session> sessions; // over the range, newest first
+};
+
+// Stretches this close together count as one when looking for the longest focused stretch.
+inline constexpr std::int64_t JOIN_GAP_MS = 2000;
+
+Report make_report(const Store& store, Range range, const QDateTime& now, int top = 8);
+
+// Adds an interval's time to the local clock hours it covers.
+void add_by_hour(std::array<Split, 24>& hours, const Interval& interval);
+
+} // namespace history

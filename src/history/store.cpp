@@ -1,0 +1,430 @@
+#include "history/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+
+namespace history {
+
+namespace {
+
+constexpr int SCHEMA_VERSION = 1;
+
+// Each step brings the schema from the version before it to its own.
+const char* const MIGRATIONS[] = {
+    // 1: sessions and stretches; times are milliseconds since the epoch.
+    "CREATE TABLE sessions (id INTEGER PRIMARY KEY, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL, open INTEGER NOT NULL);"
+    "CREATE TABLE intervals (id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    " start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL, distracted INTEGER NOT NULL, app TEXT NOT NULL, host TEXT NOT NULL,"
+    " reason INTEGER NOT NULL, open INTEGER NOT NULL);"
+    "CREATE INDEX intervals_by_start ON intervals(start_ms);"
+    "CREATE INDEX intervals_by_session ON intervals(session);"
+    "CREATE TABLE counter (version INTEGER NOT NULL); INSERT INTO counter VALUES (0);",
+};
+static_assert(std::size(MIGRATIONS) == SCHEMA_VERSION);
+
+// SQLite's result codes, as Qt passes them on.
+bool is_corrupt(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("26") || code == QLatin1String("11") || e.text().contains(QLatin1String("not a database"))
+        || e.text().contains(QLatin1String("malformed"));
+}
+
+std::atomic<bool> g_new_session { false };
+
+qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+
+Problem problem(const QString& what, const QSqlError& e) { return Problem { what + QStringLiteral(": ") + e.text().trimmed() }; }
+
+} // namespace
+
+QString to_string(Reason reason)
+{
+    switch (reason) {
+    case Reason::AllowedApp: return QStringLiteral("focus application");
+    case Reason::EducationalList: return QStringLiteral("educational site");
+    case Reason::Ai: return QStringLiteral("AI check");
+    case Reason::Kept: return QStringLiteral("earlier AI check");
+    case Reason::Failure: return QStringLiteral("check failed");
+    case Reason::Unlisted: return QStringLiteral("not a focus application");
+    }
+    return {};
+}
+
+void request_new_session() { g_new_session.store(true); }
+bool take_new_session_request() { return g_new_session.exchange(false); }
+
+QString Store::default_path()
+{
+    // Named here rather than through the application object's name: the monitor thread asks
+    // before that object may exist.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/attentivore/history.sqlite");
+}
+
+Store::Store(QString path, QString connection) : m_path(std::move(path)), m_connection(std::move(connection)) { }
+
+Store::~Store()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+std::expected<void, Problem> Store::exec(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(sql))
+        return std::unexpected(problem(QStringLiteral("The history file could not be written"), q.lastError()));
+    return {};
+}
+
+std::expected<void, Problem> Store::prepare()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.open())
+        return std::unexpected(problem(QStringLiteral("The history file could not be opened"), db.lastError()));
+    QSqlQuery q(db);
+    // Reading the schema version is the first real read: a file that is no database fails here.
+    for (const char* pragma : { "PRAGMA busy_timeout = 1000", "PRAGMA foreign_keys = ON" })
+        q.exec(QLatin1String(pragma));
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return std::unexpected(problem(QStringLiteral("The history file could not be read"), q.lastError()));
+    const int version = q.value(0).toInt();
+    if (version > SCHEMA_VERSION)
+        return std::unexpected(Problem { QStringLiteral("The history file was written by a newer Attentivore") });
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+        return std::unexpected(problem(QStringLiteral("The history file could not be opened"), q.lastError()));
+    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Migrations, each in one transaction with its version.
+    for (int v = version; v < SCHEMA_VERSION; ++v) {
+        if (!db.transaction())
+            return std::unexpected(problem(QStringLiteral("The history file could not be written"), db.lastError()));
+        for (const QString& statement : QString::fromLatin1(MIGRATIONS[v]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (!q.exec(statement)) {
+                const QSqlError e = q.lastError();
+                db.rollback();
+                return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+            }
+        }
+        q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
+        if (!db.commit())
+            return std::unexpected(problem(QStringLiteral("The history file could not be written"), db.lastError()));
+    }
+    // What a run that ended without closing left open (a crash, a kill) ends at its last
+    // recorded moment.
+    if (!q.exec(QStringLiteral("UPDATE intervals SET open = 0 WHERE open = 1"))
+        || !q.exec(QStringLiteral("UPDATE sessions SET open = 0 WHERE open = 1")))
+        return std::unexpected(problem(QStringLiteral("The history file could not be written"), q.lastError()));
+    return {};
+}
+
+std::expected<std::unique_ptr<Store>, Problem> Store::open(const QString& path, QString* moved_to)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(info.absolutePath()) });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString connection = QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            if (!db.isValid()) {
+                QSqlDatabase::removeDatabase(connection);
+                return std::unexpected(Problem { QStringLiteral("SQLite is not available to Qt") });
+            }
+            db.setDatabaseName(path);
+        }
+        std::unique_ptr<Store> store(new Store(path, connection));
+        auto ready = store->prepare();
+        if (ready)
+            return store;
+        QSqlQuery probe(QSqlDatabase::database(connection, false));
+        const bool corrupt = !probe.exec(QStringLiteral("PRAGMA user_version")) && is_corrupt(probe.lastError());
+        store.reset();
+        if (!corrupt || attempt > 0)
+            return std::unexpected(ready.error());
+        // Kept, never deleted: the broken file and its journal move aside, and a fresh one is made.
+        const QString aside = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path, aside))
+            return std::unexpected(Problem { QStringLiteral("The history file is unreadable and could not be moved aside") });
+        for (const char* suffix : { "-wal", "-shm" })
+            if (QFile::exists(path + QLatin1String(suffix)))
+                QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+        if (moved_to)
+            *moved_to = aside;
+    }
+    return std::unexpected(Problem { QStringLiteral("The history file could not be opened") });
+}
+
+std::expected<void, Problem> Store::record(const Observation& seen)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    auto fail = [&](const QSqlError& e) -> std::expected<void, Problem> {
+        db.rollback();
+        m_open.reset();
+        m_session = 0;
+        return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+    };
+    const qint64 now = ms(seen.at);
+    if (!db.transaction())
+        return fail(db.lastError());
+    if (m_session == 0) {
+        q.prepare(QStringLiteral("INSERT INTO sessions (start_ms, end_ms, open) VALUES (?, ?, 1)"));
+        q.addBindValue(now);
+        q.addBindValue(now);
+        if (!q.exec())
+            return fail(q.lastError());
+        m_session = q.lastInsertId().toLongLong();
+    }
+    const bool same = m_open && m_open->app == seen.app && m_open->host == seen.host && m_open->distracted == seen.distracted;
+    if (m_open) {
+        // The open stretch runs to this moment; a changed one ends here.
+        q.prepare(same ? QStringLiteral("UPDATE intervals SET end_ms = ? WHERE id = ?")
+                       : QStringLiteral("UPDATE intervals SET end_ms = ?, open = 0 WHERE id = ?"));
+        q.addBindValue(now);
+        q.addBindValue(qint64(m_open->interval));
+        if (!q.exec())
+            return fail(q.lastError());
+    }
+    if (!same) {
+        q.prepare(QStringLiteral("INSERT INTO intervals (session, start_ms, end_ms, distracted, app, host, reason, open) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
+        q.addBindValue(qint64(m_session));
+        q.addBindValue(now);
+        q.addBindValue(now);
+        q.addBindValue(int(seen.distracted));
+        // Never NULL: an empty text is bound as one.
+        q.addBindValue(seen.app.isNull() ? QStringLiteral("") : seen.app);
+        q.addBindValue(seen.host.isNull() ? QStringLiteral("") : seen.host);
+        q.addBindValue(int(seen.reason));
+        if (!q.exec())
+            return fail(q.lastError());
+        m_open = Open { q.lastInsertId().toLongLong(), m_session, seen.app, seen.host, seen.distracted };
+    }
+    q.prepare(QStringLiteral("UPDATE sessions SET end_ms = ? WHERE id = ?"));
+    q.addBindValue(now);
+    q.addBindValue(qint64(m_session));
+    if (!q.exec() || !q.exec(QStringLiteral("UPDATE counter SET version = version + 1")))
+        return fail(q.lastError());
+    if (!db.commit())
+        return fail(db.lastError());
+    return {};
+}
+
+std::expected<void, Problem> Store::close_session(const QDateTime& when)
+{
+    if (m_session == 0)
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const qint64 now = ms(when);
+    bool ok = db.transaction();
+    if (ok && m_open) {
+        q.prepare(QStringLiteral("UPDATE intervals SET end_ms = MAX(end_ms, ?), open = 0 WHERE id = ?"));
+        q.addBindValue(now);
+        q.addBindValue(qint64(m_open->interval));
+        ok = q.exec();
+    }
+    if (ok) {
+        q.prepare(QStringLiteral("UPDATE sessions SET end_ms = MAX(end_ms, ?), open = 0 WHERE id = ?"));
+        q.addBindValue(now);
+        q.addBindValue(qint64(m_session));
+        ok = q.exec() && q.exec(QStringLiteral("UPDATE counter SET version = version + 1"));
+    }
+    m_open.reset();
+    m_session = 0;
+    if (!ok || !db.commit()) {
+        const QSqlError e = q.lastError().isValid() ? q.lastError() : db.lastError();
+        db.rollback();
+        return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+    }
+    return {};
+}
+
+std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& to) const
+{
+    std::vector<Interval> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id, session, MAX(start_ms, ?), MIN(end_ms, ?), distracted, app, host, reason FROM intervals "
+                             "WHERE start_ms < ? AND end_ms > ? ORDER BY start_ms, id"));
+    q.addBindValue(ms(from));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
+                                 q.value(4).toBool(), q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()) });
+    return out;
+}
+
+std::pair<std::int64_t, std::int64_t> Store::totals(const QDateTime& from, const QDateTime& to) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT distracted, SUM(MIN(end_ms, ?) - MAX(start_ms, ?)) FROM intervals WHERE start_ms < ? AND end_ms > ? GROUP BY distracted"));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    std::pair<std::int64_t, std::int64_t> out { 0, 0 };
+    if (!q.exec())
+        return out;
+    while (q.next())
+        (q.value(0).toBool() ? out.second : out.first) = q.value(1).toLongLong();
+    return out;
+}
+
+std::vector<Session> Store::sessions(const QDateTime& from, const QDateTime& to) const
+{
+    std::vector<Session> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT s.id, s.start_ms, s.end_ms, "
+                             "COALESCE(SUM(CASE WHEN i.distracted = 0 THEN i.end_ms - i.start_ms END), 0), "
+                             "COALESCE(SUM(CASE WHEN i.distracted = 1 THEN i.end_ms - i.start_ms END), 0) "
+                             "FROM sessions s LEFT JOIN intervals i ON i.session = s.id "
+                             "WHERE s.start_ms < ? AND s.end_ms >= ? GROUP BY s.id ORDER BY s.start_ms DESC"));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.push_back(Session { q.value(0).toLongLong(), at(q.value(1).toLongLong()), at(q.value(2).toLongLong()), q.value(3).toLongLong(),
+                                q.value(4).toLongLong() });
+    return out;
+}
+
+std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& to, int limit) const
+{
+    std::vector<Usage> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT app, host, distracted, reason, SUM(MIN(end_ms, ?) - MAX(start_ms, ?)) AS spent FROM intervals "
+                             "WHERE start_ms < ? AND end_ms > ? GROUP BY app, host, distracted, reason"));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    if (!q.exec())
+        return out;
+    struct Acc {
+        Usage u;
+        std::map<int, std::int64_t> by_reason;
+    };
+    std::map<std::pair<QString, QString>, Acc> acc;
+    while (q.next()) {
+        Acc& a = acc[{ q.value(0).toString(), q.value(1).toString() }];
+        a.u.app = q.value(0).toString();
+        a.u.host = q.value(1).toString();
+        const std::int64_t spent = q.value(4).toLongLong();
+        (q.value(2).toBool() ? a.u.distracted_ms : a.u.focused_ms) += spent;
+        a.by_reason[q.value(3).toInt()] += spent;
+    }
+    for (auto& [key, a] : acc) {
+        std::int64_t best = -1;
+        for (auto [reason, spent] : a.by_reason)
+            if (spent > best) {
+                best = spent;
+                a.u.reason = Reason(reason);
+            }
+        out.push_back(std::move(a.u));
+    }
+    std::ranges::sort(out, [](const Usage& x, const Usage& y) {
+        const auto tx = x.focused_ms + x.distracted_ms, ty = y.focused_ms + y.distracted_ms;
+        return tx != ty ? tx > ty : std::tie(x.app, x.host) < std::tie(y.app, y.host);
+    });
+    if (limit >= 0 && int(out.size()) > limit)
+        out.resize(size_t(limit));
+    return out;
+}
+
+std::int64_t Store::interval_count() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM intervals")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+std::int64_t Store::version() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    return q.exec(QStringLiteral("SELECT version FROM counter")) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+std::expected<void, Problem> Store::erase_all()
+{
+    m_open.reset();
+    m_session = 0;
+    for (const char* sql : { "DELETE FROM intervals", "DELETE FROM sessions", "UPDATE counter SET version = version + 1" })
+        if (auto r = exec(QLatin1String(sql)); !r)
+            return r;
+    return {};
+}
+
+namespace {
+QByteArray csv_field(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
+        bytes.replace("\"", "\"\"");
+        return '"' + bytes + '"';
+    }
+    return bytes;
+}
+} // namespace
+
+QByteArray to_csv(const std::vector<Interval>& intervals)
+{
+    QByteArray out = "start,end,seconds,verdict,application,host,judged by\r\n";
+    for (const Interval& i : intervals) {
+        const QStringList fields { i.start.toString(Qt::ISODate), i.end.toString(Qt::ISODate),
+                                   QString::number(double(i.start.msecsTo(i.end)) / 1000.0, 'f', 3),
+                                   i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
+                                   to_string(i.reason) };
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            if (f)
+                out += ',';
+            out += csv_field(fields[f]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::expected<QString, Problem> write_new_file(const QString& folder, const QString& stem, const QByteArray& contents)
+{
+    if (!QDir().mkpath(folder))
+        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(folder) });
+    for (int n = 1; n < 1000; ++n) {
+        const QString path = folder + QLatin1Char('/') + stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".csv");
+        QFile file(path);
+        // NewOnly: an existing file is never opened, let alone replaced.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFile::exists(path))
+                continue;
+            return std::unexpected(Problem { QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()) });
+        }
+        if (file.write(contents) != contents.size() || !file.flush()) {
+            const QString error = file.errorString();
+            file.close();
+            file.remove();
+            return std::unexpected(Problem { QStringLiteral("%1 could not be written: %2").arg(path, error) });
+        }
+        return path;
+    }
+    return std::unexpected(Problem { QStringLiteral("No free file name in %1").arg(folder) });
+}
+
+} // namespace history

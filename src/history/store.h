@@ -1,0 +1,140 @@
+#pragma once
+
+// The focus history: one SQLite file (through Qt SQL) that keeps, while monitoring runs, one
+// row per stretch of unchanged verdict (the application, the page's host, focused or
+// distracted, and how that was decided) and one row per session. Written by the monitor
+// thread as it goes, so that a crash loses at most the last cycle; read by queries that the
+// dashboard runs off its own thread.
+//
+// A Store holds its own connection and is used on the thread that opened it.
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace history {
+
+// How a verdict was reached.
+enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted };
+QString to_string(Reason reason);
+
+// What one monitor cycle saw.
+struct Observation {
+    QDateTime at;
+    QString app;
+    QString host; // empty when no page was read
+    bool distracted = true;
+    Reason reason = Reason::Unlisted;
+};
+
+struct Interval {
+    std::int64_t id = 0;
+    std::int64_t session = 0;
+    QDateTime start, end;
+    bool distracted = true;
+    QString app, host;
+    Reason reason = Reason::Unlisted;
+    bool operator==(const Interval&) const = default;
+};
+
+struct Session {
+    std::int64_t id = 0;
+    QDateTime start, end;
+    std::int64_t focused_ms = 0;
+    std::int64_t distracted_ms = 0;
+};
+
+// Why the history cannot be used, in words for the user.
+struct Problem {
+    QString message;
+};
+
+class Store {
+public:
+    // The file the program keeps its history in: attentivore/history.sqlite in the user's data
+    // folder (XDG_DATA_HOME or ~/.local/share on Linux, ~/Library/Application Support on macOS).
+    static QString default_path();
+
+    // Opens (or creates) the file, bringing its schema up to date. A file that is not a
+    // readable database is moved aside (its name with ".broken-<time>" added) and a fresh one
+    // made; `moved_to` then says where it went. A folder that cannot be written or a file held
+    // by another program is a Problem, and nothing is moved.
+    static std::expected<std::unique_ptr<Store>, Problem> open(const QString& path, QString* moved_to = nullptr);
+
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Writing, as the monitor goes.
+
+    // Extends the open stretch when the application, host and verdict are unchanged, else
+    // closes it at this moment and starts a new one; starts a session when none is open.
+    std::expected<void, Problem> record(const Observation& seen);
+    // Closes the open stretch and the session at `at` (monitoring switched off, or a reset:
+    // the next record starts a new session).
+    std::expected<void, Problem> close_session(const QDateTime& at);
+
+    // Reading.
+
+    // The stretches that overlap [from, to), oldest first, cut to the range.
+    std::vector<Interval> intervals(const QDateTime& from, const QDateTime& to) const;
+    // The sessions that overlap [from, to), newest first, with their totals.
+    std::vector<Session> sessions(const QDateTime& from, const QDateTime& to) const;
+    // Focused and distracted milliseconds within [from, to).
+    std::pair<std::int64_t, std::int64_t> totals(const QDateTime& from, const QDateTime& to) const;
+
+    struct Usage {
+        QString app, host;
+        std::int64_t focused_ms = 0, distracted_ms = 0;
+        Reason reason = Reason::Unlisted; // how most of its time was judged
+    };
+    // Time per application and host within [from, to), most time first.
+    std::vector<Usage> usage(const QDateTime& from, const QDateTime& to, int limit) const;
+
+    // How many stretches the file holds (benchmarks and tests).
+    std::int64_t interval_count() const;
+    // A count that grows with every write: a query result is current while it is unchanged.
+    std::int64_t version() const;
+
+    // Deletes every stretch and session (the user asked for it and confirmed).
+    std::expected<void, Problem> erase_all();
+
+    const QString& path() const { return m_path; }
+
+private:
+    Store(QString path, QString connection);
+    std::expected<void, Problem> prepare();
+    std::expected<void, Problem> exec(const QString& sql);
+
+    QString m_path;
+    QString m_connection;
+    struct Open {
+        std::int64_t interval = 0;
+        std::int64_t session = 0;
+        QString app, host;
+        bool distracted = false;
+    };
+    std::optional<Open> m_open; // the stretch this writer is extending
+    std::int64_t m_session = 0; // the session this writer is writing, 0: none
+};
+
+// A reset from the dashboard: the monitor's next record starts a new session. Safe from any
+// thread; costs no file access.
+void request_new_session();
+// Whether a new session was requested since the last call (the monitor asks once a cycle).
+bool take_new_session_request();
+
+// The stretches as CSV (RFC 4180: a header, CRLF line ends, fields with commas, quotes or
+// line breaks quoted with doubled quotes), times in local ISO 8601.
+QByteArray to_csv(const std::vector<Interval>& intervals);
+
+// Writes `contents` to a new file in `folder` named `<stem>.csv` (or `<stem>-2.csv`, … when
+// that exists: an existing file is never replaced). Returns the path written.
+std::expected<QString, Problem> write_new_file(const QString& folder, const QString& stem, const QByteArray& contents);
+
+} // namespace history

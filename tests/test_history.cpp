@@ -1,0 +1,255 @@
+// The focus history against real SQLite files in a temporary folder.
+
+#include "history/report.h"
+#include "history/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace history;
+
+namespace {
+
+// A fixed day in a fixed zone (set in initTestCase): 2026-03-28 10:00 local.
+QDateTime t0() { return QDateTime(QDate(2026, 3, 28), QTime(10, 0)); }
+
+std::unique_ptr<Store> open_at(const QString& path)
+{
+    auto s = Store::open(path);
+    if (!s)
+        qFatal("%s", qPrintable(s.error().message));
+    return std::move(*s);
+}
+
+// "<app> <host or -> <f|d>" at a second, or "close" at a second.
+void play(Store& store, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        const QDateTime at = t0().addSecs(w[0].toInt());
+        if (w[1] == QLatin1String("close")) {
+            QVERIFY(store.close_session(at));
+            continue;
+        }
+        Observation o { at, w[1], w[2] == QLatin1String("-") ? QString() : w[2], w[3] == QLatin1String("d"), Reason::Unlisted };
+        QVERIFY(store.record(o));
+    }
+}
+
+QStringList described(const Store& store)
+{
+    QStringList out;
+    for (const Interval& i : store.intervals(t0().addDays(-1), t0().addDays(1)))
+        out << QStringLiteral("%1 %2 %3 %4-%5 s%6")
+                   .arg(i.app, i.host.isEmpty() ? QStringLiteral("-") : i.host, i.distracted ? QStringLiteral("d") : QStringLiteral("f"))
+                   .arg(t0().secsTo(i.start))
+                   .arg(t0().secsTo(i.end))
+                   .arg(i.session);
+    return out;
+}
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    QString fresh_path() { return m_dir.filePath(QStringLiteral("h%1/history.sqlite").arg(++m_n)); }
+
+private slots:
+    void initTestCase()
+    {
+        // A zone with clock changes: 2026-03-29 02:00 → 03:00 and 2026-10-25 03:00 → 02:00.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void interval_rules_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("intervals");
+        QTest::newRow("unchanged extends") << QStringList { "0 Xcode - f", "1 Xcode - f", "2 Xcode - f" } << QStringList { "Xcode - f 0-2 s1" };
+        QTest::newRow("application change")
+            << QStringList { "0 Xcode - f", "1 Xcode - f", "2 Slack - f" } << QStringList { "Xcode - f 0-2 s1", "Slack - f 2-2 s1" };
+        QTest::newRow("page change") << QStringList { "0 Safari a.org f", "1 Safari b.org f", "3 Safari b.org f" }
+                                     << QStringList { "Safari a.org f 0-1 s1", "Safari b.org f 1-3 s1" };
+        QTest::newRow("verdict change") << QStringList { "0 Safari a.org f", "4 Safari a.org d" }
+                                        << QStringList { "Safari a.org f 0-4 s1", "Safari a.org d 4-4 s1" };
+        QTest::newRow("monitoring off, then on") << QStringList { "0 Xcode - f", "1 Xcode - f", "3 close", "10 Xcode - f", "11 Xcode - f" }
+                                                 << QStringList { "Xcode - f 0-3 s1", "Xcode - f 10-11 s2" };
+        QTest::newRow("reset starts a session and keeps the history")
+            << QStringList { "0 Xcode - f", "5 close", "5 Xcode - f", "6 Xcode - f" } << QStringList { "Xcode - f 0-5 s1", "Xcode - f 5-6 s2" };
+    }
+    void interval_rules()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, intervals);
+        auto store = open_at(fresh_path());
+        play(*store, steps);
+        QCOMPARE(described(*store), intervals);
+    }
+
+    // A run that ends without closing (a crash, a kill): its stretch ends at its last
+    // recorded second, and the next run starts a new session.
+    void restart_after_a_kill()
+    {
+        const QString path = fresh_path();
+        {
+            auto store = open_at(path);
+            play(*store, { "0 Xcode - f", "1 Xcode - f", "2 Xcode - f" });
+        } // never closed
+        auto again = open_at(path);
+        play(*again, { "20 Xcode - f", "21 Xcode - f" });
+        QCOMPARE(described(*again), QStringList({ "Xcode - f 0-2 s1", "Xcode - f 20-21 s2" }));
+        const auto sessions = again->sessions(t0(), t0().addSecs(60));
+        QCOMPARE(sessions.size(), 2u);
+        QCOMPARE(sessions[1].focused_ms, 2000);
+    }
+
+    void aggregates_cut_to_the_range()
+    {
+        auto store = open_at(fresh_path());
+        play(*store, { "0 Xcode - f", "600 Xcode - f", "600 YouTube - d", "900 YouTube - d", "900 Safari a.org f", "1000 Safari a.org f" });
+        QCOMPARE(store->totals(t0(), t0().addSecs(1000)), std::make_pair(std::int64_t(700000), std::int64_t(300000)));
+        // Half of the YouTube stretch lies in this range.
+        QCOMPARE(store->totals(t0().addSecs(750), t0().addSecs(2000)), std::make_pair(std::int64_t(100000), std::int64_t(150000)));
+        const auto usage = store->usage(t0(), t0().addSecs(1000), 2);
+        QCOMPARE(usage.size(), 2u);
+        QCOMPARE(usage[0].app, QStringLiteral("Xcode"));
+        QCOMPARE(usage[0].focused_ms, 600000);
+        QCOMPARE(usage[1].app, QStringLiteral("YouTube"));
+        QCOMPARE(usage[1].distracted_ms, 300000);
+    }
+
+    // Hours and days by the local clock, across midnight and a clock change.
+    void report_by_local_hour_and_day()
+    {
+        auto store = open_at(fresh_path());
+        // 2026-03-28 23:30 to 2026-03-29 03:30 local: at 02:00 the clock jumps to 03:00, so this
+        // is three real hours: 30 minutes on the 28th, then 00–01, 01–02 and 03–03:30.
+        const QDateTime from(QDate(2026, 3, 28), QTime(23, 30));
+        const QDateTime to(QDate(2026, 3, 29), QTime(3, 30));
+        QCOMPARE(from.secsTo(to), 3 * 3600);
+        QVERIFY(store->record({ from, "Xcode", {}, false, Reason::AllowedApp }));
+        QVERIFY(store->record({ to, "Xcode", {}, false, Reason::AllowedApp }));
+        const Report r = make_report(*store, Range::Week, to);
+        QCOMPARE(r.today[0].focused_ms, 3600000);
+        QCOMPARE(r.today[1].focused_ms, 3600000);
+        QCOMPARE(r.today[2].focused_ms, 0);
+        QCOMPARE(r.today[3].focused_ms, 1800000);
+        QCOMPARE(r.today_total.focused_ms, 9000000);
+        QCOMPARE(r.days.size(), 7u);
+        QCOMPARE(r.days[5].date, QDate(2026, 3, 28));
+        QCOMPARE(r.days[5].split.focused_ms, 1800000);
+        QCOMPARE(r.days[6].split.focused_ms, 9000000);
+        QCOMPARE(r.longest_focus_ms, 3 * 3600000);
+        QCOMPARE(r.range_total.focused_ms, 3 * 3600000);
+    }
+
+    void longest_focused_stretch_joins_neighbours()
+    {
+        auto store = open_at(fresh_path());
+        play(*store, { "0 Xcode - f", "100 Slack - f", "200 YouTube - d", "260 Xcode - f", "300 Xcode - f" });
+        const Report r = make_report(*store, Range::Today, t0().addSecs(400));
+        QCOMPARE(r.longest_focus_ms, 200000); // Xcode then Slack, 0–200
+        QCOMPARE(r.longest_focus_start, t0());
+        QCOMPARE(r.sessions.size(), 1u);
+        QCOMPARE(r.sessions[0].distracted_ms, 60000);
+    }
+
+    void a_broken_file_is_moved_aside()
+    {
+        const QString path = fresh_path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QString moved;
+        auto store = Store::open(path, &moved);
+        QVERIFY(store);
+        QVERIFY(moved.startsWith(path + ".broken-"));
+        QFile kept(moved);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray(4096, 'x'));
+        QVERIFY((*store)->record({ t0(), "Xcode", {}, false, Reason::AllowedApp }));
+    }
+
+    void a_folder_that_cannot_be_made_is_a_problem()
+    {
+        // Below a plain file no folder can be made, even for root.
+        QFile plain(m_dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        auto store = Store::open(m_dir.filePath("plain/sub/history.sqlite"));
+        QVERIFY(!store);
+        QVERIFY(store.error().message.contains("cannot be created"));
+    }
+
+    void a_file_held_by_another_program_is_a_problem_and_kept()
+    {
+        const QString path = fresh_path();
+        open_at(path)->record({ t0(), "Xcode", {}, false, Reason::AllowedApp });
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("PRAGMA locking_mode = EXCLUSIVE"));
+            QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+            QVERIFY(q.exec("UPDATE counter SET version = version + 1"));
+            QString moved;
+            auto store = Store::open(path, &moved);
+            QVERIFY(!store);
+            QVERIFY(moved.isEmpty());
+            QVERIFY(store.error().message.contains("locked"));
+            q.exec("ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(open_at(path)->interval_count(), 1);
+    }
+
+    void csv_quoting_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("plain") << "Xcode" << QByteArray("Xcode");
+        QTest::newRow("comma") << "Notes, Pages" << QByteArray("\"Notes, Pages\"");
+        QTest::newRow("quote") << "The \"App\"" << QByteArray("\"The \"\"App\"\"\"");
+        QTest::newRow("line break") << "a\nb" << QByteArray("\"a\nb\"");
+    }
+    void csv_quoting()
+    {
+        QFETCH(QString, app);
+        QFETCH(QByteArray, field);
+        const Interval i { 1, 1, t0(), t0().addSecs(90), true, app, "x.org", Reason::Ai };
+        const QByteArray csv = to_csv({ i });
+        QVERIFY(csv.startsWith("start,end,seconds,verdict,application,host,judged by\r\n"));
+        QCOMPARE(csv, QByteArray("start,end,seconds,verdict,application,host,judged by\r\n") + t0().toString(Qt::ISODate).toUtf8() + ","
+                          + t0().addSecs(90).toString(Qt::ISODate).toUtf8() + ",90.000,distracted," + field + ",x.org,AI check\r\n");
+    }
+
+    void export_never_replaces_a_file()
+    {
+        const QString folder = m_dir.filePath("docs");
+        auto first = write_new_file(folder, "history", "one");
+        auto second = write_new_file(folder, "history", "two");
+        QVERIFY(first && second);
+        QCOMPARE(*first, folder + "/history.csv");
+        QCOMPARE(*second, folder + "/history-2.csv");
+        QFile f(*first);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("one"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "test_history.moc"
