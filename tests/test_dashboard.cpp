@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <condition_variable>
@@ -212,6 +214,52 @@ private slots:
         auto plain = fresh_app();
         plain.update(ToggleMonitoring { true });
         QVERIFY(plain.monitoring);
+    }
+
+    // Export writes the range as CSV into the documents folder and says where; erasing asks
+    // first, then empties the history.
+    void export_and_erase_the_history()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data/history.sqlite");
+        {
+            auto store = history::Store::open(path);
+            QVERIFY(store);
+            const QDateTime t = QDateTime::currentDateTime().addSecs(-120);
+            QVERIFY((*store)->record({ t, "xcode", {}, false, history::Reason::AllowedApp }));
+            QVERIFY((*store)->record({ t.addSecs(60), "safari", "a,b.org", true, history::Reason::Ai }));
+        }
+        auto app = fresh_app();
+        app.history_path = path;
+        app.export_folder = dir.filePath("Documents");
+        app.notifications.clear();
+        auto exported = run_tasks(app.update(ExportHistory {}));
+        QCOMPARE(exported.size(), 1u);
+        app.update(std::move(exported[0]));
+        QCOMPARE(app.notifications.size(), 1u);
+        QCOMPARE(app.notifications[0].title, QStringLiteral("History Exported"));
+        const QStringList files = QDir(dir.filePath("Documents")).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].startsWith("attentivore-history-today-"));
+        QVERIFY(app.notifications[0].message.endsWith(dir.filePath("Documents/") + files[0]));
+        QFile csv(dir.filePath("Documents/") + files[0]);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, two stretches, the end of the last line
+        QVERIFY(lines[2].contains(",\"a,b.org\",AI check"));
+
+        // Erasing: asked, cancelled, asked again and confirmed.
+        app.update(EraseHistory {});
+        QVERIFY(app.confirm_erase);
+        QVERIFY(app.update(ConfirmEraseHistory { false }).is_none());
+        QVERIFY(!app.confirm_erase);
+        QCOMPARE(history::Store::open_for_reading(path).value()->interval_count(), 2);
+        app.update(EraseHistory {});
+        auto erased = run_tasks(app.update(ConfirmEraseHistory { true }));
+        QCOMPARE(erased.size(), 1u);
+        app.update(std::move(erased[0]));
+        QCOMPARE(app.notifications.front().title, QStringLiteral("History Erased"));
+        QCOMPARE(history::Store::open_for_reading(path).value()->interval_count(), 0);
     }
 
     void notification_list_rules()

@@ -8,6 +8,7 @@
 #include "support/tree.h"
 #include "ui/layout.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace gui;
@@ -373,11 +374,39 @@ private slots:
         QCOMPARE(fill.size(), QSizeF(75, 20));
     }
 
-    void inspect_view()
+    // The Inspect tab shows what the history holds, in the chosen range and representation.
+    void inspect_view_shows_the_history()
     {
-        const ui::Element v = views::inspect::view_inspect();
-        QCOMPARE(tree::texts(v), QStringList({ "Inspect traffic", "This tab will display detailed usage statistics and charts." }));
-        QVERIFY(tree::all(v, [](const ui::Element& e) { return e.kind() == Kind::Button; }).empty());
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        QVERIFY((*store)->record({ start, "xcode", {}, false, history::Reason::AllowedApp }));
+        QVERIFY((*store)->record({ start.addSecs(300), "safari", "youtube.com", true, history::Reason::Ai }));
+        QVERIFY((*store)->record({ start.addSecs(400), "safari", "youtube.com", true, history::Reason::Kept }));
+        const auto report = history::make_report(**store, history::Range::Today, start.addSecs(400));
+        views::inspect::InspectState st { &report, {}, history::Range::Today, DataRepresentation::Time, false };
+        const QStringList texts = tree::texts(views::inspect::view_inspect(st));
+        QVERIFY(texts.contains("xcode"));
+        QVERIFY(texts.contains("safari — youtube.com"));
+        QVERIFY(texts.contains("focused 5m 0s · distracted 0s · judged by focus application"));
+        QVERIFY(texts.contains("Focused 5m 0s · Distracted 1m 40s · 75.0% focused"));
+        QVERIFY(texts.contains("Where the time went (today)"));
+        // As shares.
+        st.representation = DataRepresentation::Percentage;
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Focused 75.0% · Distracted 25.0% · 75.0% focused"));
+        // The range buttons, export and erase; erasing asks first.
+        const ui::Element v = views::inspect::view_inspect(st);
+        QCOMPARE(std::get<ChangeInspectRange>(tree::message<Message>(tree::buttons_with_text(v, "7 days")[0])).range, history::Range::Week);
+        QVERIFY(std::holds_alternative<ExportHistory>(tree::message<Message>(tree::buttons_with_text(v, "Export CSV")[0])));
+        QVERIFY(tree::buttons_with_text(v, "Erase").empty());
+        st.confirm_erase = true;
+        const ui::Element asking = views::inspect::view_inspect(st);
+        QCOMPARE(std::get<ConfirmEraseHistory>(tree::message<Message>(tree::buttons_with_text(asking, "Erase")[0])).erase, true);
+        QCOMPARE(std::get<ConfirmEraseHistory>(tree::message<Message>(tree::buttons_with_text(asking, "Cancel")[0])).erase, false);
+        // Without history: says how to get some.
+        const ui::Element none = views::inspect::view_inspect({ nullptr, "No history yet", history::Range::Today, DataRepresentation::Time, false });
+        QVERIFY(tree::texts(none).contains("No history to show yet: switch monitoring on, and where your time goes is kept here."));
     }
 };
 

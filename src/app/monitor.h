@@ -2,6 +2,8 @@
 
 #include "app/channel.h"
 #include "history/store.h"
+
+#include <future>
 #include "gui/models/notification.h"
 #include "utils/error.h"
 #include "utils/stop.h"
@@ -117,6 +119,9 @@ private:
 std::unique_ptr<Probes> make_system_probes(utils::StopToken stop);
 
 // The monitor thread's body.
-void monitor_thread_main(MonitorChannels channels, utils::StopToken stop);
+// `history_opened`, where given, is fulfilled once the history has been opened (or found
+// unusable): the GUI waits for it, since loading the database driver and starting the toolkit
+// must not overlap (both take Qt's plugin lock, and a toolkit that fails to start keeps it).
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop, std::promise<void>* history_opened = nullptr);
 
 } // namespace app::monitor

@@ -60,7 +60,7 @@ private:
 
 std::unique_ptr<Probes> make_system_probes(utils::StopToken stop) { return std::make_unique<SystemProbes>(std::move(stop)); }
 
-void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop, std::promise<void>* history_opened)
 {
     // Everything the cycle makes (processes, network replies, Bluetooth objects) is served by
     // local event loops on this thread.
@@ -76,6 +76,8 @@ void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
         notices::raise(notices::Notice::HistoryUnavailable, opened.error().message);
     if (!moved_to.isEmpty())
         notices::raise(notices::Notice::HistoryMovedAside, moved_to);
+    if (history_opened)
+        history_opened->set_value();
     MonitorLoop loop(std::move(channels), *probes, interrupt, stop, store.get());
     loop.run();
 }
@@ -103,15 +105,18 @@ std::expected<void, utils::Error> run_with_gui()
     // this one, not the monitor thread, which makes its event dispatcher as it starts.
     (void)QThread::currentThread();
     std::thread monitor;
+    std::promise<void> history_opened;
     try {
         monitor = std::thread(monitor_thread_main,
                               MonitorChannels { std::move(monitoring_rx), std::move(monitor_notification_tx),
                                                 std::move(monitor_status_tx), std::move(shutdown_rx) },
-                              stop.get_token());
+                              stop.get_token(), &history_opened);
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "failed to spawn the monitor thread: %s\n", e.what());
         std::abort();
     }
+    // Opening takes milliseconds; a file held by another program, at most its busy time.
+    history_opened.get_future().wait_for(std::chrono::seconds(5));
     auto stop_monitor = [&] {
         if (!monitor.joinable())
             return;

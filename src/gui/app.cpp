@@ -180,6 +180,10 @@ Command AttentivoreGUI::update(Message message)
                     const auto t = ::app::notices::text(raised[notices_shown]);
                     add_notification(Notification::make(t.title, t.message, NotificationType::Warning));
                 }
+                // The history views follow the history while they are shown (every few
+                // seconds; a report is only made again when the history changed).
+                if (active_tab == Tab::Inspect && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
+                    return load_report();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Reset>) {
                 session = SessionStats::fresh();
@@ -238,7 +242,69 @@ Command AttentivoreGUI::update(Message message)
                 return Command::none();
             } else if constexpr (std::is_same_v<T, ChangeTab>) {
                 active_tab = m.tab;
+                return active_tab == Tab::Inspect ? load_report() : Command::none();
+            } else if constexpr (std::is_same_v<T, ChangeInspectRange>) {
+                inspect_range = m.range;
+                report.reset();
+                return load_report();
+            } else if constexpr (std::is_same_v<T, HistoryLoaded>) {
+                report_loading = false;
+                if (m.report) {
+                    report = m.report;
+                    report_error.clear();
+                } else if (!m.error.isEmpty()) {
+                    report.reset();
+                    report_error = m.error;
+                }
                 return Command::none();
+            } else if constexpr (std::is_same_v<T, ExportHistory>) {
+                const history::Range range = inspect_range;
+                return Command::perform([path = history_path, folder = export_folder, range] {
+                    auto store = history::Store::open_for_reading(path);
+                    if (!store)
+                        return Message(HistoryExported { {}, store.error().message, 0 });
+                    const QDateTime now = QDateTime::currentDateTime();
+                    const auto rows = (*store)->intervals(history::range_start(range, now), now);
+                    const QString stem = QStringLiteral("attentivore-history-%1-%2")
+                                             .arg(history::to_string(range).replace(QLatin1Char(' '), QLatin1Char('-')),
+                                                  now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+                    auto written = history::write_new_file(folder, stem, history::to_csv(rows));
+                    if (!written)
+                        return Message(HistoryExported { {}, written.error().message, 0 });
+                    return Message(HistoryExported { *written, {}, rows.size() });
+                });
+            } else if constexpr (std::is_same_v<T, HistoryExported>) {
+                if (m.error.isEmpty())
+                    add_notification(Notification::make(QStringLiteral("History Exported"),
+                                                        QStringLiteral("%1 stretches saved to %2").arg(m.rows).arg(m.path), NotificationType::Info));
+                else
+                    add_notification(Notification::make(QStringLiteral("Export Failed"), m.error, NotificationType::Warning));
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, EraseHistory>) {
+                confirm_erase = true;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, ConfirmEraseHistory>) {
+                confirm_erase = false;
+                if (!m.erase)
+                    return Command::none();
+                // The monitor starts a new session at its next cycle: nothing it writes refers to
+                // what is erased.
+                history::request_new_session();
+                return Command::perform([path = history_path] {
+                    auto store = history::Store::open_for_reading(path);
+                    if (!store)
+                        return Message(HistoryErased { store.error().message });
+                    auto erased = (*store)->erase_all();
+                    return Message(HistoryErased { erased ? QString() : erased.error().message });
+                });
+            } else if constexpr (std::is_same_v<T, HistoryErased>) {
+                if (m.error.isEmpty())
+                    add_notification(Notification::make(QStringLiteral("History Erased"), QStringLiteral("Every recorded session has been deleted."),
+                                                        NotificationType::Info));
+                else
+                    add_notification(Notification::make(QStringLiteral("History Not Erased"), m.error, NotificationType::Warning));
+                report.reset();
+                return load_report();
             } else if constexpr (std::is_same_v<T, ChangeDataRepresentation>) {
                 data_representation = m.representation;
                 return Command::none();
@@ -270,6 +336,22 @@ Command AttentivoreGUI::update(Message message)
             }
         },
         message);
+}
+
+Command AttentivoreGUI::load_report()
+{
+    if (report_loading)
+        return Command::none();
+    report_loading = true;
+    const std::int64_t known = report && report->range == inspect_range ? report->version : -1;
+    return Command::perform([path = history_path, range = inspect_range, known] {
+        auto store = history::Store::open_for_reading(path);
+        if (!store)
+            return Message(HistoryLoaded { nullptr, store.error().message });
+        if ((*store)->version() == known)
+            return Message(HistoryLoaded { nullptr, {} });
+        return Message(HistoryLoaded { std::make_shared<const history::Report>(history::make_report(**store, range, QDateTime::currentDateTime())), {} });
+    });
 }
 
 Subscription AttentivoreGUI::subscription() const

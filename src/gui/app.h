@@ -11,6 +11,7 @@
 #include "ui/subscription.h"
 
 #include <QDateTime>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -67,6 +68,8 @@ inline const QString BOLD_FONT_PATH = QStringLiteral("fonts/sarasa-mono-sc-bold.
 
 inline constexpr std::size_t NOTIFICATION_LIMIT = 50;
 inline constexpr std::size_t HISTORY_LIMIT = 120;
+// How often the history views look for new history while shown.
+inline constexpr int REPORT_EVERY_SECS = 5;
 
 // The one-time font initialisation; prints its line on the first run only.
 extern std::once_flag FONT_INIT;
@@ -105,11 +108,22 @@ public:
     DataRepresentation data_representation = DataRepresentation::Time;
     Tab active_tab = Tab::Overview;
     FooterLinks links;
+    // The history views: the range shown, the last report, whether one is being made, and
+    // whether the user is being asked to confirm erasing.
+    history::Range inspect_range = history::Range::Today;
+    std::shared_ptr<const history::Report> report;
+    QString report_error;
+    bool report_loading = false;
+    bool confirm_erase = false;
+    // Where the history is read from, and where exports go (tests point them elsewhere).
+    QString history_path = history::Store::default_path();
+    QString export_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 private:
     void status_change(bool distracted);
+    Command load_report();
     Command fonts_step();
     Command bold_step();
     std::optional<Command> load_font(const QString& relative, const char* face);

@@ -70,8 +70,22 @@ QString debug(const Message& message)
                 return QStringLiteral("MarkNotificationAsRead(%1)").arg(m.id.toString(QUuid::WithoutBraces));
             else if constexpr (std::is_same_v<T, msg::DismissAllNotifications>)
                 return QStringLiteral("DismissAllNotifications");
-            else
+            else if constexpr (std::is_same_v<T, msg::MarkAllNotificationsAsRead>)
                 return QStringLiteral("MarkAllNotificationsAsRead");
+            else if constexpr (std::is_same_v<T, msg::ChangeInspectRange>)
+                return QStringLiteral("ChangeInspectRange(%1)").arg(history::to_string(m.range));
+            else if constexpr (std::is_same_v<T, msg::HistoryLoaded>)
+                return QStringLiteral("HistoryLoaded(%1)").arg(m.report ? QStringLiteral("report") : m.error.isEmpty() ? QStringLiteral("unchanged") : m.error);
+            else if constexpr (std::is_same_v<T, msg::ExportHistory>)
+                return QStringLiteral("ExportHistory");
+            else if constexpr (std::is_same_v<T, msg::HistoryExported>)
+                return QStringLiteral("HistoryExported(%1)").arg(m.error.isEmpty() ? m.path : m.error);
+            else if constexpr (std::is_same_v<T, msg::EraseHistory>)
+                return QStringLiteral("EraseHistory");
+            else if constexpr (std::is_same_v<T, msg::ConfirmEraseHistory>)
+                return QStringLiteral("ConfirmEraseHistory(%1)").arg(bool_text(m.erase));
+            else
+                return QStringLiteral("HistoryErased(%1)").arg(m.error);
         },
         message);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/models/notification.h"
+#include "history/report.h"
 #include "ui/element.h"
 #include "ui/types.h"
 
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include <cstddef>
+#include <memory>
 #include <variant>
 
 namespace gui::messages {
@@ -58,6 +60,15 @@ struct DismissNotification { QUuid id; bool operator==(const DismissNotification
 struct MarkNotificationAsRead { QUuid id; bool operator==(const MarkNotificationAsRead&) const = default; };
 struct DismissAllNotifications { bool operator==(const DismissAllNotifications&) const = default; };
 struct MarkAllNotificationsAsRead { bool operator==(const MarkAllNotificationsAsRead&) const = default; };
+// The history views.
+struct ChangeInspectRange { history::Range range; bool operator==(const ChangeInspectRange&) const = default; };
+// A fresh report; none when the history had not changed since the last one.
+struct HistoryLoaded { std::shared_ptr<const history::Report> report; QString error; bool operator==(const HistoryLoaded&) const = default; };
+struct ExportHistory { bool operator==(const ExportHistory&) const = default; };
+struct HistoryExported { QString path; QString error; std::size_t rows = 0; bool operator==(const HistoryExported&) const = default; };
+struct EraseHistory { bool operator==(const EraseHistory&) const = default; };
+struct ConfirmEraseHistory { bool erase; bool operator==(const ConfirmEraseHistory&) const = default; };
+struct HistoryErased { QString error; bool operator==(const HistoryErased&) const = default; };
 } // namespace msg
 
 // The dashboard's events, in declaration order.
@@ -65,7 +76,9 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::StatusReceived, msg::ImageLoaded, msg::IconLoaded, msg::FontLoaded, msg::ChangeTab,
                              msg::ChangeDataRepresentation, msg::StarApp, msg::StartLoading, msg::InitializeComplete,
                              msg::OpenUrl, msg::AddNotification, msg::DismissNotification, msg::MarkNotificationAsRead,
-                             msg::DismissAllNotifications, msg::MarkAllNotificationsAsRead>;
+                             msg::DismissAllNotifications, msg::MarkAllNotificationsAsRead, msg::ChangeInspectRange,
+                             msg::HistoryLoaded, msg::ExportHistory, msg::HistoryExported, msg::EraseHistory,
+                             msg::ConfirmEraseHistory, msg::HistoryErased>;
 
 // Written out by variant and field names, for diagnostics.
 QString debug(const Message& message);

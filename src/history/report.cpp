@@ -1,5 +1,7 @@
 #include "history/report.h"
 
+#include <limits>
+
 namespace history {
 
 QString to_string(Range range)
@@ -48,27 +50,37 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     }
     const QDateTime from = range_start(range, now);
     r.usage = store.usage(from, now, top);
+    // One pass over the range's stretches: each local day's totals (a stretch across midnight
+    // counts on both sides) and the longest run of focused stretches that follow one another.
+    const auto spans = store.spans(from, now);
+    std::vector<std::int64_t> day_starts;
     for (QDate d = from.toLocalTime().date(); d <= now.toLocalTime().date(); d = d.addDays(1)) {
-        const auto [focused, distracted] = store.totals(d.startOfDay(), std::min(d.addDays(1).startOfDay(), now));
-        r.days.push_back(Day { d, Split { focused, distracted } });
-        r.range_total.focused_ms += focused;
-        r.range_total.distracted_ms += distracted;
+        r.days.push_back(Day { d, {} });
+        day_starts.push_back(d.startOfDay().toMSecsSinceEpoch());
     }
-    // The longest run of focused stretches that follow one another.
-    qint64 run_start = 0, run_end = 0;
+    day_starts.push_back(std::numeric_limits<std::int64_t>::max());
+    size_t day = 0;
+    std::int64_t run_start = 0, run_end = 0;
     bool in_run = false;
-    for (const Interval& i : store.intervals(from, now)) {
-        const qint64 s = i.start.toMSecsSinceEpoch(), e = i.end.toMSecsSinceEpoch();
-        if (i.distracted) {
+    for (const Store::Span& s : spans) {
+        while (day + 1 < day_starts.size() - 1 && day_starts[day + 1] <= s.start)
+            ++day;
+        for (size_t d = day; d + 1 < day_starts.size() && day_starts[d] < s.end; ++d) {
+            const std::int64_t part = std::min(s.end, day_starts[d + 1]) - std::max(s.start, day_starts[d]);
+            if (part > 0)
+                (s.distracted ? r.days[d].split.distracted_ms : r.days[d].split.focused_ms) += part;
+        }
+        (s.distracted ? r.range_total.distracted_ms : r.range_total.focused_ms) += s.end - s.start;
+        if (s.distracted) {
             in_run = false;
             continue;
         }
-        if (in_run && s - run_end <= JOIN_GAP_MS) {
-            run_end = std::max(run_end, e);
+        if (in_run && s.start - run_end <= JOIN_GAP_MS) {
+            run_end = std::max(run_end, s.end);
         } else {
             in_run = true;
-            run_start = s;
-            run_end = e;
+            run_start = s.start;
+            run_end = s.end;
         }
         if (run_end - run_start > r.longest_focus_ms) {
             r.longest_focus_ms = run_end - run_start;

@@ -24,7 +24,7 @@ constexpr int SCHEMA_VERSION = 1;
 const char* const MIGRATIONS[] = {
     // 1: sessions and stretches; times are milliseconds since the epoch.
     "CREATE TABLE sessions (id INTEGER PRIMARY KEY, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL, open INTEGER NOT NULL);"
-    "CREATE TABLE intervals (id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    "CREATE TABLE intervals (id INTEGER PRIMARY KEY, session INTEGER NOT NULL,"
     " start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL, distracted INTEGER NOT NULL, app TEXT NOT NULL, host TEXT NOT NULL,"
     " reason INTEGER NOT NULL, open INTEGER NOT NULL);"
     "CREATE INDEX intervals_by_start ON intervals(start_ms);"
@@ -99,8 +99,7 @@ std::expected<void, Problem> Store::prepare()
         return std::unexpected(problem(QStringLiteral("The history file could not be opened"), db.lastError()));
     QSqlQuery q(db);
     // Reading the schema version is the first real read: a file that is no database fails here.
-    for (const char* pragma : { "PRAGMA busy_timeout = 1000", "PRAGMA foreign_keys = ON" })
-        q.exec(QLatin1String(pragma));
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return std::unexpected(problem(QStringLiteral("The history file could not be read"), q.lastError()));
     const int version = q.value(0).toInt();
@@ -132,21 +131,46 @@ std::expected<void, Problem> Store::prepare()
     return {};
 }
 
+QString Store::add_connection(const QString& path)
+{
+    const QString connection = QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    if (!db.isValid()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        return {};
+    }
+    db.setDatabaseName(path);
+    return connection;
+}
+
+std::expected<std::unique_ptr<Store>, Problem> Store::open_for_reading(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::unexpected(Problem { QStringLiteral("No history yet") });
+    const QString connection = add_connection(path);
+    if (connection.isEmpty())
+        return std::unexpected(Problem { QStringLiteral("SQLite is not available to Qt") });
+    std::unique_ptr<Store> store(new Store(path, connection));
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    if (!db.open())
+        return std::unexpected(problem(QStringLiteral("The history file could not be opened"), db.lastError()));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() != SCHEMA_VERSION)
+        return std::unexpected(Problem { QStringLiteral("The history file could not be read") });
+    return store;
+}
+
 std::expected<std::unique_ptr<Store>, Problem> Store::open(const QString& path, QString* moved_to)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(info.absolutePath()) });
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const QString connection = QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            if (!db.isValid()) {
-                QSqlDatabase::removeDatabase(connection);
-                return std::unexpected(Problem { QStringLiteral("SQLite is not available to Qt") });
-            }
-            db.setDatabaseName(path);
-        }
+        const QString connection = add_connection(path);
+        if (connection.isEmpty())
+            return std::unexpected(Problem { QStringLiteral("SQLite is not available to Qt") });
         std::unique_ptr<Store> store(new Store(path, connection));
         auto ready = store->prepare();
         if (ready)
@@ -270,6 +294,23 @@ std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& t
     while (q.next())
         out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
                                  q.value(4).toBool(), q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()) });
+    return out;
+}
+
+std::vector<Store::Span> Store::spans(const QDateTime& from, const QDateTime& to) const
+{
+    std::vector<Span> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT MAX(start_ms, ?), MIN(end_ms, ?), distracted FROM intervals WHERE start_ms < ? AND end_ms > ? ORDER BY start_ms, id"));
+    q.addBindValue(ms(from));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toBool() });
     return out;
 }
 

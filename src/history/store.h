@@ -65,6 +65,9 @@ public:
     // made; `moved_to` then says where it went. A folder that cannot be written or a file held
     // by another program is a Problem, and nothing is moved.
     static std::expected<std::unique_ptr<Store>, Problem> open(const QString& path, QString* moved_to = nullptr);
+    // Opens an existing file for reading beside the writer: nothing is created, migrated,
+    // repaired or moved.
+    static std::expected<std::unique_ptr<Store>, Problem> open_for_reading(const QString& path);
 
     ~Store();
     Store(const Store&) = delete;
@@ -83,6 +86,13 @@ public:
 
     // The stretches that overlap [from, to), oldest first, cut to the range.
     std::vector<Interval> intervals(const QDateTime& from, const QDateTime& to) const;
+    // Just the times and verdicts of the stretches that overlap [from, to), oldest first, cut to
+    // the range, in milliseconds since the epoch: what day totals and runs are made from.
+    struct Span {
+        std::int64_t start = 0, end = 0;
+        bool distracted = false;
+    };
+    std::vector<Span> spans(const QDateTime& from, const QDateTime& to) const;
     // The sessions that overlap [from, to), newest first, with their totals.
     std::vector<Session> sessions(const QDateTime& from, const QDateTime& to) const;
     // Focused and distracted milliseconds within [from, to).
@@ -109,6 +119,7 @@ public:
 private:
     Store(QString path, QString connection);
     std::expected<void, Problem> prepare();
+    static QString add_connection(const QString& path);
     std::expected<void, Problem> exec(const QString& sql);
 
     QString m_path;

@@ -6,6 +6,7 @@
 // column builder), so a property exists only where it means something.
 
 #include "ui/widgets/button.h"
+#include "ui/widgets/chart.h"
 #include "ui/widgets/container.h"
 #include "ui/widgets/flex.h"
 #include "ui/widgets/image.h"
@@ -24,7 +25,7 @@
 namespace ui {
 
 // The closed set of kinds, in the order of Element::Data's alternatives.
-enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler, Scrollable };
+enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler, Scrollable, Chart };
 
 // A type that widgets may carry as their message: an application declares its message type
 // with `template<> struct ui::is_message<Msg> : std::true_type {};`. A widget given anything
@@ -37,7 +38,7 @@ concept MessageType = is_message<std::remove_cvref_t<M>>::value;
 class Element {
 public:
     using Data = std::variant<widgets::Column, widgets::Row, widgets::Container, widgets::Space, widgets::Text, widgets::Button,
-                              widgets::Image, widgets::Toggler, widgets::Scrollable>;
+                              widgets::Image, widgets::Toggler, widgets::Scrollable, widgets::Chart>;
 
     Element() = default;
     explicit Element(Data data) : m_data(std::move(data)) { infer_from_children(); }
@@ -165,6 +166,26 @@ public:
     ScrollableBuilder style(ScrollableStyle s) && { data().style = std::move(s); return self(); }
 };
 
+class ChartBuilder : public Builder<ChartBuilder, widgets::Chart> {
+public:
+    explicit ChartBuilder(widgets::Chart::Kind kind) : Builder(widgets::Chart { .kind = kind }) { m_e.set_width(Length::Fill()); }
+    ChartBuilder labels(std::vector<QString> l) && { data().labels = std::move(l); return self(); }
+    ChartBuilder series(Color color, std::vector<float> values) &&
+    {
+        data().series.push_back({ color, std::move(values) });
+        return self();
+    }
+    ChartBuilder max(float m) && { data().max = m; return self(); }
+    ChartBuilder value_label(std::function<QString(float)> f) && { data().value_label = std::move(f); return self(); }
+    ChartBuilder colors(Color axis, Color label) &&
+    {
+        data().axis_color = axis;
+        data().label_color = label;
+        return self();
+    }
+    ChartBuilder font(Font f) && { data().font = std::move(f); return self(); }
+};
+
 namespace detail {
 template<class... C>
 std::vector<Element> children_of(C&&... children)
@@ -203,6 +224,7 @@ inline TextBuilder text(QString content) { return TextBuilder(std::move(content)
 inline ButtonBuilder button(Element content) { return ButtonBuilder(std::move(content)); }
 inline ImageBuilder image(ImageHandle handle) { return ImageBuilder(std::move(handle)); }
 inline ScrollableBuilder scrollable(Element child) { return ScrollableBuilder(std::move(child)); }
+inline ChartBuilder chart(widgets::Chart::Kind kind) { return ChartBuilder(kind); }
 
 // A switch whose flips become the application's messages.
 template<MessageType Msg, class F>

@@ -266,6 +266,8 @@ bool draws_same(const Element& a, const Element& b, const Node& n, const States&
                 return widgets::same_layout(wa, wb) && widgets::same_look(wa, wb);
             else if constexpr (std::is_same_v<W, widgets::Image>)
                 return widgets::same_layout(wa, wb);
+            else if constexpr (std::is_same_v<W, widgets::Chart>)
+                return widgets::same_look(wa, wb);
             else if constexpr (std::is_same_v<W, widgets::Container>)
                 return widgets::same_look(wa, wb);
             else if constexpr (std::is_same_v<W, widgets::Button>) {

@@ -2,25 +2,205 @@
 
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
+#include "gui/widgets.h"
 
 namespace gui::views::inspect {
 
+using namespace messages::msg;
+using history::Range;
+using history::Split;
 using ui::Length;
 
-ui::Element view_inspect()
+namespace {
+
+QString duration(std::int64_t ms) { return widgets::format_duration(ms / 1000); }
+
+// A share or a time, as the representation choice says.
+QString amount(const Split& s, std::int64_t part_ms, DataRepresentation r)
+{
+    if (r == DataRepresentation::Percentage)
+        return widgets::format_percent(s.total() > 0 ? float(part_ms) / float(s.total()) * 100.0f : 0) + QStringLiteral("%");
+    return duration(part_ms);
+}
+
+ui::ContainerBuilder panel(ui::Element content)
+{
+    return ui::container(std::move(content)).width(Length::Fill()).padding(15).style(styles::PanelStyle {});
+}
+
+ui::Element small_button(const QString& label, Message message, bool active = false)
+{
+    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::TabButton { active }).on_press(std::move(message));
+}
+
+ui::Element action(const QString& label, Message message)
+{
+    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {}).on_press(std::move(message));
+}
+
+ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)
 {
     const auto& t = styles::THEME();
-    return ui::container(ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text).center_x(),
-                                    body(QStringLiteral("This tab will display detailed usage statistics and charts.")).color(t.text_secondary).center_x())
-                             .width(Length::Fill())
-                             .height(Length::Fill())
-                             .padding(20)
-                             .spacing(10)
-                             .align_items(ui::Align::Center))
+    return ui::chart(kind).colors(t.text_secondary.with_alpha(0.6f), t.text_secondary).font(t.font);
+}
+
+QString focused_line(const Split& s, DataRepresentation r)
+{
+    return QStringLiteral("Focused %1 · Distracted %2 · %3% focused")
+        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), widgets::format_percent(s.focus_pct()));
+}
+
+ui::Element today_panel(const history::Report& rep, DataRepresentation r)
+{
+    const auto& t = styles::THEME();
+    std::vector<QString> labels;
+    std::vector<float> focused, distracted;
+    for (int h = 0; h < 24; ++h) {
+        labels.push_back(h % 3 == 0 ? QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')) : QString());
+        const Split& s = rep.today[size_t(h)];
+        const float total = float(s.total());
+        if (r == DataRepresentation::Percentage) {
+            focused.push_back(total > 0 ? float(s.focused_ms) / total * 100.0f : 0);
+            distracted.push_back(total > 0 ? float(s.distracted_ms) / total * 100.0f : 0);
+        } else {
+            focused.push_back(float(s.focused_ms) / 60000.0f);
+            distracted.push_back(float(s.distracted_ms) / 60000.0f);
+        }
+    }
+    auto chart = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
+    if (r == DataRepresentation::Percentage)
+        chart = std::move(chart).max(100).value_label([](float v) { return QStringLiteral("%1%").arg(qRound(v)); });
+    else
+        chart = std::move(chart).value_label([](float v) { return QStringLiteral("%1 min").arg(qRound(v)); });
+    return panel(ui::column(heading(QStringLiteral("Today, by the hour"), 18), body(focused_line(rep.today_total, r), 14).color(t.text_secondary),
+                            std::move(chart))
+                     .spacing(8));
+}
+
+ui::Element usage_panel(const history::Report& rep, DataRepresentation r)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> rows;
+    rows.push_back(heading(QStringLiteral("Where the time went (%1)").arg(history::to_string(rep.range)), 18));
+    if (rep.usage.empty())
+        rows.push_back(body(QStringLiteral("Nothing recorded in this range."), 14).color(t.text_secondary));
+    for (const auto& u : rep.usage) {
+        const Split s { u.focused_ms, u.distracted_ms };
+        const QString name = u.host.isEmpty() ? u.app : u.app + QStringLiteral(" — ") + u.host;
+        const float share = rep.range_total.total() > 0 ? float(s.total()) / float(rep.range_total.total()) : 0;
+        // The split drawn as two filled lengths in proportion.
+        const auto part = [&](std::int64_t ms) { return std::uint16_t(std::clamp<std::int64_t>(s.total() > 0 ? ms * 1000 / s.total() : 0, 0, 1000)); };
+        const Length focused_part = Length::FillPortion(part(u.focused_ms)), distracted_part = Length::FillPortion(part(u.distracted_ms));
+        ui::Element bar = ui::row(filled(focused_part, Length::Fixed(6), styles::FocusBar {}).width(focused_part),
+                                  filled(distracted_part, Length::Fixed(6), styles::DistractionBar {}).width(distracted_part))
+                              .width(Length::Fill());
+        rows.push_back(ui::column(ui::row(body(name).width(Length::Fill()),
+                                          body(r == DataRepresentation::Percentage ? widgets::format_percent(share * 100) + QStringLiteral("%")
+                                                                                    : duration(s.total()),
+                                               14))
+                                      .spacing(10),
+                                  std::move(bar),
+                                  body(QStringLiteral("focused %1 · distracted %2 · judged by %3")
+                                           .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), history::to_string(u.reason)),
+                                       12)
+                                      .color(t.text_secondary))
+                           .spacing(4)
+                           .key(qHash(name)));
+    }
+    return panel(ui::column(std::move(rows)).spacing(10));
+}
+
+ui::Element days_panel(const history::Report& rep, DataRepresentation r)
+{
+    const auto& t = styles::THEME();
+    std::vector<QString> labels;
+    std::vector<float> focused, distracted;
+    const bool many = rep.days.size() > 10;
+    for (size_t i = 0; i < rep.days.size(); ++i) {
+        const auto& d = rep.days[i];
+        labels.push_back(!many || i % 5 == rep.days.size() % 5 ? d.date.toString(QStringLiteral("dd.MM")) : QString());
+        if (r == DataRepresentation::Percentage) {
+            focused.push_back(d.split.focus_pct());
+        } else {
+            focused.push_back(float(d.split.focused_ms) / 3600000.0f);
+            distracted.push_back(float(d.split.distracted_ms) / 3600000.0f);
+        }
+    }
+    ui::Element chart = r == DataRepresentation::Percentage
+        ? ui::Element(themed(ui::widgets::Chart::Kind::Line).labels(std::move(labels)).series(t.focus, std::move(focused)).max(100).value_label([](float v) {
+              return QStringLiteral("%1%").arg(qRound(v));
+          }))
+        : ui::Element(themed(ui::widgets::Chart::Kind::Stacked)
+                          .labels(std::move(labels))
+                          .series(t.focus, std::move(focused))
+                          .series(t.danger, std::move(distracted))
+                          .value_label([](float v) { return QStringLiteral("%1 h").arg(double(v), 0, 'f', 1); }));
+    const QString longest = rep.longest_focus_ms > 0 ? QStringLiteral("Longest focused stretch: %1, from %2")
+                                                           .arg(duration(rep.longest_focus_ms),
+                                                                rep.longest_focus_start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")))
+                                                     : QStringLiteral("No focused stretch yet.");
+    const QString title = rep.range == Range::Today ? QStringLiteral("Today") : QStringLiteral("The last %1").arg(history::to_string(rep.range));
+    return panel(ui::column(heading(title, 18), body(focused_line(rep.range_total, r), 14).color(t.text_secondary), std::move(chart),
+                            body(longest, 14))
+                     .spacing(8));
+}
+
+ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> rows;
+    rows.push_back(heading(QStringLiteral("Sessions"), 18));
+    if (rep.sessions.empty())
+        rows.push_back(body(QStringLiteral("No sessions in this range."), 14).color(t.text_secondary));
+    for (const auto& s : rep.sessions) {
+        const Split split { s.focused_ms, s.distracted_ms };
+        rows.push_back(ui::row(body(s.start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")), 14).width(Length::FillPortion(2)),
+                               body(duration(s.start.msecsTo(s.end)), 14).width(Length::FillPortion(2)),
+                               body(r == DataRepresentation::Percentage ? widgets::format_percent(split.focus_pct()) + QStringLiteral("% focused")
+                                                                        : duration(split.focused_ms) + QStringLiteral(" focused"),
+                                    14)
+                                   .width(Length::FillPortion(3)))
+                           .spacing(10)
+                           .key(std::uint64_t(s.id)));
+    }
+    return panel(ui::column(std::move(rows)).spacing(6));
+}
+
+} // namespace
+
+ui::Element view_inspect(const InspectState& st)
+{
+    const auto& t = styles::THEME();
+    auto range_button = [&](Range r, const char* label) {
+        return small_button(QString::fromUtf8(label), Message(ChangeInspectRange { r }), st.range == r);
+    };
+    ui::Element bar = ui::row(heading(QStringLiteral("Inspect traffic"), 20).color(t.text), ui::horizontal_space(),
+                              range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"), range_button(Range::Month, "30 days"),
+                              action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
+                              action(QStringLiteral("Erase history…"), Message(EraseHistory {})))
+                          .spacing(8)
+                          .align_items(ui::Align::Center);
+    std::vector<ui::Element> parts;
+    parts.push_back(std::move(bar));
+    if (st.confirm_erase)
+        parts.push_back(panel(ui::row(body(QStringLiteral("Erase the whole history? This cannot be undone.")).color(t.text).width(Length::Fill()),
+                                      action(QStringLiteral("Erase"), Message(ConfirmEraseHistory { true })),
+                                      action(QStringLiteral("Cancel"), Message(ConfirmEraseHistory { false })))
+                                  .spacing(10)
+                                  .align_items(ui::Align::Center)));
+    if (!st.report) {
+        const QString why = st.error.isEmpty() ? QStringLiteral("Reading the history…")
+                                               : QStringLiteral("No history to show yet: switch monitoring on, and where your time goes is kept here.");
+        parts.push_back(panel(body(why).color(t.text_secondary).center_x()));
+    } else {
+        parts.push_back(today_panel(*st.report, st.representation));
+        parts.push_back(ui::row(usage_panel(*st.report, st.representation), days_panel(*st.report, st.representation)).spacing(10));
+        parts.push_back(sessions_panel(*st.report, st.representation));
+    }
+    return ui::container(scroller(ui::column(std::move(parts)).spacing(10).padding(ui::Padding(0, 4, 0, 0))))
         .width(Length::Fill())
         .height(Length::Fill())
-        .center_x()
-        .center_y()
+        .padding(15)
         .style(styles::PanelStyle {});
 }
 

@@ -189,7 +189,9 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
     case Tab::Overview:
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation);
         break;
-    case Tab::Inspect: content = views::inspect::view_inspect(); break;
+    case Tab::Inspect:
+        content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase });
+        break;
     case Tab::Notifications: content = views::notifications::view_notifications(notifications); break;
     }
     return ui::container(ui::column(top_bar(), tab_area(), std::move(content), footer()).width(Length::Fill()).spacing(0))

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/widgets/widget.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ui::widgets {
+
+// A small chart painted directly: bars side by side, stacked bars, or a line, over labelled
+// slots, with a value axis from 0 to the largest value (or a given maximum).
+struct Chart {
+    enum class Kind { Bars, Stacked, Line };
+    struct Series {
+        Color color;
+        std::vector<float> values; // one a slot
+        bool operator==(const Series&) const = default;
+    };
+    Kind kind = Kind::Bars;
+    std::vector<QString> labels; // one a slot; an empty one is not drawn
+    std::vector<Series> series;
+    float max = 0;                               // 0: the largest value (or stack)
+    std::function<QString(float)> value_label;   // the axis's numbers; default: as they are
+    Color axis_color = Color::rgba(0.5f, 0.5f, 0.5f, 1);
+    Color label_color = Color::rgba(0.3f, 0.3f, 0.3f, 1);
+    Font font;
+    float label_size = 11;
+};
+
+// Room kept for the labels: the value axis at the left, the slot labels below.
+inline constexpr float CHART_AXIS_WIDTH = 56;
+inline constexpr float CHART_LABEL_HEIGHT = 18;
+
+Node layout(const Chart& c, const Element& e, QSizeF max, const LayoutContext& ctx);
+void paint(const Chart& c, const Node& node, PaintContext& ctx);
+bool same_layout(const Chart& a, const Chart& b);
+bool same_look(const Chart& a, const Chart& b);
+
+// The top of the value axis.
+float chart_top(const Chart& c);
+
+} // namespace ui::widgets
