@@ -213,6 +213,13 @@ else
   check "killed: the stretch is in the file" same "$(rows 'SELECT app, distracted, end_ms - start_ms >= 2000, open FROM intervals')" "terminal|0|1|1"
   last_end=$(rows 'SELECT end_ms FROM intervals')
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+  # The Inspect tab shows the killed run's stretch: today's chart has a bar in the focus colour.
+  xdotool mousemove --window "$win" 512 83 click 1
+  focus_pixels() { import -window "$win" inspect.png 2>/dev/null && convert inspect.png -format %c histogram:info:- | awk '/#1AF280/ {print $1+0; exit}'; }
+  has_bar() { [ "$(focus_pixels)" -gt 200 ] 2>/dev/null; }
+  wait_for 30 has_bar
+  check "restart: the Inspect tab shows the history" has_bar
+  xdotool mousemove --window "$win" 170 83 click 1
   switch_monitoring_on
   wait_for 30 cycles 2
   close_window
@@ -220,6 +227,15 @@ else
   check "restart: the killed stretch ends at its last second" same "$(rows 'SELECT end_ms, open FROM intervals WHERE session = 1')" "$last_end|0"
   check "restart: a second session" same "$(rows 'SELECT COUNT(*), SUM(open) FROM sessions')" "2|0"
   check "restart: nothing on stderr" [ ! -s err.txt ]
+
+  # 3f. A history that cannot be kept: monitoring goes on, and it is said once.
+  touch "$work/not-a-folder"
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal XDG_DATA_HOME="$work/not-a-folder"
+  switch_monitoring_on
+  wait_for 30 cycles 2
+  close_window
+  check "no history: monitoring goes on" cycles 2
+  check "no history: said once on stderr" same "$(grep -c '^History Not Saved: ' err.txt)" 1
 
   # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
   standin=$here/../../platform/linux/osascript
