@@ -136,7 +136,7 @@ struct Harness {
     {
         loop = std::make_unique<MonitorLoop>(
             MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt,
-            stop.get_token(), history);
+            stop.get_token(), [history] { return history; });
     }
 
     std::vector<Notification> notifications()

@@ -119,13 +119,13 @@ SigintSource::~SigintSource()
 // The loop
 
 MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop,
-                         history::Store* history)
+                         std::function<history::Store*()> open_history)
     : m_ch(std::move(channels))
     , m_probes(probes)
     , m_interrupt(interrupt)
     , m_stop(std::move(stop))
     , m_notifier(std::make_shared<channel::Notifier>())
-    , m_history(history)
+    , m_open_history(std::move(open_history))
 {
     m_ch.monitoring.attach(m_notifier);
     m_ch.shutdown.attach(m_notifier);
@@ -187,6 +187,8 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
 
 void MonitorLoop::remember(const history::Observation& seen)
 {
+    if (m_open_history)
+        m_history = std::exchange(m_open_history, nullptr)();
     if (!m_history)
         return;
     // A reset in the dashboard ends the session; what was recorded stays.

@@ -3,7 +3,7 @@
 #include "app/channel.h"
 #include "history/store.h"
 
-#include <future>
+#include <functional>
 #include "gui/models/notification.h"
 #include "utils/error.h"
 #include "utils/stop.h"
@@ -81,9 +81,11 @@ class MonitorLoop {
 public:
     // `stop` is requested together with the shutdown signal: a cycle under way is then abandoned
     // at its next step, without a verdict.
-    // `history`, where given, receives what each cycle saw; it is used on this loop's thread.
+    // `open_history`, where given, is called on this loop's thread when the first cycle has
+    // something to remember, and gives the history that receives what each cycle saw (none:
+    // monitoring goes on without). Opened then, it never races the toolkit's start.
     MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop = {},
-                history::Store* history = nullptr);
+                std::function<history::Store*()> open_history = {});
 
     // Waits and cycles until the interrupt or the shutdown signal; then prints
     // "Monitoring thread stopped".
@@ -111,6 +113,7 @@ private:
     utils::StopToken m_stop;
     std::shared_ptr<channel::Notifier> m_notifier;
     MonitorState m_state;
+    std::function<history::Store*()> m_open_history;
     history::Store* m_history = nullptr;
 };
 
@@ -119,9 +122,6 @@ private:
 std::unique_ptr<Probes> make_system_probes(utils::StopToken stop);
 
 // The monitor thread's body.
-// `history_opened`, where given, is fulfilled once the history has been opened (or found
-// unusable): the GUI waits for it, since loading the database driver and starting the toolkit
-// must not overlap (both take Qt's plugin lock, and a toolkit that fails to start keeps it).
-void monitor_thread_main(MonitorChannels channels, utils::StopToken stop, std::promise<void>* history_opened = nullptr);
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop);
 
 } // namespace app::monitor

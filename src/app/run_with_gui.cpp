@@ -60,25 +60,28 @@ private:
 
 std::unique_ptr<Probes> make_system_probes(utils::StopToken stop) { return std::make_unique<SystemProbes>(std::move(stop)); }
 
-void monitor_thread_main(MonitorChannels channels, utils::StopToken stop, std::promise<void>* history_opened)
+void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
 {
     // Everything the cycle makes (processes, network replies, Bluetooth objects) is served by
     // local event loops on this thread.
     utils::ensure_event_dispatcher();
     std::unique_ptr<Probes> probes = make_system_probes(stop);
     SigintSource interrupt;
-    // The history is opened here, on the thread that writes it. Without it monitoring goes on.
+    // The history is opened on this thread, which writes it, when the first cycle runs: by then
+    // the toolkit has started (loading the database driver while a toolkit fails to start would
+    // wait on Qt's plugin lock for ever). Without it monitoring goes on.
     std::unique_ptr<history::Store> store;
-    QString moved_to;
-    if (auto opened = history::Store::open(history::Store::default_path(), &moved_to))
-        store = std::move(*opened);
-    else
-        notices::raise(notices::Notice::HistoryUnavailable, opened.error().message);
-    if (!moved_to.isEmpty())
-        notices::raise(notices::Notice::HistoryMovedAside, moved_to);
-    if (history_opened)
-        history_opened->set_value();
-    MonitorLoop loop(std::move(channels), *probes, interrupt, stop, store.get());
+    auto open_history = [&store]() -> history::Store* {
+        QString moved_to;
+        if (auto opened = history::Store::open(history::Store::default_path(), &moved_to))
+            store = std::move(*opened);
+        else
+            notices::raise(notices::Notice::HistoryUnavailable, opened.error().message);
+        if (!moved_to.isEmpty())
+            notices::raise(notices::Notice::HistoryMovedAside, moved_to);
+        return store.get();
+    };
+    MonitorLoop loop(std::move(channels), *probes, interrupt, stop, open_history);
     loop.run();
 }
 
@@ -105,18 +108,15 @@ std::expected<void, utils::Error> run_with_gui()
     // this one, not the monitor thread, which makes its event dispatcher as it starts.
     (void)QThread::currentThread();
     std::thread monitor;
-    std::promise<void> history_opened;
     try {
         monitor = std::thread(monitor_thread_main,
                               MonitorChannels { std::move(monitoring_rx), std::move(monitor_notification_tx),
                                                 std::move(monitor_status_tx), std::move(shutdown_rx) },
-                              stop.get_token(), &history_opened);
+                              stop.get_token());
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "failed to spawn the monitor thread: %s\n", e.what());
         std::abort();
     }
-    // Opening takes milliseconds; a file held by another program, at most its busy time.
-    history_opened.get_future().wait_for(std::chrono::seconds(5));
     auto stop_monitor = [&] {
         if (!monitor.joinable())
             return;
