@@ -54,6 +54,19 @@ static void BM_EncodeJpeg(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond);
 
+// A 2880 × 1800 screen as it was sent before the size limit, and as it is sent now.
+static void BM_EncodeLargeScreen(benchmark::State& state)
+{
+    static const QImage large = screen_like(2880, 1800);
+    const int limit = int(state.range(0));
+    for (auto _ : state) {
+        auto jpeg = utils::screenshot::encode_jpeg(utils::screenshot::fit_within(large, limit));
+        benchmark::DoNotOptimize(jpeg);
+    }
+    state.counters["jpeg_bytes"] = double(utils::screenshot::encode_jpeg(utils::screenshot::fit_within(large, limit))->size());
+}
+BENCHMARK(BM_EncodeLargeScreen)->Arg(100000)->Arg(1600)->Unit(benchmark::kMillisecond);
+
 static void BM_BuildRequestBody(benchmark::State& state)
 {
     const QByteArray jpeg = *utils::screenshot::encode_jpeg(screen());

@@ -62,6 +62,42 @@ private slots:
                  QFile::Permissions());
     }
 
+    // A capture larger than the configured longest side is scaled down, keeping its shape.
+    void capture_is_scaled_to_the_longest_side()
+    {
+        OutputCapture out;
+        const QString path = m_dir.filePath("small.jpg");
+        const QScreen* screen = QGuiApplication::screens().first();
+        const QSize full = screen->geometry().size() * screen->devicePixelRatio();
+        const int limit = std::max(full.width(), full.height()) / 2;
+        qputenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE", QByteArray::number(limit));
+        const bool ok = bool(capture_screenshot(path));
+        qunsetenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE");
+        QVERIFY(ok);
+        QCOMPARE(QImageReader(path).size(), full.scaled(QSize(limit, limit), Qt::KeepAspectRatio));
+    }
+
+    void fit_within_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("large screen") << QSize(2880, 1800) << QSize(1600, 1000);
+        QTest::newRow("tall") << QSize(1000, 3000) << QSize(533, 1600);
+        QTest::newRow("at the limit") << QSize(1600, 900) << QSize(1600, 900);
+        QTest::newRow("within") << QSize(1280, 800) << QSize(1280, 800);
+    }
+    void fit_within()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, fitted);
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QImage out = utils::screenshot::fit_within(img, 1600);
+        QCOMPARE(out.size(), fitted);
+        if (fitted == size)
+            QCOMPARE(out.constBits(), img.constBits()); // the very same pixels, not a copy
+    }
+
     void grey_image_is_written_with_three_components()
     {
         QImage grey(8, 8, QImage::Format_Grayscale8);

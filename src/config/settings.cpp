@@ -11,6 +11,13 @@ QString from_environment(const char* variable, const QString& build_default)
     return build_default;
 }
 
+int screenshot_max_side()
+{
+    bool ok = false;
+    const int side = qEnvironmentVariableIntValue("ATTENTIVORE_SCREENSHOT_MAX_SIDE", &ok);
+    return ok && side > 0 ? side : DEFAULT_SCREENSHOT_MAX_SIDE;
+}
+
 QString llm_base_url()
 {
     return from_environment("ATTENTIVORE_LLM_BASE_URL", QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL));

@@ -14,6 +14,11 @@ QString repository_url();
 QString donation_url();
 QString credit_name();
 
+// The longest side, in pixels, of the screenshot sent to the AI check: a larger capture is
+// scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE; 1600 unless that is a positive number).
+inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
+int screenshot_max_side();
+
 // The fallback key of the AI check: from the environment only, never built in.
 std::optional<QString> llm_api_key();
 

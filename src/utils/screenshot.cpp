@@ -1,5 +1,7 @@
 #include "utils/screenshot.h"
 
+#include "config/settings.h"
+
 #include "platform/permissions.h"
 #include "utils/output.h"
 
@@ -127,6 +129,13 @@ std::size_t pending_requests()
     return bridge().pending.size();
 }
 
+QImage fit_within(const QImage& image, int max_side)
+{
+    if (max_side <= 0 || std::max(image.width(), image.height()) <= max_side)
+        return image;
+    return image.scaled(QSize(max_side, max_side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 std::expected<QByteArray, Error> encode_jpeg(const QImage& image)
 {
     // Grey and mono images would be written with one component; RGB gives three.
@@ -180,7 +189,7 @@ std::expected<void, Error> capture_screenshot(const QString& path)
     auto image = grab_on_gui_thread();
     if (!image)
         return std::unexpected(image.error());
-    auto jpeg = encode_jpeg(*image);
+    auto jpeg = encode_jpeg(fit_within(*image, config::settings::screenshot_max_side()));
     if (!jpeg)
         return std::unexpected(jpeg.error());
     if (auto written = write_private_file(path, *jpeg); !written)
