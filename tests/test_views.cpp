@@ -147,6 +147,9 @@ private slots:
         const ui::Element v = overview(3725, 0, true, false);
         QVERIFY(text_el(v, "1h 2m 5s (100.0% of the total)"));
         QVERIFY(text_el(v, "Focus Training"));
+        // A study goal, when set, is the active task.
+        QVERIFY(text_el(views::overview::view_overview({}, false, SessionStats::fresh(), DataRepresentation::Time, "Organic chemistry"),
+                        "Organic chemistry"));
         QVERIFY(text_el(v, "100.0%"));
         QVERIFY(text_el(v, "0.0%"));
         const ui::Element start = overview(0, 0, false, false);

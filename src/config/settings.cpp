@@ -11,6 +11,8 @@ QString from_environment(const char* variable, const QString& build_default)
     return build_default;
 }
 
+QString study_goal() { return qEnvironmentVariable("ATTENTIVORE_STUDY_GOAL").trimmed(); }
+
 int screenshot_max_side()
 {
     bool ok = false;

@@ -19,6 +19,9 @@ QString credit_name();
 inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
 int screenshot_max_side();
 
+// What the student is working on (ATTENTIVORE_STUDY_GOAL; empty: none).
+QString study_goal();
+
 // The fallback key of the AI check: from the environment only, never built in.
 std::optional<QString> llm_api_key();
 

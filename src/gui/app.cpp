@@ -45,6 +45,7 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
     app.monitoring_sender = std::move(flags.monitoring_sender);
     app.status_receiver = std::move(flags.status_receiver);
     app.links = FooterLinks::from_settings();
+    app.study_goal = config::settings::study_goal();
 
     Notification welcome = Notification::make(QStringLiteral("Welcome to Attentivore"),
                                               QStringLiteral("Ready to help you stay focused on what matters."),

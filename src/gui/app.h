@@ -108,6 +108,8 @@ public:
     DataRepresentation data_representation = DataRepresentation::Time;
     Tab active_tab = Tab::Overview;
     FooterLinks links;
+    // What the student is working on (from the settings; empty: none), shown as the active task.
+    QString study_goal;
     // The history views: the range shown, the last report, whether one is being made, and
     // whether the user is being asked to confirm erasing.
     history::Range inspect_range = history::Range::Today;

@@ -41,7 +41,15 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
                                       const std::optional<QString>& body_error = std::nullopt);
 
 // The compact request body for the given JPEG bytes (keys in ascending order at every level).
-QByteArray build_request_body(const QByteArray& jpeg);
+// With a study goal, the prompt gets one more sentence that gives it as quoted data; without
+// one the body is exactly the original.
+QByteArray build_request_body(const QByteArray& jpeg, const QString& goal = {});
+
+// The sentence that tells the judge the student's goal: the goal with control characters
+// removed, white space collapsed, double quotes made single and the length capped, in quotes;
+// empty for a blank goal.
+inline constexpr qsizetype GOAL_MAX_LENGTH = 200;
+QString goal_sentence(const QString& goal);
 
 // Decodes the model's answer text; anything but one JSON object with one boolean
 // "is_schoolwork" member (other members allowed) is an error.

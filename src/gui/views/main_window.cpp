@@ -187,7 +187,7 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
     ui::Element content;
     switch (active_tab) {
     case Tab::Overview:
-        content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation);
+        content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal);
         break;
     case Tab::Inspect:
         content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase });

@@ -40,7 +40,7 @@ ui::Element status_word(bool monitoring, bool distracted)
 } // namespace
 
 ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const app::SessionStats& session,
-                          DataRepresentation data_representation)
+                          DataRepresentation data_representation, const QString& goal)
 {
     using widgets::format_duration;
     const QString focus_time = format_duration(f.focused_secs) + QStringLiteral(" (") + widgets::format_percent(f.focus_pct)
@@ -56,7 +56,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                                           .spacing(10)),
                                                 panel(labelled(QStringLiteral("Session Duration:"),
                                                                heading(format_duration(f.focused_secs + f.distracted_secs), 20))),
-                                                panel(labelled(QStringLiteral("Active Task:"), heading(QStringLiteral("Focus Training"), 20))),
+                                                panel(labelled(QStringLiteral("Active Task:"), heading(goal.isEmpty() ? QStringLiteral("Focus Training") : goal, 20))),
                                                 panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))))
                                          .spacing(10))
                            .width(Length::FillPortion(1))
