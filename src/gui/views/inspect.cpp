@@ -174,12 +174,15 @@ ui::Element view_inspect(const InspectState& st)
     auto range_button = [&](Range r, const char* label) {
         return small_button(QString::fromUtf8(label), Message(ChangeInspectRange { r }), st.range == r);
     };
-    ui::Element bar = ui::row(heading(QStringLiteral("Inspect traffic"), 20).color(t.text), ui::horizontal_space(),
-                              range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"), range_button(Range::Month, "30 days"),
-                              action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
-                              action(QStringLiteral("Erase history…"), Message(EraseHistory {})))
-                          .spacing(8)
-                          .align_items(ui::Align::Center);
+    // The title, then the controls on a line of their own, so both fit down to 640 pixels.
+    ui::Element bar = ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text),
+                                 ui::row(range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"),
+                                         range_button(Range::Month, "30 days"), ui::horizontal_space(),
+                                         action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
+                                         action(QStringLiteral("Erase history…"), Message(EraseHistory {})))
+                                     .spacing(8)
+                                     .align_items(ui::Align::Center))
+                          .spacing(10);
     std::vector<ui::Element> parts;
     parts.push_back(std::move(bar));
     if (st.confirm_erase)
