@@ -1,4 +1,5 @@
 #include "app/notices.h"
+#include "config/settings_file.h"
 #include "gui/app.h"
 #include "support/capture.h"
 
@@ -214,6 +215,28 @@ private slots:
         auto plain = fresh_app();
         plain.update(ToggleMonitoring { true });
         QVERIFY(plain.monitoring);
+    }
+
+    // A settings file that cannot be read is said once at start, with where it was kept.
+    void broken_settings_are_announced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not json");
+        f.close();
+        config::settings_file::reset_for_tests(path);
+        OutputCapture quiet;
+        auto [app, start] = AttentivoreGUI::make(Flags {});
+        QStringList titles;
+        for (Message& m : run_tasks(start))
+            if (auto* add = std::get_if<AddNotification>(&m))
+                titles << add->notification.title + ": " + add->notification.message;
+        config::settings_file::reset_for_tests({});
+        QCOMPARE(titles.size(), 2);
+        QVERIFY(titles[1].startsWith("Settings Not Read: Some settings were not read: the settings file is not valid JSON"));
+        QVERIFY(titles[1].contains("The file was kept as " + path + ".broken-"));
     }
 
     // Export writes the range as CSV into the documents folder and says where; erasing asks

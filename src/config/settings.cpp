@@ -1,4 +1,5 @@
 #include "config/settings.h"
+#include "config/settings_file.h"
 
 #include <QtGlobal>
 
@@ -11,13 +12,18 @@ QString from_environment(const char* variable, const QString& build_default)
     return build_default;
 }
 
-QString study_goal() { return qEnvironmentVariable("ATTENTIVORE_STUDY_GOAL").trimmed(); }
+QString study_goal()
+{
+    if (qEnvironmentVariableIsSet("ATTENTIVORE_STUDY_GOAL"))
+        return qEnvironmentVariable("ATTENTIVORE_STUDY_GOAL").trimmed();
+    return settings_file::current().study_goal;
+}
 
 int screenshot_max_side()
 {
     bool ok = false;
     const int side = qEnvironmentVariableIntValue("ATTENTIVORE_SCREENSHOT_MAX_SIDE", &ok);
-    return ok && side > 0 ? side : DEFAULT_SCREENSHOT_MAX_SIDE;
+    return ok && side > 0 ? side : settings_file::current().screenshot_max_side;
 }
 
 QString llm_base_url()

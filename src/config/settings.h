@@ -15,11 +15,12 @@ QString donation_url();
 QString credit_name();
 
 // The longest side, in pixels, of the screenshot sent to the AI check: a larger capture is
-// scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE; 1600 unless that is a positive number).
-inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
+// scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE when a positive number, else the settings
+// file's, 1600 by default).
 int screenshot_max_side();
 
-// What the student is working on (ATTENTIVORE_STUDY_GOAL; empty: none).
+// What the student is working on (ATTENTIVORE_STUDY_GOAL when set, else the settings file's;
+// empty: none).
 QString study_goal();
 
 // The fallback key of the AI check: from the environment only, never built in.

@@ -5,6 +5,7 @@
 #include "platform/permissions.h"
 
 #include "config/settings.h"
+#include "config/settings_file.h"
 #include "gui/resources.h"
 #include "gui/styles.h"
 #include "utils/output.h"
@@ -50,7 +51,15 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
     Notification welcome = Notification::make(QStringLiteral("Welcome to Attentivore"),
                                               QStringLiteral("Ready to help you stay focused on what matters."),
                                               NotificationType::Info);
-    Command start = Command::batch({ Command::done(StartLoading {}), Command::done(AddNotification { std::move(welcome) }) });
+    std::vector<Command> start_parts { Command::done(StartLoading {}), Command::done(AddNotification { std::move(welcome) }) };
+    // A settings file that could not be used as it is: said once, with what was kept where.
+    if (const auto report = config::settings_file::current_load_report(); !report.problems.isEmpty()) {
+        QString message = QStringLiteral("Some settings were not read: ") + report.problems.join(QStringLiteral("; ")) + QStringLiteral(".");
+        if (!report.moved_to.isEmpty())
+            message += QStringLiteral(" The file was kept as ") + report.moved_to + QStringLiteral("; defaults are used.");
+        start_parts.push_back(Command::done(AddNotification { Notification::make(QStringLiteral("Settings Not Read"), message, NotificationType::Warning) }));
+    }
+    Command start = Command::batch(std::move(start_parts));
     return { std::move(app), std::move(start) };
 }
 

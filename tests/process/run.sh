@@ -39,6 +39,7 @@ same() { [ "$1" = "$2" ] || { echo "got: $1"; echo "expected: $2"; false; }; }
 cd "$work"
 # The history goes to this run's own folder, never the user's.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 history_file="$XDG_DATA_HOME/attentivore/history.sqlite"
 
 start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'

@@ -1,0 +1,131 @@
+// The settings file, against real files in a temporary folder.
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace config::settings_file;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void round_trip_and_private()
+    {
+        const QString path = m_dir.filePath("a/settings.json");
+        Values v;
+        v.study_goal = QStringLiteral("Organic chemistry");
+        v.focus_apps = { "anki" };
+        v.study_sites = { "moodle.example.edu" };
+        v.grace_seconds = 20;
+        v.screenshot_max_side = 1200;
+        QVERIFY(save(path, v));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        const Loaded l = load(path);
+        QCOMPARE(l.values, v);
+        QVERIFY(l.problems.isEmpty());
+    }
+
+    void missing_file_gives_the_defaults()
+    {
+        const Loaded l = load(m_dir.filePath("none.json"));
+        QCOMPARE(l.values, Values {});
+        QVERIFY(l.problems.isEmpty());
+        QCOMPARE(l.values.screenshot_max_side, 1600);
+    }
+
+    void broken_file_is_kept_aside()
+    {
+        const QString path = m_dir.filePath("broken.json");
+        write(path, "{ \"study_goal\": ");
+        const Loaded l = load(path);
+        QCOMPARE(l.values, Values {});
+        QVERIFY(l.moved_to.startsWith(path + ".broken-"));
+        QVERIFY(!QFile::exists(path));
+        QFile kept(l.moved_to);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{ \"study_goal\": "));
+        QCOMPARE(l.problems.size(), 1);
+    }
+
+    void wrong_types_keep_their_defaults_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("goal not a text") << QByteArray("{\"study_goal\": 3, \"grace_seconds\": 5}") << "study_goal";
+        QTest::newRow("list of numbers") << QByteArray("{\"focus_apps\": [1], \"grace_seconds\": 5}") << "focus_apps";
+        QTest::newRow("negative grace") << QByteArray("{\"grace_seconds\": -1, \"study_goal\": \"x\"}") << "grace_seconds";
+        QTest::newRow("fractional side") << QByteArray("{\"screenshot_max_side\": 99.5, \"grace_seconds\": 5}") << "screenshot_max_side";
+    }
+    void wrong_types_keep_their_defaults()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, named);
+        const QString path = m_dir.filePath("typed.json");
+        write(path, json);
+        const Loaded l = load(path);
+        QCOMPARE(l.problems.size(), 1);
+        QVERIFY(l.problems[0].contains(named));
+        QVERIFY(l.moved_to.isEmpty()); // a readable file stays where it is
+        QVERIFY(l.values.grace_seconds == 5 || l.values.study_goal == "x");
+    }
+
+    void unknown_members_survive_a_save()
+    {
+        const QString path = m_dir.filePath("future.json");
+        write(path, "{\"study_goal\": \"a\", \"theme\": \"light\"}");
+        Loaded l = load(path);
+        l.values.study_goal = "b";
+        QVERIFY(save(path, l.values, l.unknown));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(o["theme"].toString(), QStringLiteral("light"));
+        QCOMPARE(o["study_goal"].toString(), QStringLiteral("b"));
+    }
+
+    void the_environment_wins_over_the_file()
+    {
+        const QString path = m_dir.filePath("env.json");
+        write(path, "{\"study_goal\": \"from the file\", \"screenshot_max_side\": 1000}");
+        reset_for_tests(path);
+        qunsetenv("ATTENTIVORE_STUDY_GOAL");
+        qunsetenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE");
+        QCOMPARE(config::settings::study_goal(), QStringLiteral("from the file"));
+        QCOMPARE(config::settings::screenshot_max_side(), 1000);
+        qputenv("ATTENTIVORE_STUDY_GOAL", "from the environment");
+        qputenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE", "800");
+        QCOMPARE(config::settings::study_goal(), QStringLiteral("from the environment"));
+        QCOMPARE(config::settings::screenshot_max_side(), 800);
+        qunsetenv("ATTENTIVORE_STUDY_GOAL");
+        qunsetenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE");
+        // A change is saved and used at once.
+        Values v = current();
+        v.study_goal = "changed";
+        QVERIFY(change(v));
+        QCOMPARE(config::settings::study_goal(), QStringLiteral("changed"));
+        QCOMPARE(load(path).values.study_goal, QStringLiteral("changed"));
+        reset_for_tests({});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "test_settings_file.moc"
