@@ -1,4 +1,5 @@
 #include "app/monitor.h"
+#include "config/settings_file.h"
 #include "app/ble.h"
 #include "support/capture.h"
 #include "support/fake_central.h"
@@ -177,6 +178,47 @@ utils::Error err(const char* m) { return utils::Error(QString::fromUtf8(m)); }
 class TestMonitor : public QObject {
     Q_OBJECT
 private slots:
+    // The student's lists come before the built-in ones and the AI.
+    void the_students_lists_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("distracted");
+        QTest::addColumn<int>("captures");
+        QTest::newRow("always distracting beats the built-in list") << "safari" << "https://www.khanacademy.org/x" << true << 0;
+        QTest::newRow("study site, no AI") << "safari" << "https://sub.example.com/page" << false << 0;
+        QTest::newRow("never screenshot") << "safari" << "https://private.example.org/" << true << 0;
+        QTest::newRow("not on a list goes to the AI") << "safari" << "https://other.org/" << false << 1;
+        QTest::newRow("focus application") << "anki" << "" << false << 0;
+        QTest::newRow("a look-alike host is not below a site") << "safari" << "https://notexample.com/" << false << 1;
+    }
+    void the_students_lists()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, url);
+        QFETCH(bool, distracted);
+        QFETCH(int, captures);
+        QTemporaryDir dir;
+        config::settings_file::Values mine;
+        mine.focus_apps = { "anki" };
+        mine.study_sites = { "example.com" };
+        mine.distracting_sites = { "khanacademy.org" };
+        mine.never_screenshot = { "private.example.org" };
+        QVERIFY(config::settings_file::save(dir.filePath("settings.json"), mine));
+        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { app };
+        h.probes.urls = { url };
+        h.probes.verdicts = { true };
+        h.loop->run_cycle();
+        config::settings_file::reset_for_tests({});
+        QCOMPARE(*h.status_rx.try_recv(), distracted);
+        QCOMPARE(h.probes.screenshot_calls, captures);
+        if (QTest::currentDataTag() == QLatin1String("never screenshot"))
+            QVERIFY(out.out().contains("Not captured: private.example.org is a site never to screenshot; counted as a distraction"));
+    }
+
     // Each cycle is remembered with its application, host, verdict and how it was reached.
     void cycles_are_remembered_in_the_history()
     {

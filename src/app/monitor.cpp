@@ -2,6 +2,7 @@
 #include "app/notices.h"
 
 #include "config/constants.h"
+#include "config/settings_file.h"
 #include "utils/output.h"
 
 #include <QUrl>
@@ -228,6 +229,18 @@ std::optional<QString> url_host(const QString& text)
     return url.host();
 }
 
+// Whether a host is one of the sites or below one of them ("www.moodle.org" is below "moodle.org").
+bool on_sites(const QString& host, const QStringList& sites)
+{
+    if (host.isEmpty())
+        return false;
+    const QString h = host.toLower();
+    for (const QString& site : sites)
+        if (h == site || (h.endsWith(site) && h.size() > site.size() && h[h.size() - site.size() - 1] == QLatin1Char('.')))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void MonitorLoop::run_cycle()
@@ -276,7 +289,18 @@ void MonitorLoop::run_cycle()
                             is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
             host = url_host(*url).value_or(QString());
-            if (is_educational_url(*url)) {
+            // The student's own lists come first: sites that always distract, then study sites,
+            // then sites never to capture; then the built-in list and the AI.
+            const auto mine = config::settings_file::current();
+            if (on_sites(host, mine.distracting_sites)) {
+                reason = history::Reason::Yours;
+            } else if (on_sites(host, mine.study_sites)) {
+                is_distracted = false;
+                reason = history::Reason::Yours;
+            } else if (on_sites(host, mine.never_screenshot)) {
+                print_line(QStringLiteral("Not captured: ") + host + QStringLiteral(" is a site never to screenshot; counted as a distraction"));
+                reason = history::Reason::Yours;
+            } else if (is_educational_url(*url)) {
                 is_distracted = false;
                 reason = history::Reason::EducationalList;
             } else {
@@ -290,6 +314,9 @@ void MonitorLoop::run_cycle()
     } else if (ALLOWED_APPS.contains(QStringView(app))) {
         is_distracted = false;
         reason = history::Reason::AllowedApp;
+    } else if (config::settings_file::current().focus_apps.contains(app)) {
+        is_distracted = false;
+        reason = history::Reason::Yours;
     }
     remember(history::Observation { QDateTime::currentDateTime(), app, host, is_distracted, reason });
 

@@ -59,6 +59,7 @@ QString to_string(Reason reason)
     case Reason::Kept: return QStringLiteral("earlier AI check");
     case Reason::Failure: return QStringLiteral("check failed");
     case Reason::Unlisted: return QStringLiteral("not a focus application");
+    case Reason::Yours: return QStringLiteral("your lists");
     }
     return {};
 }

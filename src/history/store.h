@@ -20,7 +20,8 @@
 namespace history {
 
 // How a verdict was reached.
-enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted };
+// (Stored as numbers: new reasons are added at the end.)
+enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours };
 QString to_string(Reason reason);
 
 // What one monitor cycle saw.
