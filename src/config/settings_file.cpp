@@ -1,5 +1,7 @@
 #include "config/settings_file.h"
 
+#include "utils/move_aside.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -115,9 +117,7 @@ Loaded load(const QString& path)
     file.close();
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Kept, never overwritten: the next save starts a fresh file.
-        const QString aside = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (QFile::rename(path, aside))
-            out.moved_to = aside;
+        out.moved_to = utils::move_aside(path).value_or(QString());
         out.problems << (error.error != QJsonParseError::NoError ? QStringLiteral("the settings file is not valid JSON (%1)").arg(error.errorString())
                                                                   : QStringLiteral("the settings file does not hold a JSON object"));
         return out;

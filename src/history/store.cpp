@@ -1,5 +1,7 @@
 #include "history/store.h"
 
+#include "utils/move_aside.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,7 @@ qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 Problem problem(const QString& what, const QSqlError& e) { return Problem { what + QStringLiteral(": ") + e.text().trimmed() }; }
+Problem write_problem(const QSqlError& e) { return write_problem(e); }
 
 } // namespace
 
@@ -89,7 +92,7 @@ std::expected<void, Problem> Store::exec(const QString& sql)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.exec(sql))
-        return std::unexpected(problem(QStringLiteral("The history file could not be written"), q.lastError()));
+        return std::unexpected(write_problem(q.lastError()));
     return {};
 }
 
@@ -112,23 +115,23 @@ std::expected<void, Problem> Store::prepare()
     // Migrations, each in one transaction with its version.
     for (int v = version; v < SCHEMA_VERSION; ++v) {
         if (!db.transaction())
-            return std::unexpected(problem(QStringLiteral("The history file could not be written"), db.lastError()));
+            return std::unexpected(write_problem(db.lastError()));
         for (const QString& statement : QString::fromLatin1(MIGRATIONS[v]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             if (!q.exec(statement)) {
                 const QSqlError e = q.lastError();
                 db.rollback();
-                return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+                return std::unexpected(write_problem(e));
             }
         }
         q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
         if (!db.commit())
-            return std::unexpected(problem(QStringLiteral("The history file could not be written"), db.lastError()));
+            return std::unexpected(write_problem(db.lastError()));
     }
     // What a run that ended without closing left open (a crash, a kill) ends at its last
     // recorded moment.
     if (!q.exec(QStringLiteral("UPDATE intervals SET open = 0 WHERE open = 1"))
         || !q.exec(QStringLiteral("UPDATE sessions SET open = 0 WHERE open = 1")))
-        return std::unexpected(problem(QStringLiteral("The history file could not be written"), q.lastError()));
+        return std::unexpected(write_problem(q.lastError()));
     return {};
 }
 
@@ -182,14 +185,11 @@ std::expected<std::unique_ptr<Store>, Problem> Store::open(const QString& path, 
         if (!corrupt || attempt > 0)
             return std::unexpected(ready.error());
         // Kept, never deleted: the broken file and its journal move aside, and a fresh one is made.
-        const QString aside = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(path, aside))
+        const auto aside = utils::move_aside(path, { "-wal", "-shm" });
+        if (!aside)
             return std::unexpected(Problem { QStringLiteral("The history file is unreadable and could not be moved aside") });
-        for (const char* suffix : { "-wal", "-shm" })
-            if (QFile::exists(path + QLatin1String(suffix)))
-                QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
         if (moved_to)
-            *moved_to = aside;
+            *moved_to = *aside;
     }
     return std::unexpected(Problem { QStringLiteral("The history file could not be opened") });
 }
@@ -202,7 +202,7 @@ std::expected<void, Problem> Store::record(const Observation& seen)
         db.rollback();
         m_open.reset();
         m_session = 0;
-        return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+        return std::unexpected(write_problem(e));
     };
     const qint64 now = ms(seen.at);
     if (!db.transaction())
@@ -274,24 +274,28 @@ std::expected<void, Problem> Store::close_session(const QDateTime& when)
     if (!ok || !db.commit()) {
         const QSqlError e = q.lastError().isValid() ? q.lastError() : db.lastError();
         db.rollback();
-        return std::unexpected(problem(QStringLiteral("The history file could not be written"), e));
+        return std::unexpected(write_problem(e));
     }
     return {};
+}
+
+QSqlQuery Store::over_range(const char* select, const QDateTime& from, const QDateTime& to) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("WITH clipped AS (SELECT id, session, MAX(start_ms, :from) AS start_ms, MIN(end_ms, :to) AS end_ms, "
+                             "start_ms AS stored_start, distracted, app, host, reason FROM intervals WHERE start_ms < :to AND end_ms > :from) ")
+              + QLatin1String(select));
+    q.bindValue(QStringLiteral(":from"), ms(from));
+    q.bindValue(QStringLiteral(":to"), ms(to));
+    q.exec();
+    return q;
 }
 
 std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& to) const
 {
     std::vector<Interval> out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, session, MAX(start_ms, ?), MIN(end_ms, ?), distracted, app, host, reason FROM intervals "
-                             "WHERE start_ms < ? AND end_ms > ? ORDER BY start_ms, id"));
-    q.addBindValue(ms(from));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
-    if (!q.exec())
-        return out;
+    QSqlQuery q = over_range("SELECT id, session, start_ms, end_ms, distracted, app, host, reason FROM clipped ORDER BY stored_start, id", from, to);
     while (q.next())
         out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
                                  q.value(4).toBool(), q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()) });
@@ -301,15 +305,7 @@ std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& t
 std::vector<Store::Span> Store::spans(const QDateTime& from, const QDateTime& to) const
 {
     std::vector<Span> out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT MAX(start_ms, ?), MIN(end_ms, ?), distracted FROM intervals WHERE start_ms < ? AND end_ms > ? ORDER BY start_ms, id"));
-    q.addBindValue(ms(from));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
-    if (!q.exec())
-        return out;
+    QSqlQuery q = over_range("SELECT start_ms, end_ms, distracted FROM clipped ORDER BY stored_start, id", from, to);
     while (q.next())
         out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toBool() });
     return out;
@@ -317,15 +313,8 @@ std::vector<Store::Span> Store::spans(const QDateTime& from, const QDateTime& to
 
 std::pair<std::int64_t, std::int64_t> Store::totals(const QDateTime& from, const QDateTime& to) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("SELECT distracted, SUM(MIN(end_ms, ?) - MAX(start_ms, ?)) FROM intervals WHERE start_ms < ? AND end_ms > ? GROUP BY distracted"));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
+    QSqlQuery q = over_range("SELECT distracted, SUM(end_ms - start_ms) FROM clipped GROUP BY distracted", from, to);
     std::pair<std::int64_t, std::int64_t> out { 0, 0 };
-    if (!q.exec())
-        return out;
     while (q.next())
         (q.value(0).toBool() ? out.second : out.first) = q.value(1).toLongLong();
     return out;
@@ -353,15 +342,8 @@ std::vector<Session> Store::sessions(const QDateTime& from, const QDateTime& to)
 std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& to, int limit) const
 {
     std::vector<Usage> out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("SELECT app, host, distracted, reason, SUM(MIN(end_ms, ?) - MAX(start_ms, ?)) AS spent FROM intervals "
-                             "WHERE start_ms < ? AND end_ms > ? GROUP BY app, host, distracted, reason"));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
-    q.addBindValue(ms(to));
-    q.addBindValue(ms(from));
-    if (!q.exec())
-        return out;
+    QSqlQuery q = over_range("SELECT app, host, distracted, reason, SUM(end_ms - start_ms) FROM clipped GROUP BY app, host, distracted, reason",
+                             from, to);
     struct Acc {
         Usage u;
         std::map<int, std::int64_t> by_reason;

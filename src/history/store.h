@@ -9,6 +9,7 @@
 // A Store holds its own connection and is used on the thread that opened it.
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QString>
 
 #include <cstdint>
@@ -121,6 +122,8 @@ private:
     Store(QString path, QString connection);
     std::expected<void, Problem> prepare();
     static QString add_connection(const QString& path);
+    // Runs `select` over the table `clipped`: the stretches that overlap [from, to), cut to it.
+    QSqlQuery over_range(const char* select, const QDateTime& from, const QDateTime& to) const;
     std::expected<void, Problem> exec(const QString& sql);
 
     QString m_path;
