@@ -9,17 +9,12 @@ namespace {
 
 bool clips(Kind k) { return k == Kind::Container || k == Kind::Button || k == Kind::Scrollable; }
 
-float clamped_offset(const States& states, const Node& node)
-{
-    return std::clamp(states.offset(node.id), 0.f, widgets::max_offset(node));
-}
-
 // Where the children of an element at `rect` start, and what of them can be seen.
 std::pair<QPointF, QRectF> inside(const Element& e, const Node& n, const QRectF& rect, const QRectF& clip, const States& s)
 {
     QPointF origin = rect.topLeft();
     if (e.kind() == Kind::Scrollable)
-        origin.ry() -= clamped_offset(s, n);
+        origin.ry() -= widgets::offset(n, s);
     return { origin, clips(e.kind()) ? clip & rect : clip };
 }
 
@@ -172,7 +167,7 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
         if (const auto* sc = at.element->as<widgets::Scrollable>()) {
             // On the thumb: held where it was taken. On the track: the thumb's middle jumps to
             // the pointer and is held there.
-            const QRectF thumb = widgets::thumb_rect(*sc, *at.node, clamped_offset(s, *at.node)).translated(at.rect.topLeft());
+            const QRectF thumb = widgets::thumb_rect(*sc, *at.node, widgets::offset(*at.node, s)).translated(at.rect.topLeft());
             WidgetState& st = s.widgets[at.node->id];
             st.grab = float(thumb.contains(event.position) ? event.position.y() - thumb.top() : thumb.height() / 2);
             drag_thumb(r, at, float(event.position.y()));
@@ -212,7 +207,7 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
         // The innermost scrollable that can still move that way takes the wheel.
         const auto chain = scrollables_at(tree, layout, s, event.position);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const float now = clamped_offset(s, *it->node);
+            const float now = widgets::offset(*it->node, s);
             const float next = std::clamp(now - delta, 0.f, widgets::max_offset(*it->node));
             if (next == now)
                 continue;
@@ -257,7 +252,6 @@ namespace {
 // Whether an element, children aside, draws the same in both trees at the same place.
 bool draws_same(const Element& a, const Element& b, const Node& n, const States& s)
 {
-    const Status hover = s.hovered == n.id ? Status::Hovered : Status::Active;
     return std::visit(
         [&](const auto& wa) -> bool {
             using W = std::decay_t<decltype(wa)>;
@@ -266,18 +260,10 @@ bool draws_same(const Element& a, const Element& b, const Node& n, const States&
                 return widgets::same_layout(wa, wb) && widgets::same_look(wa, wb);
             else if constexpr (std::is_same_v<W, widgets::Image>)
                 return widgets::same_layout(wa, wb);
-            else if constexpr (std::is_same_v<W, widgets::Chart>)
+            else if constexpr (requires { widgets::same_look(wa, wb, n.id, s); })
+                return widgets::same_look(wa, wb, n.id, s); // looks that follow the pointer
+            else if constexpr (requires { widgets::same_look(wa, wb); })
                 return widgets::same_look(wa, wb);
-            else if constexpr (std::is_same_v<W, widgets::Container>)
-                return widgets::same_look(wa, wb);
-            else if constexpr (std::is_same_v<W, widgets::Button>) {
-                const bool held = s.pressed == n.id && s.hovered == n.id;
-                const Status status = !wa.message.has_value() ? Status::Disabled : held ? Status::Pressed : hover;
-                return widgets::same_look(wa, wb, status);
-            } else if constexpr (std::is_same_v<W, widgets::Toggler>)
-                return widgets::same_look(wa, wb, hover);
-            else if constexpr (std::is_same_v<W, widgets::Scrollable>)
-                return widgets::same_look(wa, wb, s.pressed == n.id ? Status::Pressed : hover);
             else
                 return true;
         },

@@ -107,6 +107,19 @@ void paint_children(std::span<const Element> children, const Node& node, PaintCo
     ctx.text_color = outer_color;
 }
 
+void paint_children_clipped(std::span<const Element> children, const Node& node, PaintContext& ctx, Color text_color, QPointF shift)
+{
+    const QRectF rect = ctx.rect;
+    const QRectF visible = std::exchange(ctx.visible, ctx.visible & rect);
+    ctx.painter.save();
+    ctx.painter.setClipRect(rect, Qt::IntersectClip);
+    ctx.rect = rect.translated(shift);
+    paint_children(children, node, ctx, text_color);
+    ctx.painter.restore();
+    ctx.rect = rect;
+    ctx.visible = visible;
+}
+
 void paint(QPainter& painter, const Element& root, const Node& layout, const States& states, const TextMeasurer& measurer,
            const RenderSettings& settings)
 {

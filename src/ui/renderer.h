@@ -28,6 +28,9 @@ void paint(QPainter& painter, const Element& root, const Node& layout, const Sta
 
 // Paints the children of the element at ctx.rect, with `text_color` for the texts in them.
 void paint_children(std::span<const Element> children, const Node& node, PaintContext& ctx, Color text_color);
+// The same, cut to ctx.rect (what overflows is not drawn), the children moved by `shift`.
+void paint_children_clipped(std::span<const Element> children, const Node& node, PaintContext& ctx, Color text_color,
+                            QPointF shift = {});
 
 // A box with an optional background and border; rounded corners are anti-aliased.
 void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float radius, float border_width,

@@ -16,8 +16,9 @@ struct Button {
 Node layout(const Button& b, const Element& e, QSizeF max, const LayoutContext& ctx);
 void paint(const Button& b, const Node& node, PaintContext& ctx);
 bool same_layout(const Button& a, const Button& b);
-bool same_look(const Button& a, const Button& b, Status status);
-Status status(const Button& b, Id id, const PaintContext& ctx);
+// Whether the button draws alike in both trees, in the status the states give it.
+bool same_look(const Button& a, const Button& b, Id id, const States& states);
+Status status(const Button& b, Id id, const States& states);
 ButtonAppearance appearance(const Button& b, Status status);
 std::optional<std::any> on_click(const Button& b);
 

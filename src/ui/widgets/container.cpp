@@ -35,12 +35,7 @@ void paint(const Container& c, const Node& node, PaintContext& ctx)
         text_color = a.text_color.value_or(text_color);
     }
     // What overflows (a word wider than its box) is cut at the container's edge.
-    ctx.painter.save();
-    ctx.painter.setClipRect(ctx.rect, Qt::IntersectClip);
-    const QRectF visible = std::exchange(ctx.visible, ctx.visible & ctx.rect);
-    paint_children(c.children, node, ctx, text_color);
-    ctx.visible = visible;
-    ctx.painter.restore();
+    paint_children_clipped(c.children, node, ctx, text_color);
 }
 
 bool same_layout(const Container& a, const Container& b)

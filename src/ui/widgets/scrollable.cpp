@@ -2,6 +2,7 @@
 
 #include "ui/layout.h"
 #include "ui/renderer.h"
+#include "ui/state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,31 +82,32 @@ void paint(const Scrollable& s, const Node& node, PaintContext& ctx)
 {
     QPainter& p = ctx.painter;
     const QRectF viewport = ctx.rect;
-    const float offset = std::clamp(ctx.states.offset(node.id), 0.f, max_offset(node));
-    p.save();
-    p.setClipRect(viewport, Qt::IntersectClip);
-    const QRectF visible = std::exchange(ctx.visible, ctx.visible & viewport);
+    const float moved = offset(node, ctx.states);
     // The content is painted moved up by the offset.
-    ctx.rect = viewport.translated(0, -offset);
-    paint_children(s.children, node, ctx, ctx.text_color);
-    ctx.rect = viewport;
-    ctx.visible = visible;
-    p.restore();
+    paint_children_clipped(s.children, node, ctx, ctx.text_color, QPointF(0, -moved));
 
     const QRectF track = track_rect(s, node);
     if (track.isEmpty())
         return;
-    const Status status = ctx.states.pressed == node.id ? Status::Pressed
-        : ctx.states.hovered == node.id                  ? Status::Hovered
-                                                         : Status::Active;
-    const ScrollableAppearance a = appearance(s, status);
+    const ScrollableAppearance a = appearance(s, status(s, node.id, ctx.states));
     const QPointF at = viewport.topLeft();
     fill_box(p, track.translated(at), a.track, a.border_radius, 0, Color::transparent());
-    fill_box(p, thumb_rect(s, node, offset).translated(at), a.thumb, a.border_radius, 0, Color::transparent());
+    fill_box(p, thumb_rect(s, node, moved).translated(at), a.thumb, a.border_radius, 0, Color::transparent());
 }
 
 bool same_layout(const Scrollable&, const Scrollable&) { return true; }
 
-bool same_look(const Scrollable& a, const Scrollable& b, Status s) { return appearance(a, s) == appearance(b, s); }
+Status status(const Scrollable&, Id id, const States& states)
+{
+    return states.pressed == id ? Status::Pressed : states.hovered == id ? Status::Hovered : Status::Active;
+}
+
+float offset(const Node& node, const States& states) { return std::clamp(states.offset(node.id), 0.f, max_offset(node)); }
+
+bool same_look(const Scrollable& a, const Scrollable& b, Id id, const States& states)
+{
+    const Status s = status(a, id, states);
+    return appearance(a, s) == appearance(b, s);
+}
 
 } // namespace ui::widgets

@@ -22,7 +22,11 @@ inline constexpr float BAR_ROOM = 10;
 Node layout(const Scrollable& s, const Element& e, QSizeF max, const LayoutContext& ctx);
 void paint(const Scrollable& s, const Node& node, PaintContext& ctx);
 bool same_layout(const Scrollable& a, const Scrollable& b);
-bool same_look(const Scrollable& a, const Scrollable& b, Status status);
+bool same_look(const Scrollable& a, const Scrollable& b, Id id, const States& states);
+// Pressed while its thumb is dragged, hovered while the pointer is over its bar.
+Status status(const Scrollable& s, Id id, const States& states);
+// How far the content is scrolled: the kept offset, within what the content allows now.
+float offset(const Node& node, const States& states);
 
 // How far the content can move: its height less the viewport's, never below 0.
 float max_offset(const Node& node);

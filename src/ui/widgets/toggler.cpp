@@ -2,6 +2,7 @@
 
 #include "ui/layout.h"
 #include "ui/renderer.h"
+#include "ui/state.h"
 
 namespace ui::widgets {
 
@@ -21,8 +22,7 @@ TogglerAppearance appearance(const Toggler& t, Status status)
 
 void paint(const Toggler& t, const Node& node, PaintContext& ctx)
 {
-    const Status status = ctx.states.hovered == node.id ? Status::Hovered : Status::Active;
-    const TogglerAppearance a = appearance(t, status);
+    const TogglerAppearance a = appearance(t, status(t, node.id, ctx.states));
     QPainter& p = ctx.painter;
     const QRectF& rect = ctx.rect;
     const float size = t.size;
@@ -41,7 +41,13 @@ void paint(const Toggler& t, const Node& node, PaintContext& ctx)
 
 bool same_layout(const Toggler& a, const Toggler& b) { return a.size == b.size; }
 
-bool same_look(const Toggler& a, const Toggler& b, Status s) { return a.is_on == b.is_on && appearance(a, s) == appearance(b, s); }
+Status status(const Toggler&, Id id, const States& states) { return states.hovered == id ? Status::Hovered : Status::Active; }
+
+bool same_look(const Toggler& a, const Toggler& b, Id id, const States& states)
+{
+    const Status s = status(a, id, states);
+    return a.is_on == b.is_on && appearance(a, s) == appearance(b, s);
+}
 
 std::optional<std::any> on_click(const Toggler& t)
 {

@@ -17,7 +17,8 @@ struct Toggler {
 Node layout(const Toggler& t, const Element& e, QSizeF max, const LayoutContext& ctx);
 void paint(const Toggler& t, const Node& node, PaintContext& ctx);
 bool same_layout(const Toggler& a, const Toggler& b);
-bool same_look(const Toggler& a, const Toggler& b, Status status);
+bool same_look(const Toggler& a, const Toggler& b, Id id, const States& states);
+Status status(const Toggler& t, Id id, const States& states);
 std::optional<std::any> on_click(const Toggler& t);
 
 } // namespace ui::widgets

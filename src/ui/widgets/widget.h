@@ -21,5 +21,6 @@ struct Node;
 struct LayoutContext;
 struct PaintContext;
 struct WidgetState;
+struct States;
 
 } // namespace ui
