@@ -217,6 +217,27 @@ private slots:
         QCOMPARE(open_at(path)->interval_count(), 1);
     }
 
+    // A write that cannot be made (another program holds the file) is a problem, not a crash.
+    void a_write_that_fails_is_a_problem()
+    {
+        const QString path = fresh_path();
+        auto store = open_at(path);
+        QVERIFY(store->record({ t0(), "xcode", {}, false, Reason::AllowedApp }));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "writer");
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+            const auto written = store->record({ t0().addSecs(1), "xcode", {}, false, Reason::AllowedApp });
+            QVERIFY(!written);
+            QVERIFY(written.error().message.startsWith("The history file could not be written: "));
+            q.exec("ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("writer");
+    }
+
     void csv_quoting_data()
     {
         QTest::addColumn<QString>("app");

@@ -49,7 +49,7 @@ qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 Problem problem(const QString& what, const QSqlError& e) { return Problem { what + QStringLiteral(": ") + e.text().trimmed() }; }
-Problem write_problem(const QSqlError& e) { return write_problem(e); }
+Problem write_problem(const QSqlError& e) { return problem(QStringLiteral("The history file could not be written"), e); }
 
 } // namespace
 
