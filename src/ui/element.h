@@ -13,6 +13,7 @@
 #include "ui/widgets/scrollable.h"
 #include "ui/widgets/space.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/text_input.h"
 #include "ui/widgets/toggler.h"
 
 #include <concepts>
@@ -25,7 +26,7 @@
 namespace ui {
 
 // The closed set of kinds, in the order of Element::Data's alternatives.
-enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler, Scrollable, Chart };
+enum class Kind { Column, Row, Container, Space, Text, Button, Image, Toggler, Scrollable, Chart, TextInput };
 
 // A type that widgets may carry as their message: an application declares its message type
 // with `template<> struct ui::is_message<Msg> : std::true_type {};`. A widget given anything
@@ -38,7 +39,7 @@ concept MessageType = is_message<std::remove_cvref_t<M>>::value;
 class Element {
 public:
     using Data = std::variant<widgets::Column, widgets::Row, widgets::Container, widgets::Space, widgets::Text, widgets::Button,
-                              widgets::Image, widgets::Toggler, widgets::Scrollable, widgets::Chart>;
+                              widgets::Image, widgets::Toggler, widgets::Scrollable, widgets::Chart, widgets::TextInput>;
 
     Element() = default;
     explicit Element(Data data) : m_data(std::move(data)) { infer_from_children(); }
@@ -186,6 +187,22 @@ public:
     ChartBuilder font(Font f) && { data().font = std::move(f); return self(); }
 };
 
+class TextInputBuilder : public Builder<TextInputBuilder, widgets::TextInput> {
+public:
+    TextInputBuilder(QString placeholder, QString value, std::function<std::any(QString)> on_input)
+        : Builder(widgets::TextInput { .value = std::move(value), .placeholder = std::move(placeholder), .on_input = std::move(on_input) })
+    {
+        m_e.set_width(Length::Fill());
+    }
+    TextInputBuilder size(float s) && { data().size = s; return self(); }
+    TextInputBuilder font(Font f) && { data().font = std::move(f); return self(); }
+    TextInputBuilder padding(Padding p) && { data().padding = p; return self(); }
+    TextInputBuilder secure(bool on) && { data().secure = on; return self(); }
+    TextInputBuilder style(TextInputStyle s) && { data().style = std::move(s); return self(); }
+    template<MessageType Msg>
+    TextInputBuilder on_submit(Msg m) && { data().on_submit = std::move(m); return self(); }
+};
+
 namespace detail {
 template<class... C>
 std::vector<Element> children_of(C&&... children)
@@ -232,6 +249,20 @@ template<MessageType Msg, class F>
 TogglerBuilder toggler(bool is_on, F&& make_message)
 {
     return TogglerBuilder(is_on, [f = std::forward<F>(make_message)](bool on) -> std::any { return Msg(f(on)); });
+}
+
+// A one-line field showing `value`; each edit becomes the application's message.
+template<MessageType Msg, class F>
+    requires std::convertible_to<std::invoke_result_t<F, QString>, Msg>
+TextInputBuilder text_input(QString placeholder, QString value, F&& make_message)
+{
+    return TextInputBuilder(std::move(placeholder), std::move(value),
+                            [f = std::forward<F>(make_message)](QString v) -> std::any { return Msg(f(std::move(v))); });
+}
+// A field that shows its value and cannot be edited.
+inline TextInputBuilder read_only_text_input(QString placeholder, QString value)
+{
+    return TextInputBuilder(std::move(placeholder), std::move(value), {});
 }
 
 // Visits every element with its path (the child indices from the root).

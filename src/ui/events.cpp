@@ -40,7 +40,7 @@ void hit_rec(const Element& e, const Node& n, QPointF origin, const QRectF& clip
     const QRectF rect(origin + n.rect.topLeft(), n.rect.size());
     if (!(rect & clip).contains(point))
         return;
-    if (e.kind() == Kind::Button || e.kind() == Kind::Toggler)
+    if (e.kind() == Kind::Button || e.kind() == Kind::Toggler || e.kind() == Kind::TextInput)
         found = n.id;
     const auto [child_origin, child_clip] = inside(e, n, rect, clip, s);
     const auto children = e.children();
@@ -106,7 +106,96 @@ void drag_thumb(Routed& r, const Located& at, float pointer_y)
     }
 }
 
+// Gives the keyboard to `id` (or to nobody), repainting the field that loses it and the one
+// that gets it. A composition left unfinished in the field that loses it is dropped.
+void focus(Routed& r, const Element& tree, const Node& layout, std::optional<Id> id)
+{
+    States& s = r.states;
+    if (s.focused == id)
+        return;
+    if (s.focused) {
+        if (auto it = s.widgets.find(*s.focused); it != s.widgets.end())
+            it->second.preedit.clear();
+        add_widget(r.damage, tree, layout, s, s.focused);
+    }
+    s.focused = id;
+    add_widget(r.damage, tree, layout, s, id);
+}
+
+// Applies an edit of the focused field: its state, its messages, the clipboard and the focus.
+void apply(Routed& r, const Element& tree, const Node& layout, const Located& at, widgets::Edit edit)
+{
+    const auto& field = *at.element->as<widgets::TextInput>();
+    WidgetState& st = r.states.widgets[at.node->id];
+    if (!(st == edit.state)) {
+        st = std::move(edit.state);
+        add(r.damage, at.visible);
+    }
+    if (edit.value && field.on_input) {
+        r.messages.push_back(field.on_input(*edit.value));
+        add(r.damage, at.visible);
+    }
+    if (edit.submit && field.on_submit.has_value())
+        r.messages.push_back(field.on_submit);
+    if (edit.copied)
+        r.copied = std::move(edit.copied);
+    if (edit.release)
+        focus(r, tree, layout, std::nullopt);
+    if (edit.focus_step != 0) {
+        const auto order = focus_order(tree, layout);
+        const auto it = std::find(order.begin(), order.end(), at.node->id);
+        if (it != order.end() && !order.empty()) {
+            const auto here = it - order.begin();
+            const auto n = std::ptrdiff_t(order.size());
+            const Id next = order[size_t(((here + edit.focus_step) % n + n) % n)];
+            focus(r, tree, layout, next);
+            // Arriving by Tab selects the whole value, as fields do.
+            WidgetState& ns = r.states.widgets[next];
+            const auto* e = locate(tree, layout, r.states, next).element;
+            ns.anchor = 0;
+            ns.cursor = e ? int(e->as<widgets::TextInput>()->value.size()) : 0;
+        }
+    }
+}
+
+// The focused text input, if it is still in the tree.
+Located focused_field(const Element& tree, const Node& layout, const States& s)
+{
+    if (!s.focused)
+        return {};
+    Located at = locate(tree, layout, s, *s.focused);
+    if (!at.element || at.element->kind() != Kind::TextInput)
+        return {};
+    return at;
+}
+
+// Puts the caret of a text input where the pointer is.
+void place_caret(Routed& r, const Located& at, QPointF point, const TextMeasurer* measurer, bool select)
+{
+    const auto& field = *at.element->as<widgets::TextInput>();
+    WidgetState& st = r.states.widgets[at.node->id];
+    const WidgetState before = st;
+    st.cursor = measurer ? widgets::index_at(field, st, float(point.x() - at.rect.left()), float(at.rect.width()), *measurer)
+                         : int(field.value.size());
+    if (!select)
+        st.anchor = st.cursor;
+    if (!(st == before))
+        add(r.damage, at.visible);
+}
+
 } // namespace
+
+std::vector<Id> focus_order(const Element& tree, const Node& layout)
+{
+    std::vector<Id> out;
+    auto f = [&](const Element& e, const Node& n, const QRectF&, const QRectF&) {
+        if (const auto* t = e.as<widgets::TextInput>(); t && t->on_input)
+            out.push_back(n.id);
+        return true;
+    };
+    walk(tree, layout, QPointF(0, 0), everywhere, States {}, f);
+    return out;
+}
 
 std::optional<Id> hit_test(const Element& tree, const Node& layout, const States& states, QPointF point)
 {
@@ -131,9 +220,9 @@ Located locate(const Element& tree, const Node& layout, const States& states, Id
     return out;
 }
 
-Routed route(const Event& event, const Element& tree, const Node& layout, States states)
+Routed route(const Event& event, const Element& tree, const Node& layout, States states, const TextMeasurer* measurer)
 {
-    Routed r { std::move(states), {}, {} };
+    Routed r { std::move(states), {}, {}, {} };
     States& s = r.states;
     switch (event.type) {
     case Event::Type::Leave:
@@ -146,6 +235,8 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
             const Located at = locate(tree, layout, s, *s.pressed);
             if (at.element && at.element->kind() == Kind::Scrollable)
                 drag_thumb(r, at, float(event.position.y()));
+            else if (at.element && at.element->kind() == Kind::TextInput)
+                place_caret(r, at, event.position, measurer, true); // selecting by dragging
         }
         rehover(r, tree, layout);
         break;
@@ -155,11 +246,19 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
         rehover(r, tree, layout);
         add_widget(r.damage, tree, layout, s, s.pressed);
         s.pressed.reset();
-        if (!s.hovered)
-            break;
-        const Located at = locate(tree, layout, s, *s.hovered);
+        const Located at = s.hovered ? locate(tree, layout, s, *s.hovered) : Located {};
+        // A press anywhere but on an editable field takes the keyboard from the field that has it.
+        const auto* field = at.element ? at.element->as<widgets::TextInput>() : nullptr;
+        focus(r, tree, layout, field && field->on_input ? s.hovered : std::nullopt);
         if (!at.element)
             break;
+        if (field) {
+            if (field->on_input) {
+                s.pressed = s.hovered;
+                place_caret(r, at, event.position, measurer, false);
+            }
+            break;
+        }
         if (const auto* b = at.element->as<widgets::Button>(); b && !b->message.has_value())
             break; // a button without a message ignores the mouse
         s.pressed = s.hovered;
@@ -182,6 +281,8 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
             add(r.damage, at.visible);
             if (at.element && at.element->kind() == Kind::Scrollable) {
                 s.widgets[*pressed].grab.reset();
+            } else if (at.element && at.element->kind() == Kind::TextInput) {
+                // The caret stays where the press (or the drag) left it.
             } else if (at.element && hit_test(tree, layout, s, event.position) == pressed) {
                 // A press counts when it is released over the same widget, whatever was rebuilt
                 // in between: the same widget by id, not whatever now stands where it stood.
@@ -216,6 +317,18 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
             break;
         }
         rehover(r, tree, layout);
+        break;
+    }
+    case Event::Type::Key:
+    case Event::Type::Compose: {
+        const Located at = focused_field(tree, layout, s);
+        if (!at.element)
+            break;
+        const auto& field = *at.element->as<widgets::TextInput>();
+        WidgetState st = s.widgets[at.node->id];
+        apply(r, tree, layout, at,
+              event.type == Event::Type::Key ? widgets::edit(field, std::move(st), event.key)
+                                             : widgets::compose(field, std::move(st), event.composition));
         break;
     }
     }
@@ -308,6 +421,14 @@ States prune(const Element& tree, const Node& layout, States states, std::vector
     std::unordered_set<Id> seen;
     auto f = [&](const Element& e, const Node& n, const QRectF& rect, const QRectF& clip) {
         seen.insert(n.id);
+        if (const auto* t = e.as<widgets::TextInput>()) {
+            // The application may have given the field another value than the edit made.
+            if (auto it = states.widgets.find(n.id); it != states.widgets.end()) {
+                const int size = int(t->value.size());
+                it->second.cursor = std::clamp(it->second.cursor, 0, size);
+                it->second.anchor = std::clamp(it->second.anchor, 0, size);
+            }
+        }
         if (e.kind() == Kind::Scrollable) {
             auto it = states.widgets.find(n.id);
             if (it != states.widgets.end()) {
@@ -327,6 +448,8 @@ States prune(const Element& tree, const Node& layout, States states, std::vector
         states.hovered.reset();
     if (states.pressed && !seen.contains(*states.pressed))
         states.pressed.reset();
+    if (states.focused && !seen.contains(*states.focused))
+        states.focused.reset();
     return states;
 }
 

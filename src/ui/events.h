@@ -16,22 +16,30 @@
 
 namespace ui {
 
-// The left mouse button, the pointer and the wheel.
+// The left mouse button, the pointer, the wheel, and the keyboard and input method for the
+// text input that has the keyboard.
 struct Event {
-    enum class Type { Move, Press, Release, Wheel, Leave };
+    enum class Type { Move, Press, Release, Wheel, Leave, Key, Compose };
     Type type = Type::Move;
     QPointF position;
     QPointF pixel_delta; // wheel: exact pixels where the device gives them (touchpads)
     QPoint angle_delta;  // wheel: eighths of a degree; 120 is one notch
+    KeyInput key;
+    Composition composition;
 };
 
 struct Routed {
     States states;
     std::vector<std::any> messages; // in the order they were emitted
     std::vector<QRectF> damage;     // window rectangles to repaint
+    std::optional<QString> copied;  // text for the clipboard
 };
 
-Routed route(const Event& event, const Element& tree, const Node& layout, States states);
+// `measurer` places the caret where a text input is clicked (without one, at the end).
+Routed route(const Event& event, const Element& tree, const Node& layout, States states, const TextMeasurer* measurer = nullptr);
+
+// The text inputs that take the keyboard, in the order Tab visits them.
+std::vector<Id> focus_order(const Element& tree, const Node& layout);
 
 // The topmost widget at `point` that takes the mouse: a button, a toggler, or a scrollable's
 // bar. Scrolling is applied and what a viewport hides is not hit.

@@ -35,6 +35,18 @@ ScrollableAppearance default_scrollable_appearance(Status status)
     return a;
 }
 
+TextInputAppearance default_text_input_appearance(Status status, bool focused)
+{
+    TextInputAppearance a;
+    if (focused)
+        a.border_color = Color::rgba(0.36f, 0.49f, 0.86f, 1);
+    else if (status == Status::Hovered)
+        a.border_color = Color::rgba(0, 0, 0, 0.5f);
+    if (status == Status::Disabled)
+        a.text_color = a.text_color.with_alpha(0.5f);
+    return a;
+}
+
 QFont qfont(const Font& font, float size)
 {
     QFont f;

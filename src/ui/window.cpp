@@ -1,6 +1,10 @@
 #include "ui/window.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -140,12 +144,152 @@ void HostWindow::resizeEvent(QResizeEvent*)
 
 void HostWindow::deliver(const Event& event)
 {
-    Routed r = route(event, m_tree, m_layout, std::move(m_states));
+    const std::optional<Id> focused_before = m_states.focused;
+    const WidgetState caret_before = focused_before ? m_states.widgets[*focused_before] : WidgetState {};
+    Routed r = route(event, m_tree, m_layout, std::move(m_states), &m_measurer);
     m_states = std::move(r.states);
     repaint_rects(r.damage);
+    if (r.copied)
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(*r.copied);
     if (on_message)
         for (std::any& m : r.messages)
             on_message(std::move(m));
+    // Tell the input method when the field or its caret changed.
+    if (QInputMethod* im = QGuiApplication::inputMethod()) {
+        if (m_states.focused != focused_before) {
+            im->reset();
+            im->update(Qt::ImQueryAll);
+        } else if (m_states.focused && !(m_states.widgets[*m_states.focused] == caret_before)) {
+            im->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImSurroundingText);
+        }
+    }
+}
+
+namespace {
+
+// The edit a key asks for, where it asks for one: the platform's shortcuts first, then the
+// keys of a field, then typed text.
+std::optional<KeyInput> key_input(QKeyEvent* e)
+{
+    using SK = QKeySequence::StandardKey;
+    struct Shortcut {
+        SK key;
+        EditKey edit;
+        bool select;
+    };
+    static constexpr Shortcut shortcuts[] = {
+        { SK::SelectAll, EditKey::SelectAll, false },
+        { SK::Copy, EditKey::Copy, false },
+        { SK::Cut, EditKey::Cut, false },
+        { SK::Paste, EditKey::Paste, false },
+        { SK::DeleteStartOfWord, EditKey::DeleteWordBack, false },
+        { SK::DeleteEndOfWord, EditKey::DeleteWordForward, false },
+        { SK::MoveToPreviousWord, EditKey::WordLeft, false },
+        { SK::MoveToNextWord, EditKey::WordRight, false },
+        { SK::SelectPreviousWord, EditKey::WordLeft, true },
+        { SK::SelectNextWord, EditKey::WordRight, true },
+        { SK::MoveToPreviousChar, EditKey::Left, false },
+        { SK::MoveToNextChar, EditKey::Right, false },
+        { SK::SelectPreviousChar, EditKey::Left, true },
+        { SK::SelectNextChar, EditKey::Right, true },
+        { SK::MoveToStartOfLine, EditKey::Home, false },
+        { SK::MoveToEndOfLine, EditKey::End, false },
+        { SK::MoveToStartOfBlock, EditKey::Home, false },
+        { SK::MoveToEndOfBlock, EditKey::End, false },
+        { SK::MoveToStartOfDocument, EditKey::Home, false },
+        { SK::MoveToEndOfDocument, EditKey::End, false },
+        { SK::SelectStartOfLine, EditKey::Home, true },
+        { SK::SelectEndOfLine, EditKey::End, true },
+        { SK::SelectStartOfBlock, EditKey::Home, true },
+        { SK::SelectEndOfBlock, EditKey::End, true },
+        { SK::SelectStartOfDocument, EditKey::Home, true },
+        { SK::SelectEndOfDocument, EditKey::End, true },
+        { SK::Delete, EditKey::Delete, false },
+    };
+    for (const Shortcut& s : shortcuts)
+        if (e->matches(s.key)) {
+            KeyInput k { s.edit, s.select, {} };
+            if (s.edit == EditKey::Paste)
+                if (const QClipboard* clipboard = QGuiApplication::clipboard())
+                    k.text = clipboard->text();
+            return k;
+        }
+    switch (e->key()) {
+    case Qt::Key_Backspace: return KeyInput { EditKey::Backspace };
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return KeyInput { EditKey::Submit };
+    case Qt::Key_Escape: return KeyInput { EditKey::Escape };
+    case Qt::Key_Tab: return KeyInput { EditKey::FocusNext };
+    case Qt::Key_Backtab: return KeyInput { EditKey::FocusPrevious };
+    default: break;
+    }
+    const QString text = e->text();
+    // Text typed with the command keys held is a shortcut of somebody else's.
+    if (text.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || !text.front().isPrint())
+        return std::nullopt;
+    return KeyInput { EditKey::Insert, false, text };
+}
+
+} // namespace
+
+void HostWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_states.focused) {
+        event->ignore();
+        return;
+    }
+    const std::optional<KeyInput> k = key_input(event);
+    if (!k) {
+        event->ignore();
+        return;
+    }
+    Event e { Event::Type::Key };
+    e.key = *k;
+    deliver(e);
+    event->accept();
+}
+
+void HostWindow::answer_input_method(QInputMethodQueryEvent* query) const
+{
+    Located at;
+    if (m_states.focused)
+        at = locate(m_tree, m_layout, m_states, *m_states.focused);
+    const auto* field = at.element ? at.element->as<widgets::TextInput>() : nullptr;
+    if (!field || !field->on_input) {
+        query->setValue(Qt::ImEnabled, false);
+        query->accept();
+        return;
+    }
+    const auto it = m_states.widgets.find(*m_states.focused);
+    const WidgetState st = it == m_states.widgets.end() ? WidgetState {} : it->second;
+    const Qt::InputMethodQueries queries = query->queries();
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto q = Qt::InputMethodQuery(1 << bit);
+        if (!(queries & q))
+            continue;
+        switch (q) {
+        case Qt::ImEnabled: query->setValue(q, true); break;
+        case Qt::ImHints:
+            query->setValue(q, int(field->secure ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
+                                                 : Qt::ImhNone));
+            break;
+        case Qt::ImCursorRectangle:
+            query->setValue(q, widgets::caret_rect(*field, st, at.rect.size(), m_measurer).translated(at.rect.topLeft()).toAlignedRect());
+            break;
+        case Qt::ImFont: query->setValue(q, qfont(field->font, field->size)); break;
+        // A secret's text is not told to anyone.
+        case Qt::ImSurroundingText: query->setValue(q, field->secure ? QString() : field->value); break;
+        case Qt::ImCursorPosition: query->setValue(q, field->secure ? 0 : st.cursor); break;
+        case Qt::ImAnchorPosition: query->setValue(q, field->secure ? 0 : st.anchor); break;
+        case Qt::ImCurrentSelection:
+            query->setValue(q, field->secure ? QString() : field->value.mid(std::min(st.cursor, st.anchor), std::abs(st.cursor - st.anchor)));
+            break;
+        case Qt::ImMaximumTextLength: query->setValue(q, QVariant()); break;
+        default: break;
+        }
+    }
+    query->accept();
 }
 
 void HostWindow::mouseMoveEvent(QMouseEvent* event) { deliver(Event { Event::Type::Move, event->position(), {}, {} }); }
@@ -170,8 +314,26 @@ void HostWindow::wheelEvent(QWheelEvent* event)
 
 bool HostWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Leave)
-        deliver(Event { Event::Type::Leave, {}, {}, {} });
+    switch (event->type()) {
+    case QEvent::Leave: deliver(Event { Event::Type::Leave }); break;
+    case QEvent::InputMethodQuery: answer_input_method(static_cast<QInputMethodQueryEvent*>(event)); return true;
+    case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        Event e { Event::Type::Compose };
+        e.composition.commit = im->commitString();
+        e.composition.preedit = im->preeditString();
+        e.composition.preedit_cursor = int(im->preeditString().size());
+        for (const QInputMethodEvent::Attribute& a : im->attributes())
+            if (a.type == QInputMethodEvent::Cursor)
+                e.composition.preedit_cursor = a.start;
+        e.composition.replace_start = im->replacementStart();
+        e.composition.replace_length = im->replacementLength();
+        deliver(e);
+        event->accept();
+        return true;
+    }
+    default: break;
+    }
     return QRasterWindow::event(event);
 }
 

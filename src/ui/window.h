@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QRasterWindow>
 
+class QInputMethodQueryEvent;
+
 #include <any>
 #include <functional>
 #include <map>
@@ -54,7 +56,8 @@ struct WindowSettings {
 
 // The window that hosts an application's tree. A rebuilt tree that lays out alike keeps the
 // old layout; only what draws differently is repainted. Mouse input is routed by widget id,
-// and hover, press and scroll state are kept by id across rebuilds.
+// and hover, press, scroll and caret state are kept by id across rebuilds. Keys and the input
+// method go to the text input that has the keyboard.
 class HostWindow final : public QRasterWindow {
 public:
     explicit HostWindow(const WindowSettings& settings);
@@ -83,11 +86,14 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     bool event(QEvent*) override;
 
 private:
     void relayout();
     void deliver(const Event& event);
+    // Answers the input method's questions about the field that has the keyboard.
+    void answer_input_method(QInputMethodQueryEvent* query) const;
     void repaint_rects(const std::vector<QRectF>& rects);
     void repaint_all();
 

@@ -22,5 +22,6 @@ struct LayoutContext;
 struct PaintContext;
 struct WidgetState;
 struct States;
+class TextMeasurer;
 
 } // namespace ui
