@@ -1,0 +1,197 @@
+#include "utils/key_store.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <qt6keychain/keychain.h>
+
+#include <future>
+#include <mutex>
+
+namespace utils::key_store {
+
+namespace {
+
+const QString KEY_NAME = QStringLiteral("ai-service-key");
+
+struct Shared {
+    std::mutex mutex;
+    QString service = QStringLiteral("attentivore");
+    bool known = false;
+    std::optional<QString> key;
+    QThread* thread = nullptr;
+    QObject* anchor = nullptr; // lives on the thread: what jobs are started through
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+// The keychain's own thread, started on first use and ended with the application.
+QThread* keychain_thread()
+{
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (!s.thread) {
+        s.thread = new QThread;
+        s.thread->setObjectName(QStringLiteral("keychain"));
+        s.anchor = new QObject;
+        s.anchor->moveToThread(s.thread);
+        QObject::connect(s.thread, &QThread::finished, s.anchor, &QObject::deleteLater);
+        s.thread->start();
+        qAddPostRoutine([] {
+            Shared& s = shared();
+            std::lock_guard lock(s.mutex);
+            if (s.thread) {
+                s.thread->quit();
+                s.thread->wait();
+                delete s.thread;
+                s.thread = nullptr;
+                s.anchor = nullptr;
+            }
+        });
+    }
+    return s.thread;
+}
+
+QObject* thread_anchor(QThread*)
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().anchor;
+}
+
+QString service_name()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().service;
+}
+
+struct Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString error_text;
+    QString text;
+};
+
+Failure failure(const Outcome& o)
+{
+    const bool unreachable = o.error == QKeychain::NoBackendAvailable || o.error == QKeychain::NotImplemented
+        || o.error == QKeychain::OtherError;
+    return Failure { unreachable ? Problem::Unreachable : Problem::Refused, o.error_text };
+}
+
+// Runs a job on the keychain's thread and waits for it, at most `limit`.
+template<class MakeJob>
+std::expected<Outcome, Failure> run(MakeJob make_job, std::chrono::milliseconds limit)
+{
+    if (!QCoreApplication::instance())
+        return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain needs the application running") });
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> answer = promise->get_future();
+    QThread* thread = keychain_thread();
+    const QString service = service_name();
+    QMetaObject::invokeMethod(
+        thread_anchor(thread),
+        [make_job, promise, service] {
+            QKeychain::Job* job = make_job(service);
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false); // never a plain-text copy
+            QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job* j) {
+                Outcome o { j->error(), j->errorString(), {} };
+                if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+                    o.text = r->textData();
+                promise->set_value(std::move(o));
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (answer.wait_for(limit) != std::future_status::ready)
+        return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain did not answer within %1 seconds").arg(limit.count() / 1000.0) });
+    return answer.get();
+}
+
+} // namespace
+
+std::expected<std::optional<QString>, Failure> read(std::chrono::milliseconds limit)
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        if (shared().known)
+            return shared().key;
+    }
+    auto o = run(
+        [](const QString& service) {
+            auto* job = new QKeychain::ReadPasswordJob(service);
+            job->setKey(KEY_NAME);
+            return static_cast<QKeychain::Job*>(job);
+        },
+        limit);
+    if (!o)
+        return std::unexpected(o.error());
+    if (o->error != QKeychain::NoError && o->error != QKeychain::EntryNotFound)
+        return std::unexpected(failure(*o));
+    std::optional<QString> key;
+    if (o->error == QKeychain::NoError && !o->text.isEmpty())
+        key = o->text;
+    std::lock_guard lock(shared().mutex);
+    shared().known = true;
+    shared().key = key;
+    return key;
+}
+
+std::optional<QString> cached()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().key;
+}
+
+std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit)
+{
+    auto o = run(
+        [key](const QString& service) {
+            auto* job = new QKeychain::WritePasswordJob(service);
+            job->setKey(KEY_NAME);
+            job->setTextData(key);
+            return static_cast<QKeychain::Job*>(job);
+        },
+        limit);
+    if (!o)
+        return std::unexpected(o.error());
+    if (o->error != QKeychain::NoError)
+        return std::unexpected(failure(*o));
+    std::lock_guard lock(shared().mutex);
+    shared().known = true;
+    shared().key = key;
+    return {};
+}
+
+std::expected<void, Failure> remove(std::chrono::milliseconds limit)
+{
+    auto o = run(
+        [](const QString& service) {
+            auto* job = new QKeychain::DeletePasswordJob(service);
+            job->setKey(KEY_NAME);
+            return static_cast<QKeychain::Job*>(job);
+        },
+        limit);
+    if (!o)
+        return std::unexpected(o.error());
+    if (o->error != QKeychain::NoError && o->error != QKeychain::EntryNotFound)
+        return std::unexpected(failure(*o));
+    std::lock_guard lock(shared().mutex);
+    shared().known = true;
+    shared().key.reset();
+    return {};
+}
+
+void use_service_for_tests(const QString& service)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().service = service;
+    shared().known = false;
+    shared().key.reset();
+}
+
+} // namespace utils::key_store

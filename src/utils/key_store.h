@@ -1,0 +1,39 @@
+#pragma once
+
+// The AI service's key in the system's keychain (the login keychain on macOS, the Secret
+// Service or KWallet elsewhere). The key is never written to a file of ours, logged or shown.
+// Every keychain job runs on one thread of its own; callers on any other thread wait for the
+// answer, at most `limit`.
+
+#include <QString>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+
+namespace utils::key_store {
+
+inline constexpr std::chrono::milliseconds DEFAULT_LIMIT { 5000 };
+
+enum class Problem {
+    Unreachable, // no keychain service here (or it did not answer in time)
+    Refused,     // the service is there but would not do it
+};
+
+struct Failure {
+    Problem problem = Problem::Unreachable;
+    QString detail; // the service's words, for the Settings view; never the key
+};
+
+// The stored key; none when the keychain holds none. The first answer is kept for the run.
+std::expected<std::optional<QString>, Failure> read(std::chrono::milliseconds limit = DEFAULT_LIMIT);
+// What the last read found, without asking the keychain: for the monitor's thread.
+std::optional<QString> cached();
+
+std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit = DEFAULT_LIMIT);
+std::expected<void, Failure> remove(std::chrono::milliseconds limit = DEFAULT_LIMIT);
+
+// Tests: the keychain's service name (each test its own), and forget the kept answer.
+void use_service_for_tests(const QString& service);
+
+} // namespace utils::key_store
