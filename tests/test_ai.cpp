@@ -1,5 +1,6 @@
 #include "support/capture.h"
 #include "support/http_server.h"
+#include "config/settings_file.h"
 #include "utils/ai.h"
 
 #include <QFile>
@@ -248,6 +249,87 @@ private slots:
         QVERIFY(r.error().message.contains("GROQ_API_KEY"));
         QCOMPARE(server.requests().size(), before);
         QVERIFY(!out.out().join('\n').contains("configured"));
+    }
+
+    // A local OpenAI-compatible server: its model and request path from the settings (or the
+    // environment, which wins); the request is otherwise the same, byte for byte.
+    void service_model_and_path_data()
+    {
+        QTest::addColumn<QString>("file_model");
+        QTest::addColumn<QString>("file_path");
+        QTest::addColumn<QByteArray>("env_path");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("defaults") << "" << "" << QByteArray() << "meta-llama/llama-4-scout-17b-16e-instruct"
+                                  << QByteArray("/openai/v1/chat/completions");
+        QTest::newRow("a local vision model") << "llava:13b" << "/v1/chat/completions" << QByteArray() << "llava:13b"
+                                              << QByteArray("/v1/chat/completions");
+        QTest::newRow("the environment wins") << "llava:13b" << "/v1/chat/completions" << QByteArray("/api/chat") << "llava:13b"
+                                              << QByteArray("/api/chat");
+    }
+    void service_model_and_path()
+    {
+        QFETCH(QString, file_model);
+        QFETCH(QString, file_path);
+        QFETCH(QByteArray, env_path);
+        QFETCH(QString, model);
+        QFETCH(QByteArray, path);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings.json");
+        config::settings_file::Values v;
+        v.llm_model = file_model;
+        v.llm_path = file_path;
+        QVERIFY(config::settings_file::save(settings, v));
+        config::settings_file::reset_for_tests(settings);
+        if (env_path.isEmpty())
+            qunsetenv("ATTENTIVORE_LLM_PATH");
+        else
+            qputenv("ATTENTIVORE_LLM_PATH", env_path);
+
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": true}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        qunsetenv("ATTENTIVORE_LLM_PATH");
+        config::settings_file::reset_for_tests(dir.filePath("none.json"));
+        const RecordedRequest req = server.requests().first();
+        QCOMPARE(req.path, path);
+        QFile golden(QFINDTESTDATA("data/ai_request_body.json"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QByteArray expected = golden.readAll().trimmed();
+        expected.replace("\"meta-llama/llama-4-scout-17b-16e-instruct\"", QJsonDocument(QJsonArray { model }).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        QCOMPARE(req.body, expected);
+    }
+
+    void a_bad_request_path_sends_nothing()
+    {
+        HttpServer server;
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        qputenv("ATTENTIVORE_LLM_PATH", "v1/chat completions");
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        qunsetenv("ATTENTIVORE_LLM_PATH");
+        QVERIFY(!r);
+        QVERIFY(r.error().message.contains("request path"));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // The Settings view's test: one small request, the verdict or the error, no cycle lines.
+    void testing_the_service()
+    {
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": true}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        auto ok = test_service();
+        QVERIFY(ok && *ok);
+        QVERIFY(server.requests().first().body.size() < 2000);
+        QVERIFY(!out.out().contains("Sending request to Groq API..."));
+        server.set_reply({ 401, "Unauthorized", "application/json", "{\"error\":\"bad key\"}" });
+        auto refused = test_service();
+        QVERIFY(!refused);
+        QVERIFY(refused.error().message.startsWith("API error (401 Unauthorized)"));
     }
 
     void service_address_data()

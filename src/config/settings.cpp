@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace config::settings {
 
 QString from_environment(const char* variable, const QString& build_default)
@@ -26,10 +28,33 @@ int screenshot_max_side()
     return ok && side > 0 ? side : settings_file::current().screenshot_max_side;
 }
 
+namespace {
+// The variable when set, else the settings file's value when not empty, else the default.
+QString layered(const char* variable, const QString& from_file, const QString& build_default)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
+    return from_file.isEmpty() ? build_default : from_file;
+}
+} // namespace
+
 QString llm_base_url()
 {
-    return from_environment("ATTENTIVORE_LLM_BASE_URL", QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL));
+    return layered("ATTENTIVORE_LLM_BASE_URL", settings_file::current().llm_base_url, QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL));
 }
+
+QString llm_model() { return layered("ATTENTIVORE_LLM_MODEL", settings_file::current().llm_model, {}); }
+
+QString llm_path() { return layered("ATTENTIVORE_LLM_PATH", settings_file::current().llm_path, {}); }
+
+int grace_seconds()
+{
+    bool ok = false;
+    const int secs = qEnvironmentVariableIntValue("ATTENTIVORE_GRACE_SECONDS", &ok);
+    return ok && secs >= 0 ? secs : std::max(0, settings_file::current().grace_seconds);
+}
+
+bool overridden(const char* variable) { return qEnvironmentVariableIsSet(variable); }
 
 QString website_url()
 {

@@ -8,7 +8,15 @@ namespace config::settings {
 
 // Each setting is read from its environment variable; when the variable is not set, the
 // build-time default of the same name is used (empty unless the builder gave one).
-QString llm_base_url();
+QString llm_base_url(); // the variable, else the settings file's, else the build's
+// The AI service's model and request path (the variable, else the settings file's; empty: the
+// service's defaults).
+QString llm_model();
+QString llm_path();
+// Seconds a distraction may last before it counts and the light goes ON (0: at once).
+int grace_seconds();
+// Whether the variable is set, and so wins over what the Settings view changes.
+bool overridden(const char* variable);
 QString website_url();
 QString repository_url();
 QString donation_url();

@@ -1,4 +1,5 @@
 #include "utils/ai.h"
+#include "utils/key_store.h"
 
 #include "config/settings.h"
 #include "utils/event_wait.h"
@@ -95,6 +96,8 @@ std::expected<QString, Error> api_key()
     }
     if (std::optional<QString> key = config::settings::llm_api_key())
         return *key;
+    if (auto stored = key_store::read(); stored && *stored)
+        return **stored;
     return std::unexpected(Error(QStringLiteral("no API key: set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
 }
 
@@ -113,6 +116,23 @@ std::expected<QString, Error> service_base_url()
                                                     "loopback host): ATTENTIVORE_LLM_BASE_URL = ")
                                      + base));
     return base;
+}
+
+QString service_model()
+{
+    const QString model = config::settings::llm_model().trimmed();
+    return model.isEmpty() ? AI_MODEL : model;
+}
+
+std::expected<QString, Error> service_path()
+{
+    const QString path = config::settings::llm_path();
+    if (path.isEmpty())
+        return CHAT_COMPLETIONS_PATH;
+    const bool clean = std::none_of(path.begin(), path.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+    if (!path.startsWith(QLatin1Char('/')) || !clean || path.contains(QLatin1Char('#')))
+        return std::unexpected(Error(QStringLiteral("the request path must start with / and hold no spaces: ") + path));
+    return path;
 }
 
 QString goal_sentence(const QString& goal)
@@ -140,7 +160,7 @@ QString goal_sentence(const QString& goal)
 }
 
 namespace {
-QByteArray template_for(const QString& prompt, const QByteArray& marker)
+QByteArray template_for(const QString& prompt, const QByteArray& marker, const QString& model = AI_MODEL)
 {
     {
         const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), prompt } };
@@ -156,7 +176,7 @@ QByteArray template_for(const QString& prompt, const QByteArray& marker)
         const QJsonObject body {
             { QStringLiteral("max_tokens"), 1024 },
             { QStringLiteral("messages"), QJsonArray { assistant, user } },
-            { QStringLiteral("model"), AI_MODEL },
+            { QStringLiteral("model"), model },
             { QStringLiteral("response_format"), QJsonObject { { QStringLiteral("type"), QStringLiteral("json_object") } } },
             { QStringLiteral("stream"), false },
             { QStringLiteral("temperature"), 1 },
@@ -167,14 +187,15 @@ QByteArray template_for(const QString& prompt, const QByteArray& marker)
 }
 } // namespace
 
-QByteArray build_request_body(const QByteArray& jpeg, const QString& goal)
+QByteArray build_request_body(const QByteArray& jpeg, const QString& goal, const QString& model)
 {
     // The picture is spliced into the serialised object in place of a marker: Base64 needs no
     // escaping, and the multi-megabyte text is not copied through the JSON writer.
     static const QByteArray marker = QByteArrayLiteral("@@IMAGE@@");
     static const QByteArray plain_body = template_for(SCHOOLWORK_PROMPT, marker);
     const QString sentence = goal_sentence(goal);
-    const QByteArray template_body = sentence.isEmpty() ? plain_body : template_for(SCHOOLWORK_PROMPT + sentence, marker);
+    const QByteArray template_body = sentence.isEmpty() && model == AI_MODEL ? plain_body
+                                                                               : template_for(SCHOOLWORK_PROMPT + sentence, marker, model);
     // The last marker: the picture comes after the prompt, which may quote anything the student typed.
     const qsizetype at = template_body.lastIndexOf(marker);
     const QByteArray base64 = jpeg.toBase64();
@@ -264,6 +285,11 @@ QString decode_body(const QByteArray& body, const QByteArray& content_type)
 
 } // namespace
 
+namespace {
+// Sends the check for a picture; `announce` prints the request line of a monitor cycle.
+std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce);
+} // namespace
+
 std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
                                                    const StopToken& stop)
 {
@@ -274,22 +300,41 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chr
         return std::unexpected(Error(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString()));
     const QByteArray jpeg = file.readAll();
     file.close();
+    return send_check(jpeg, time_limit, stop, true);
+}
 
+std::expected<bool, Error> test_service(std::chrono::milliseconds time_limit, const StopToken& stop)
+{
+    // An 8 × 8 white JPEG.
+    static const QByteArray blank = QByteArray::fromBase64(
+        "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxlZ2P/"
+        "wAALCAAIAAgBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AQH//2Q==");
+    return send_check(blank, time_limit, stop, false);
+}
+
+namespace {
+
+std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce)
+{
     auto key = api_key();
     if (!key)
         return std::unexpected(key.error());
     auto base = service_base_url();
     if (!base)
         return std::unexpected(base.error());
+    auto path = service_path();
+    if (!path)
+        return std::unexpected(path.error());
 
-    const QByteArray body = build_request_body(jpeg, config::settings::study_goal());
+    const QByteArray body = build_request_body(jpeg, config::settings::study_goal(), service_model());
     QNetworkAccessManager client; // a new client, and so new connections, for every check
-    QNetworkRequest request(QUrl(*base + CHAT_COMPLETIONS_PATH));
+    QNetworkRequest request(QUrl(*base + *path));
     request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    print_line(QStringLiteral("Sending request to Groq API..."));
+    if (announce)
+        print_line(QStringLiteral("Sending request to Groq API..."));
     std::unique_ptr<QNetworkReply> reply(client.post(request, body));
     const QNetworkReply* r = reply.get();
     const WaitOutcome waited = wait_for_events(
@@ -313,6 +358,8 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chr
         = reply->error() == QNetworkReply::NoError ? std::nullopt : std::optional<QString>(reply->errorString());
     return read_reply(status_attr.toInt(), reply->rawHeader("Content-Type"), reply_body, body_error);
 }
+
+} // namespace
 
 std::expected<bool, Error> read_reply(int status, const QByteArray& content_type, const QByteArray& body,
                                       const std::optional<QString>& body_error)

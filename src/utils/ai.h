@@ -43,7 +43,7 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
 // The compact request body for the given JPEG bytes (keys in ascending order at every level).
 // With a study goal, the prompt gets one more sentence that gives it as quoted data; without
 // one the body is exactly the original.
-QByteArray build_request_body(const QByteArray& jpeg, const QString& goal = {});
+QByteArray build_request_body(const QByteArray& jpeg, const QString& goal = {}, const QString& model = AI_MODEL);
 
 // The sentence that tells the judge the student's goal: the goal with control characters
 // removed, white space collapsed, double quotes made single and the length capped, in quotes;
@@ -58,10 +58,20 @@ std::expected<SchoolworkCheck, Error> decode_schoolwork_check(const QString& tex
 // The standard reason phrase of an HTTP status code ("Unauthorized" for 401), empty if unknown.
 QString reason_phrase(int status);
 
-// The key: GROQ_API_KEY when set (even when empty), else the configured fallback.
+// The key: GROQ_API_KEY when set (even when empty), else ATTENTIVORE_LLM_API_KEY, else the
+// key stored in the system keychain.
 std::expected<QString, Error> api_key();
 
 // The service address, checked: https, or plain http for a loopback host.
 std::expected<QString, Error> service_base_url();
+// The model asked (the setting, else AI_MODEL) and the request path (the setting, else
+// CHAT_COMPLETIONS_PATH; checked: it starts with a slash and holds no spaces).
+QString service_model();
+std::expected<QString, Error> service_path();
+
+// Sends one small request (a tiny blank picture) to the configured service and gives its
+// verdict or its error: the Settings view's "Test".
+std::expected<bool, Error> test_service(std::chrono::milliseconds time_limit = std::chrono::milliseconds(20'000),
+                                        const StopToken& stop = {});
 
 } // namespace utils::ai
