@@ -414,7 +414,7 @@ private slots:
     // after a receive error, then the oldest values the channel still holds.
     void status_source()
     {
-        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [tx, rx] = ::app::channel::make_channel<::app::Status>(16);
         auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, std::nullopt, std::move(rx) });
         app.monitoring = true;
         const auto recipe = app.subscription().recipes()[1];
@@ -464,7 +464,7 @@ private slots:
 
     void subscriptions()
     {
-        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [tx, rx] = ::app::channel::make_channel<::app::Status>(16);
         auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, std::nullopt, std::move(rx) });
         QCOMPARE(app.subscription().recipes().size(), 1u);
         app.monitoring = true;

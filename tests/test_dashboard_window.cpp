@@ -80,7 +80,7 @@ private slots:
     {
         OutputCapture out;
         auto [monitoring_tx, monitoring_rx] = ::app::channel::make_channel<bool>(16);
-        auto [status_tx, status_rx] = ::app::channel::make_channel<bool>(16);
+        auto [status_tx, status_rx] = ::app::channel::make_channel<::app::Status>(16);
         auto [shutdown_tx, shutdown_rx] = ::app::channel::make_channel<::app::channel::Signal>(16);
         ui::Runtime<AttentivoreGUI> rt(ui::WindowSettings {}, Flags { shutdown_tx, monitoring_tx, std::move(status_rx) });
         ui::HostWindow& w = rt.window();

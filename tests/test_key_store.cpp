@@ -55,6 +55,18 @@ private slots:
         QVERIFY(!key_store::cached());
         QVERIFY(clock.elapsed() < 10'000);
     }
+
+    // Closing the program ends the waits at once, and every later call.
+    void closing_ends_every_wait()
+    {
+        key_store::cancel_waits();
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = key_store::read(60s);
+        QVERIFY(!r);
+        QCOMPARE(r.error().detail, QStringLiteral("closing"));
+        QVERIFY(clock.elapsed() < 1000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeyStore)

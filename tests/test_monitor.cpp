@@ -113,7 +113,7 @@ private:
 struct Harness {
     channel::Sender<bool> monitoring_tx;
     channel::Receiver<Notification> notifications_rx;
-    channel::Receiver<bool> status_rx;
+    channel::Receiver<app::Status> status_rx;
     channel::Sender<channel::Signal> shutdown_tx;
     FakeProbes probes;
     ManualInterrupt interrupt;
@@ -121,14 +121,14 @@ struct Harness {
     std::unique_ptr<MonitorLoop> loop;
 
     explicit Harness(history::Store* history = nullptr)
-        : Harness(channel::make_channel<bool>(16), channel::make_channel<Notification>(16), channel::make_channel<bool>(16),
+        : Harness(channel::make_channel<bool>(16), channel::make_channel<Notification>(16), channel::make_channel<app::Status>(16),
                   channel::make_channel<channel::Signal>(16), history)
     {
     }
 
     Harness(std::pair<channel::Sender<bool>, channel::Receiver<bool>> m,
             std::pair<channel::Sender<Notification>, channel::Receiver<Notification>> n,
-            std::pair<channel::Sender<bool>, channel::Receiver<bool>> s,
+            std::pair<channel::Sender<app::Status>, channel::Receiver<app::Status>> s,
             std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh, history::Store* history)
         : monitoring_tx(std::move(m.first))
         , notifications_rx(std::move(n.second))
@@ -158,7 +158,7 @@ struct Harness {
     {
         std::vector<bool> out;
         while (auto s = status_rx.try_recv())
-            out.push_back(*s);
+            out.push_back((*s).distracted);
         return out;
     }
 };
@@ -213,7 +213,7 @@ private slots:
         h.probes.verdicts = { true };
         h.loop->run_cycle();
         config::settings_file::reset_for_tests({});
-        QCOMPARE(*h.status_rx.try_recv(), distracted);
+        QCOMPARE((*h.status_rx.try_recv()).distracted, distracted);
         QCOMPARE(h.probes.screenshot_calls, captures);
         if (QTest::currentDataTag() == QLatin1String("never screenshot"))
             QVERIFY(out.out().contains("Not captured: private.example.org is a site never to screenshot; counted as a distraction"));

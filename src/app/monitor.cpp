@@ -2,6 +2,7 @@
 #include "app/notices.h"
 
 #include "config/constants.h"
+#include "config/settings.h"
 #include "config/settings_file.h"
 #include "utils/output.h"
 
@@ -161,6 +162,7 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
         if (auto m = m_ch.monitoring.try_recv()) {
             const bool on = *m;
             m_state.monitoring_enabled = on;
+            m_state.distracted_since.reset();
             print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
             if (!on)
                 close_history_session();
@@ -260,6 +262,12 @@ void MonitorLoop::run_cycle()
     const QString app = *name;
     print_line(QStringLiteral("Active app: ") + app);
 
+    // Changed lists may turn a kept verdict around: it is asked again.
+    if (const auto g = config::settings_file::generation(); g != m_settings_seen) {
+        m_settings_seen = g;
+        m_state.last_verdict.reset();
+    }
+
     // 3. Application change.
     if (!m_state.last_app) {
         m_state.last_app = app;
@@ -318,11 +326,27 @@ void MonitorLoop::run_cycle()
         is_distracted = false;
         reason = history::Reason::Yours;
     }
+    // A distraction shorter than the grace period does not count yet.
+    const auto now = clock();
+    if (!is_distracted)
+        m_state.distracted_since.reset();
+    else if (!m_state.distracted_since)
+        m_state.distracted_since = now;
+    const std::chrono::seconds grace(config::settings::grace_seconds());
+    const bool in_grace = is_distracted && grace.count() > 0 && now - *m_state.distracted_since < grace;
+    if (in_grace)
+        is_distracted = false;
     remember(history::Observation { QDateTime::currentDateTime(), app, host, is_distracted, reason });
 
-    // 8. Status, then 9. the relay.
-    m_ch.status.send(is_distracted);
-    if (is_distracted) {
+    // 8. Status, then 9. the relay. The status names what it is about: the page's host, or the
+    // application when it is not a browser.
+    const bool browser = BROWSER_APPS.contains(QStringView(app));
+    m_ch.status.send(Status { is_distracted, browser ? host : app, browser });
+    if (in_grace) {
+        const auto left = std::chrono::ceil<std::chrono::seconds>(grace - (now - *m_state.distracted_since)).count();
+        print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Within the grace period (%1 s left); light stays OFF.").arg(left));
+        m_probes.send_ble_command(QStringLiteral("OFF"));
+    } else if (is_distracted) {
         print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Turning light ON."));
         m_probes.send_ble_command(QStringLiteral("ON"));
     } else {

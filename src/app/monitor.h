@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/channel.h"
+#include "app/status.h"
 #include "history/store.h"
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -65,7 +67,7 @@ private:
 struct MonitorChannels {
     channel::Receiver<bool> monitoring;
     channel::Sender<gui::models::Notification> notifications;
-    channel::Sender<bool> status;
+    channel::Sender<Status> status;
     channel::Receiver<channel::Signal> shutdown;
 };
 
@@ -75,6 +77,9 @@ struct MonitorState {
     std::optional<QString> last_app;
     std::optional<QString> last_url;
     std::optional<bool> last_verdict;
+    // When the distraction under way began (none while focused): a distraction counts once
+    // it has lasted the grace period.
+    std::optional<std::chrono::steady_clock::time_point> distracted_since;
 };
 
 class MonitorLoop {
@@ -96,6 +101,9 @@ public:
 
     const MonitorState& state() const { return m_state; }
 
+    // The clock the grace period is measured by (tests set their own).
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+
 private:
     enum class WaitOutcome { Continue, Leave };
     WaitOutcome wait_once();
@@ -115,6 +123,7 @@ private:
     MonitorState m_state;
     std::function<history::Store*()> m_open_history;
     history::Store* m_history = nullptr;
+    std::uint64_t m_settings_seen = 0;
 };
 
 // The real probes: osascript, screen capture, the AI service and the relay; each wait ends when

@@ -91,13 +91,13 @@ std::expected<void, utils::Error> run_with_gui()
 
     auto [shutdown_tx, shutdown_rx] = channel::make_channel<channel::Signal>(channel::CAPACITY);
     auto [monitoring_tx, monitoring_rx] = channel::make_channel<bool>(channel::CAPACITY);
-    auto [status_tx, status_rx] = channel::make_channel<bool>(channel::CAPACITY);
+    auto [status_tx, status_rx] = channel::make_channel<Status>(channel::CAPACITY);
     auto notification_channel = channel::make_channel<gui::models::Notification>(channel::CAPACITY);
     channel::Sender<gui::models::Notification> notification_tx = std::move(notification_channel.first);
     { auto discarded = std::move(notification_channel.second); }
 
     const channel::Sender<channel::Signal> kept_shutdown_tx = shutdown_tx;
-    channel::Sender<bool> monitor_status_tx = status_tx;
+    channel::Sender<Status> monitor_status_tx = status_tx;
     channel::Sender<gui::models::Notification> monitor_notification_tx = notification_tx;
 
     // Shutdown: the signal on the channel, with the stop request that ends any wait of a cycle

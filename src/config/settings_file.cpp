@@ -80,6 +80,7 @@ struct Current {
     std::mutex mutex;
     QString path;
     std::optional<Loaded> loaded;
+    std::uint64_t generation = 0;
 };
 
 Current& state()
@@ -186,8 +187,10 @@ std::expected<void, QString> change(const Values& values)
     std::lock_guard guard(c.mutex);
     Loaded& l = loaded_locked(c);
     auto saved = save(c.path.isEmpty() ? default_path() : c.path, values, l.unknown);
-    if (saved)
+    if (saved) {
         l.values = values;
+        ++c.generation;
+    }
     return saved;
 }
 
@@ -197,6 +200,14 @@ void reset_for_tests(const QString& path)
     std::lock_guard guard(c.mutex);
     c.path = path;
     c.loaded.reset();
+    ++c.generation;
+}
+
+std::uint64_t generation()
+{
+    Current& c = state();
+    std::lock_guard guard(c.mutex);
+    return c.generation;
 }
 
 } // namespace config::settings_file

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <expected>
 
 namespace config::settings_file {
@@ -54,6 +55,9 @@ Values current();
 Loaded current_load_report();
 // Replaces this run's settings and saves them.
 std::expected<void, QString> change(const Values& values);
+// Counts the changes of this run's settings: a reader that keeps something derived from them
+// knows when to let it go.
+std::uint64_t generation();
 // Tests: read again from `path` on next use.
 void reset_for_tests(const QString& path);
 

@@ -10,6 +10,7 @@
 #include "gui/styles.h"
 #include "utils/output.h"
 #include "utils/screenshot.h"
+#include "utils/key_store.h"
 
 #include <QFile>
 #include <QFont>
@@ -47,6 +48,7 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
     app.status_receiver = std::move(flags.status_receiver);
     app.links = FooterLinks::from_settings();
     app.study_goal = config::settings::study_goal();
+    app.settings = models::SettingsForm::from(config::settings_file::current());
 
     Notification welcome = Notification::make(QStringLiteral("Welcome to Attentivore"),
                                               QStringLiteral("Ready to help you stay focused on what matters."),
@@ -74,7 +76,7 @@ void AttentivoreGUI::add_notification(Notification n)
         notifications.resize(NOTIFICATION_LIMIT);
 }
 
-void AttentivoreGUI::status_change(bool d)
+void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
 {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
@@ -99,11 +101,18 @@ void AttentivoreGUI::status_change(bool d)
                                                 NotificationType::Warning));
     }
 
-    if (d != session.is_distracted)
-        add_notification(Notification::make(QStringLiteral("Status Change"),
+    if (d != session.is_distracted) {
+        Notification n = Notification::make(QStringLiteral("Status Change"),
                                             d ? QStringLiteral("You've switched to a distracting activity.")
                                               : QStringLiteral("You're back to focused work. Good job!"),
-                                            NotificationType::Info));
+                                            NotificationType::Info);
+        // A distraction the student may correct with one click.
+        if (d) {
+            n.correctable = subject;
+            n.correctable_site = site;
+        }
+        add_notification(std::move(n));
+    }
 
     print_line(QStringLiteral("Distraction state changed: ") + bool_text(session.is_distracted) + QStringLiteral(" -> ") + bool_text(d));
     session.is_distracted = d;
@@ -181,7 +190,7 @@ Command AttentivoreGUI::update(Message message)
                     session = SessionStats::fresh();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, DistractionStatusChanged>) {
-                status_change(m.distracted);
+                status_change(m.distracted, m.subject, m.site);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Tick>) {
                 // Permission refusals found since the last tick, each shown once.
@@ -202,7 +211,7 @@ Command AttentivoreGUI::update(Message message)
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StatusReceived>) {
                 if (monitoring && m.distracted != session.is_distracted)
-                    return Command::done(DistractionStatusChanged { m.distracted });
+                    return Command::done(DistractionStatusChanged { m.distracted, m.subject, m.site });
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StartLoading>) {
                 loading_progress = 10;
@@ -338,6 +347,12 @@ Command AttentivoreGUI::update(Message message)
             } else if constexpr (std::is_same_v<T, DismissAllNotifications>) {
                 notifications.clear();
                 return Command::none();
+            } else if constexpr (std::is_same_v<T, CountAsStudy> || std::is_same_v<T, ShowSettings> || std::is_same_v<T, EditSetting>
+                                 || std::is_same_v<T, SaveSettings> || std::is_same_v<T, AddListItem>
+                                 || std::is_same_v<T, RemoveListItem> || std::is_same_v<T, SaveKey> || std::is_same_v<T, RemoveKey>
+                                 || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
+                                 || std::is_same_v<T, ServiceTested>) {
+                return settings_step(Message(std::move(m)));
             } else {
                 static_assert(std::is_same_v<T, MarkAllNotificationsAsRead>);
                 for (Notification& n : notifications)
@@ -377,7 +392,7 @@ Subscription AttentivoreGUI::subscription() const
             while (!stop.stop_requested()) {
                 auto value = receiver.recv(stop);
                 if (value) {
-                    if (!out.push(StatusReceived { *value }, stop))
+                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;
@@ -409,6 +424,8 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     };
     hooks.stopped = [on_close = std::move(on_close)] {
         ::utils::screenshot::set_gui_thread_serving(false);
+        // A keychain prompt left open does not hold the closing program.
+        ::utils::key_store::cancel_waits();
         if (on_close)
             on_close();
     };

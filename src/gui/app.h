@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/channel.h"
+#include "app/status.h"
 #include "gui/messages.h"
 #include "gui/models/app_usage.h"
 #include "gui/models/notification.h"
+#include "gui/models/settings_form.h"
 #include "gui/widgets.h"
 #include "ui/command.h"
 #include "ui/element.h"
@@ -43,7 +45,7 @@ struct SessionStats {
 struct Flags {
     std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
     std::optional<::app::channel::Sender<bool>> monitoring_sender;
-    std::optional<::app::channel::Receiver<bool>> status_receiver;
+    std::optional<::app::channel::Receiver<::app::Status>> status_receiver;
 };
 
 // The footer's settings, read once at start.
@@ -101,7 +103,7 @@ public:
     std::map<QString, std::optional<ui::ImageHandle>, std::less<>> icons;
     std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
     std::optional<::app::channel::Sender<bool>> monitoring_sender;
-    std::optional<::app::channel::Receiver<bool>> status_receiver;
+    std::optional<::app::channel::Receiver<::app::Status>> status_receiver;
     float loading_progress = 0;
     bool initialized = false;
     bool monitoring = false;
@@ -120,11 +122,18 @@ public:
     // Where the history is read from, and where exports go (tests point them elsewhere).
     QString history_path = history::Store::default_path();
     QString export_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The Settings view: whether it is shown (in place of the tabs), and its form.
+    bool settings_open = false;
+    models::SettingsForm settings;
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 private:
-    void status_change(bool distracted);
+    void status_change(bool distracted, const QString& subject = {}, bool site = false);
+    Command settings_step(Message message);
+    // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
+    bool save_settings(const config::settings_file::Values& values);
+    Command check_key();
     Command load_report();
     Command fonts_step();
     Command bold_step();

@@ -84,8 +84,31 @@ QString debug(const Message& message)
                 return QStringLiteral("EraseHistory");
             else if constexpr (std::is_same_v<T, msg::ConfirmEraseHistory>)
                 return QStringLiteral("ConfirmEraseHistory(%1)").arg(bool_text(m.erase));
-            else
+            else if constexpr (std::is_same_v<T, msg::HistoryErased>)
                 return QStringLiteral("HistoryErased(%1)").arg(m.error);
+            else if constexpr (std::is_same_v<T, msg::CountAsStudy>)
+                return QStringLiteral("CountAsStudy(%1)").arg(m.id.toString(QUuid::WithoutBraces));
+            else if constexpr (std::is_same_v<T, msg::ShowSettings>)
+                return QStringLiteral("ShowSettings(%1)").arg(bool_text(m.open));
+            else if constexpr (std::is_same_v<T, msg::EditSetting>)
+                // The key being typed is never written out.
+                return QStringLiteral("EditSetting(%1, %2)").arg(int(m.field)).arg(m.field == models::Field::Key ? QStringLiteral("<hidden>") : m.text);
+            else if constexpr (std::is_same_v<T, msg::SaveSettings>)
+                return QStringLiteral("SaveSettings");
+            else if constexpr (std::is_same_v<T, msg::AddListItem>)
+                return QStringLiteral("AddListItem(%1)").arg(int(m.list));
+            else if constexpr (std::is_same_v<T, msg::RemoveListItem>)
+                return QStringLiteral("RemoveListItem(%1, %2)").arg(int(m.list)).arg(m.entry);
+            else if constexpr (std::is_same_v<T, msg::SaveKey>)
+                return QStringLiteral("SaveKey");
+            else if constexpr (std::is_same_v<T, msg::RemoveKey>)
+                return QStringLiteral("RemoveKey");
+            else if constexpr (std::is_same_v<T, msg::KeyChecked>)
+                return QStringLiteral("KeyChecked(%1, %2)").arg(bool_text(m.stored), m.problem);
+            else if constexpr (std::is_same_v<T, msg::TestService>)
+                return QStringLiteral("TestService");
+            else
+                return QStringLiteral("ServiceTested(%1, %2)").arg(bool_text(m.ok), m.text);
         },
         message);
 }

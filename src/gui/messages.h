@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/models/notification.h"
+#include "gui/models/settings_form.h"
 #include "history/report.h"
 #include "ui/element.h"
 #include "ui/types.h"
@@ -42,10 +43,10 @@ struct FontOutcome {
 
 namespace msg {
 struct ToggleMonitoring { bool on; bool operator==(const ToggleMonitoring&) const = default; };
-struct DistractionStatusChanged { bool distracted; bool operator==(const DistractionStatusChanged&) const = default; };
+struct DistractionStatusChanged { bool distracted; QString subject = {}; bool site = false; bool operator==(const DistractionStatusChanged&) const = default; };
 struct Tick { bool operator==(const Tick&) const = default; };
 struct Reset { bool operator==(const Reset&) const = default; };
-struct StatusReceived { bool distracted; bool operator==(const StatusReceived&) const = default; };
+struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool operator==(const StatusReceived&) const = default; };
 struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
 struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
 struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };
@@ -69,6 +70,20 @@ struct HistoryExported { QString path; QString error; std::size_t rows = 0; bool
 struct EraseHistory { bool operator==(const EraseHistory&) const = default; };
 struct ConfirmEraseHistory { bool erase; bool operator==(const ConfirmEraseHistory&) const = default; };
 struct HistoryErased { QString error; bool operator==(const HistoryErased&) const = default; };
+// The one-click correction of a status-change notification.
+struct CountAsStudy { QUuid id; bool operator==(const CountAsStudy&) const = default; };
+// The Settings view.
+struct ShowSettings { bool open; bool operator==(const ShowSettings&) const = default; };
+struct EditSetting { models::Field field; QString text; bool operator==(const EditSetting&) const = default; };
+struct SaveSettings { bool operator==(const SaveSettings&) const = default; };
+struct AddListItem { models::List list; bool operator==(const AddListItem&) const = default; };
+struct RemoveListItem { models::List list; QString entry; bool operator==(const RemoveListItem&) const = default; };
+struct SaveKey { bool operator==(const SaveKey&) const = default; };
+struct RemoveKey { bool operator==(const RemoveKey&) const = default; };
+// What the keychain said: whether a key is stored, or why it could not be asked.
+struct KeyChecked { bool stored = false; QString problem; QString note; bool operator==(const KeyChecked&) const = default; };
+struct TestService { bool operator==(const TestService&) const = default; };
+struct ServiceTested { bool ok = false; QString text; bool operator==(const ServiceTested&) const = default; };
 } // namespace msg
 
 // The dashboard's events, in declaration order.
@@ -78,7 +93,9 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::OpenUrl, msg::AddNotification, msg::DismissNotification, msg::MarkNotificationAsRead,
                              msg::DismissAllNotifications, msg::MarkAllNotificationsAsRead, msg::ChangeInspectRange,
                              msg::HistoryLoaded, msg::ExportHistory, msg::HistoryExported, msg::EraseHistory,
-                             msg::ConfirmEraseHistory, msg::HistoryErased>;
+                             msg::ConfirmEraseHistory, msg::HistoryErased, msg::CountAsStudy, msg::ShowSettings,
+                             msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
+                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested>;
 
 // Written out by variant and field names, for diagnostics.
 QString debug(const Message& message);

@@ -206,6 +206,21 @@ TogglerAppearance CyberpunkToggler::operator()(ui::Status s, bool is_on) const
 
 // Scrollbar
 
+ui::TextInputAppearance TextField::operator()(ui::Status s, bool focused) const
+{
+    const auto& t = THEME();
+    ui::TextInputAppearance a;
+    a.background = t.background;
+    a.border_color = focused ? t.primary : s == ui::Status::Hovered ? t.primary.with_alpha(0.6f) : t.text_secondary.with_alpha(0.4f);
+    a.border_width = 1;
+    a.border_radius = t.border_radius;
+    a.text_color = s == ui::Status::Disabled ? t.text_secondary : t.text;
+    a.placeholder_color = t.text_secondary.with_alpha(0.7f);
+    a.selection = t.primary.with_alpha(0.35f);
+    a.caret = t.primary;
+    return a;
+}
+
 ui::ScrollableAppearance Scrollbar::operator()(ui::Status s) const
 {
     const float thumb_alpha = s == ui::Status::Pressed ? 0.9f : s == ui::Status::Hovered ? 0.7f : 0.4f;

@@ -85,6 +85,9 @@ struct CyberpunkToggler {
 // under the pointer and while dragged.
 struct Scrollbar { ui::ScrollableAppearance operator()(ui::Status s) const; };
 
+// The Settings view's fields: dark, with a primary border and caret while they have the keyboard.
+struct TextField { ui::TextInputAppearance operator()(ui::Status s, bool focused) const; };
+
 // The pressed rule of TabButton and TopBarButton: the active appearance without shadow.
 ui::ButtonAppearance pressed_from(ui::ButtonAppearance active);
 

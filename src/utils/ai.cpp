@@ -98,7 +98,7 @@ std::expected<QString, Error> api_key()
         return *key;
     if (auto stored = key_store::read(); stored && *stored)
         return **stored;
-    return std::unexpected(Error(QStringLiteral("no API key: set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
+    return std::unexpected(Error(QStringLiteral("no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
 }
 
 std::expected<QString, Error> service_base_url()
@@ -106,6 +106,11 @@ std::expected<QString, Error> service_base_url()
     const QString base = config::settings::llm_base_url();
     if (base.isEmpty())
         return std::unexpected(Error(QStringLiteral("no service address: set ATTENTIVORE_LLM_BASE_URL")));
+    return check_base_url(base);
+}
+
+std::expected<QString, Error> check_base_url(const QString& base)
+{
     const QUrl url(base);
     const QString scheme = url.scheme();
     const QHostAddress address(url.host());
@@ -129,10 +134,27 @@ std::expected<QString, Error> service_path()
     const QString path = config::settings::llm_path();
     if (path.isEmpty())
         return CHAT_COMPLETIONS_PATH;
-    const bool clean = std::none_of(path.begin(), path.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
-    if (!path.startsWith(QLatin1Char('/')) || !clean || path.contains(QLatin1Char('#')))
+    if (!check_path(path))
         return std::unexpected(Error(QStringLiteral("the request path must start with / and hold no spaces: ") + path));
     return path;
+}
+
+QString redact(QString text)
+{
+    QStringList keys;
+    if (auto k = api_key(); k && !k->isEmpty())
+        keys << *k;
+    if (auto stored = key_store::cached(); stored && !stored->isEmpty())
+        keys << *stored;
+    for (const QString& k : keys)
+        text.replace(k, QStringLiteral("[key]"));
+    return text;
+}
+
+bool check_path(const QString& path)
+{
+    const bool clean = std::none_of(path.begin(), path.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+    return path.startsWith(QLatin1Char('/')) && clean && !path.contains(QLatin1Char('#'));
 }
 
 QString goal_sentence(const QString& goal)

@@ -64,10 +64,18 @@ std::expected<QString, Error> api_key();
 
 // The service address, checked: https, or plain http for a loopback host.
 std::expected<QString, Error> service_base_url();
+// The checks behind them, for values not yet saved.
+std::expected<QString, Error> check_base_url(const QString& base);
+bool check_path(const QString& path);
+
 // The model asked (the setting, else AI_MODEL) and the request path (the setting, else
 // CHAT_COMPLETIONS_PATH; checked: it starts with a slash and holds no spaces).
 QString service_model();
 std::expected<QString, Error> service_path();
+
+// The text with every key this run could send replaced by "[key]": for showing a service's
+// words, which might quote what it was sent.
+QString redact(QString text);
 
 // Sends one small request (a tiny blank picture) to the configured service and gives its
 // verdict or its error: the Settings view's "Test".

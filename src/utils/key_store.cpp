@@ -6,7 +6,9 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 namespace utils::key_store {
@@ -75,6 +77,26 @@ struct Outcome {
     QString text;
 };
 
+// One caller's wait for a job's answer; ended early when the program closes.
+struct Wait {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<Outcome> outcome;
+    bool cancelled = false;
+};
+
+struct Waits {
+    std::mutex mutex;
+    bool closing = false;
+    std::vector<std::weak_ptr<Wait>> list;
+};
+
+Waits& waits()
+{
+    static Waits w;
+    return w;
+}
+
 Failure failure(const Outcome& o)
 {
     const bool unreachable = o.error == QKeychain::NoBackendAvailable || o.error == QKeychain::NotImplemented
@@ -88,28 +110,40 @@ std::expected<Outcome, Failure> run(MakeJob make_job, std::chrono::milliseconds 
 {
     if (!QCoreApplication::instance())
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain needs the application running") });
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> answer = promise->get_future();
+    auto wait = std::make_shared<Wait>();
+    {
+        Waits& all = waits();
+        std::lock_guard lock(all.mutex);
+        if (all.closing)
+            return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("closing") });
+        std::erase_if(all.list, [](const std::weak_ptr<Wait>& w) { return w.expired(); });
+        all.list.push_back(wait);
+    }
     QThread* thread = keychain_thread();
     const QString service = service_name();
     QMetaObject::invokeMethod(
         thread_anchor(thread),
-        [make_job, promise, service] {
+        [make_job, wait, service] {
             QKeychain::Job* job = make_job(service);
             job->setAutoDelete(true);
             job->setInsecureFallback(false); // never a plain-text copy
-            QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job* j) {
+            QObject::connect(job, &QKeychain::Job::finished, [wait](QKeychain::Job* j) {
                 Outcome o { j->error(), j->errorString(), {} };
                 if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
                     o.text = r->textData();
-                promise->set_value(std::move(o));
+                std::lock_guard lock(wait->mutex);
+                wait->outcome = std::move(o);
+                wait->cv.notify_all();
             });
             job->start();
         },
         Qt::QueuedConnection);
-    if (answer.wait_for(limit) != std::future_status::ready)
+    std::unique_lock lock(wait->mutex);
+    if (!wait->cv.wait_for(lock, limit, [&] { return wait->outcome || wait->cancelled; }))
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain did not answer within %1 seconds").arg(limit.count() / 1000.0) });
-    return answer.get();
+    if (!wait->outcome)
+        return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("closing") });
+    return std::move(*wait->outcome);
 }
 
 } // namespace
@@ -184,6 +218,20 @@ std::expected<void, Failure> remove(std::chrono::milliseconds limit)
     shared().known = true;
     shared().key.reset();
     return {};
+}
+
+void cancel_waits()
+{
+    Waits& all = waits();
+    std::lock_guard lock(all.mutex);
+    all.closing = true;
+    for (const auto& weak : all.list)
+        if (auto w = weak.lock()) {
+            std::lock_guard wait_lock(w->mutex);
+            w->cancelled = true;
+            w->cv.notify_all();
+        }
+    all.list.clear();
 }
 
 void use_service_for_tests(const QString& service)

@@ -33,6 +33,10 @@ std::optional<QString> cached();
 std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit = DEFAULT_LIMIT);
 std::expected<void, Failure> remove(std::chrono::milliseconds limit = DEFAULT_LIMIT);
 
+// Ends every wait under way and every later one at once, with Unreachable ("closing"): the
+// program is closing.
+void cancel_waits();
+
 // Tests: the keychain's service name (each test its own), and forget the kept answer.
 void use_service_for_tests(const QString& service);
 

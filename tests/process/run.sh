@@ -40,6 +40,8 @@ cd "$work"
 # The history goes to this run's own folder, never the user's.
 export XDG_DATA_HOME="$work/data"
 export XDG_CONFIG_HOME="$work/config"
+# The user's own keychain stays out of it: no session bus to find one on.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 history_file="$XDG_DATA_HOME/attentivore/history.sqlite"
 
 start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'

@@ -23,6 +23,11 @@ struct Notification {
     // The order of making within this run: two records made in the same millisecond still
     // have an order. Not part of the record's identity.
     std::uint64_t sequence = 0;
+    // A status change to a distraction can be corrected: what it was about (a site's host or an
+    // application's name), empty when there is nothing to correct; `corrected` once done.
+    QString correctable;
+    bool correctable_site = false;
+    bool corrected = false;
 
     // The one way records are made: a fresh version-4 id, the current local time, unread.
     // (Named `make` because `new` is reserved in C++.)

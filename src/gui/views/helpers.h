@@ -22,6 +22,19 @@ inline ui::ContainerBuilder filled(ui::Length width, ui::Length height, ui::Cont
     return ui::container(ui::space(width, height)).style(std::move(style));
 }
 
+// A panel of the tab contents: the full width, padded, on the panel surface.
+inline ui::ContainerBuilder panel(ui::Element content)
+{
+    return ui::container(std::move(content)).width(ui::Length::Fill()).padding(15).style(styles::PanelStyle {});
+}
+
+// A small button in the theme's look that sends `message`.
+template<ui::MessageType Msg>
+ui::Element action(const QString& label, Msg message)
+{
+    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {}).on_press(std::move(message));
+}
+
 // The tab contents' vertical scroller, with the theme's bar.
 inline ui::ScrollableBuilder scroller(ui::Element content) { return ui::scrollable(std::move(content)).style(styles::Scrollbar {}); }
 

@@ -23,19 +23,9 @@ QString amount(const Split& s, std::int64_t part_ms, DataRepresentation r)
     return duration(part_ms);
 }
 
-ui::ContainerBuilder panel(ui::Element content)
-{
-    return ui::container(std::move(content)).width(Length::Fill()).padding(15).style(styles::PanelStyle {});
-}
-
 ui::Element small_button(const QString& label, Message message, bool active = false)
 {
     return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::TabButton { active }).on_press(std::move(message));
-}
-
-ui::Element action(const QString& label, Message message)
-{
-    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {}).on_press(std::move(message));
 }
 
 ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)

@@ -7,6 +7,8 @@
 #include "gui/views/notifications.h"
 #include "gui/views/helpers.h"
 #include "gui/views/overview.h"
+#include "gui/views/settings.h"
+#include "config/settings.h"
 
 #include <cmath>
 
@@ -77,10 +79,10 @@ ui::Element icon_or_text(const std::optional<ui::ImageHandle>& handle, float px,
     return fallback;
 }
 
-ui::Element top_bar_button(ui::Element content)
+ui::Element top_bar_button(ui::Element content, std::optional<Message> message)
 {
     // No message: it cannot be pressed and shows its disabled look.
-    return ui::button(std::move(content)).padding(ui::Padding(5, 15)).style(styles::TopBarButton {});
+    return ui::button(std::move(content)).padding(ui::Padding(5, 15)).style(styles::TopBarButton {}).on_press_maybe(std::move(message));
 }
 
 } // namespace
@@ -88,11 +90,16 @@ ui::Element top_bar_button(ui::Element content)
 ui::Element AttentivoreGUI::top_bar() const
 {
     const ui::ImageHandle logo_handle = logo ? *logo : ui::ImageHandle();
-    return ui::container(ui::row(top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20))),
+    // The back arrow leaves the Settings view; the gear opens it (and closes it again).
+    std::optional<Message> back;
+    if (settings_open)
+        back = Message(ShowSettings { false });
+    return ui::container(ui::row(top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20)), std::move(back)),
                                  ui::horizontal_space(),
                                  ui::container(ui::image(logo_handle).width(Length::Fixed(40)).height(Length::Fixed(40))).center_x().center_y(),
                                  ui::horizontal_space(),
-                                 top_bar_button(icon_or_text(icon("cog"), 20, ui::text(QStringLiteral("\u2699")).size(20))))
+                                 top_bar_button(icon_or_text(icon("cog"), 20, ui::text(QStringLiteral("\u2699")).size(20)),
+                                                Message(ShowSettings { !settings_open })))
                              .spacing(10)
                              .padding(10))
         .style(styles::TopBarStyle {});
@@ -184,6 +191,18 @@ ui::Element AttentivoreGUI::footer() const
 
 ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
+    if (settings_open) {
+        QStringList overridden;
+        for (const char* variable : { "ATTENTIVORE_STUDY_GOAL", "ATTENTIVORE_LLM_BASE_URL", "ATTENTIVORE_LLM_MODEL", "ATTENTIVORE_LLM_PATH",
+                                      "ATTENTIVORE_GRACE_SECONDS", "ATTENTIVORE_SCREENSHOT_MAX_SIDE", "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" })
+            if (config::settings::overridden(variable))
+                overridden << QLatin1String(variable);
+        ui::Element content = views::settings::view_settings({ &settings, std::move(overridden) });
+        return ui::container(ui::column(top_bar(), std::move(content), footer()).width(Length::Fill()).spacing(0))
+            .width(Length::Fill())
+            .height(Length::Fill())
+            .style(styles::BackgroundStyle {});
+    }
     ui::Element content;
     switch (active_tab) {
     case Tab::Overview:

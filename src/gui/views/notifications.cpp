@@ -28,6 +28,19 @@ ui::Element action_button(const QString& label, float size, float padding, Messa
     return ui::button(body(label, size)).style(styles::CyberpunkButton {}).padding(padding).on_press(std::move(message));
 }
 
+// A card's buttons: a distraction that can be corrected offers "Count as study".
+ui::Element actions(const models::Notification& n)
+{
+    std::vector<ui::Element> row;
+    row.push_back(ui::horizontal_space());
+    if (!n.correctable.isEmpty() && !n.corrected)
+        row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id })));
+    else if (n.corrected)
+        row.push_back(body(QStringLiteral("Counted as study: ") + n.correctable, 14).color(styles::THEME().focus));
+    row.push_back(action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })));
+    return ui::row(std::move(row)).spacing(10);
+}
+
 // One card, keyed by its notification's id: its widgets keep their identity while cards are
 // added or removed above it.
 ui::Element card(const models::Notification& n)
@@ -40,9 +53,7 @@ ui::Element card(const models::Notification& n)
                                   body(time, 14).color(t.text_secondary))
                               .spacing(10),
                           body(n.message).color(t.text),
-                          ui::row(ui::horizontal_space(),
-                                  action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })))
-                              .spacing(10))
+                          actions(n))
                    .spacing(10)
                    .padding(10))
         .width(Length::Fill())

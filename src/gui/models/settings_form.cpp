@@ -1,0 +1,142 @@
+#include "gui/models/settings_form.h"
+
+#include "utils/ai.h"
+
+#include <QUrl>
+
+namespace gui::models {
+
+SettingsForm SettingsForm::from(const config::settings_file::Values& values)
+{
+    SettingsForm f;
+    f.saved = values;
+    f.draft = values;
+    f.grace_text = QString::number(values.grace_seconds);
+    f.max_side_text = QString::number(values.screenshot_max_side);
+    return f;
+}
+
+SettingsForm SettingsForm::with_status_of(const SettingsForm& other) const
+{
+    SettingsForm f = *this;
+    f.adding = other.adding;
+    f.key_known = other.key_known;
+    f.key_stored = other.key_stored;
+    f.key_problem = other.key_problem;
+    f.key_busy = other.key_busy;
+    f.testing = other.testing;
+    f.test_ok = other.test_ok;
+    f.test_result = other.test_result;
+    return f;
+}
+
+QString& SettingsForm::text(Field f) { return const_cast<QString&>(std::as_const(*this).text(f)); }
+
+const QString& SettingsForm::text(Field f) const
+{
+    switch (f) {
+    case Field::Goal: return draft.study_goal;
+    case Field::BaseUrl: return draft.llm_base_url;
+    case Field::Model: return draft.llm_model;
+    case Field::Path: return draft.llm_path;
+    case Field::Grace: return grace_text;
+    case Field::MaxSide: return max_side_text;
+    case Field::Key: return key_text;
+    case Field::AddFocusApp: return adding[0];
+    case Field::AddStudySite: return adding[1];
+    case Field::AddDistracting: return adding[2];
+    case Field::AddNeverShot: return adding[3];
+    }
+    return key_text;
+}
+
+QStringList& SettingsForm::list(List l) { return const_cast<QStringList&>(std::as_const(*this).list(l)); }
+
+const QStringList& SettingsForm::list(List l) const
+{
+    switch (l) {
+    case List::FocusApps: return draft.focus_apps;
+    case List::StudySites: return draft.study_sites;
+    case List::Distracting: return draft.distracting_sites;
+    case List::NeverShot: return draft.never_screenshot;
+    }
+    return draft.focus_apps;
+}
+
+bool SettingsForm::dirty() const
+{
+    auto values = settings_from(*this);
+    return !values || *values != saved;
+}
+
+namespace {
+
+std::optional<int> whole_number(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+std::expected<config::settings_file::Values, QString> settings_from(const SettingsForm& form)
+{
+    config::settings_file::Values v = form.draft;
+    v.study_goal = v.study_goal.trimmed();
+    v.llm_base_url = v.llm_base_url.trimmed();
+    v.llm_model = v.llm_model.trimmed();
+    v.llm_path = v.llm_path.trimmed();
+    const auto grace = whole_number(form.grace_text, 0, GRACE_MAX_SECONDS);
+    if (!grace)
+        return std::unexpected(QStringLiteral("The grace period must be a whole number of seconds from 0 to %1.").arg(GRACE_MAX_SECONDS));
+    v.grace_seconds = *grace;
+    const auto side = whole_number(form.max_side_text, MAX_SIDE_MIN, MAX_SIDE_MAX);
+    if (!side)
+        return std::unexpected(QStringLiteral("The largest screenshot side must be a whole number of pixels from %1 to %2.")
+                                   .arg(MAX_SIDE_MIN)
+                                   .arg(MAX_SIDE_MAX));
+    v.screenshot_max_side = *side;
+    if (!v.llm_base_url.isEmpty())
+        if (auto checked = utils::ai::check_base_url(v.llm_base_url); !checked)
+            return std::unexpected(QStringLiteral("The service address must be https://, or http:// for this machine (localhost, 127.0.0.1, ::1)."));
+    if (!v.llm_path.isEmpty() && !utils::ai::check_path(v.llm_path))
+        return std::unexpected(QStringLiteral("The request path must start with / and hold no spaces."));
+    return v;
+}
+
+std::expected<QString, QString> list_entry(List list, const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return std::unexpected(QString());
+    if (list == List::FocusApps) {
+        if (t.size() > 200)
+            return std::unexpected(QStringLiteral("An application name is at most 200 characters."));
+        return t.toLower();
+    }
+    const QUrl url = QUrl::fromUserInput(t);
+    QString host = url.host().toLower();
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (!url.isValid() || host.isEmpty() || (!host.contains(QLatin1Char('.')) && host != QLatin1String("localhost")))
+        return std::unexpected(QStringLiteral("\"%1\" is not a site: type its address, like moodle.org.").arg(t.left(80)));
+    return host;
+}
+
+void add_to(config::settings_file::Values& values, List list, const QString& entry)
+{
+    QStringList* l = nullptr;
+    switch (list) {
+    case List::FocusApps: l = &values.focus_apps; break;
+    case List::StudySites: l = &values.study_sites; break;
+    case List::Distracting: l = &values.distracting_sites; break;
+    case List::NeverShot: l = &values.never_screenshot; break;
+    }
+    if (!l->contains(entry))
+        l->append(entry);
+}
+
+} // namespace gui::models

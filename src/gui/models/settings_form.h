@@ -1,0 +1,65 @@
+#pragma once
+
+// The Settings view's model: the settings as saved and as being edited, and the pure rules that
+// turn what the student typed into settings (or say what is wrong with it).
+
+#include "config/settings_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <expected>
+
+namespace gui::models {
+
+// The one-line fields of the view.
+enum class Field { Goal, BaseUrl, Model, Path, Grace, MaxSide, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
+// The student's lists.
+enum class List { FocusApps, StudySites, Distracting, NeverShot };
+
+inline constexpr int GRACE_MAX_SECONDS = 3600;
+inline constexpr int MAX_SIDE_MIN = 320;
+inline constexpr int MAX_SIDE_MAX = 8192;
+
+struct SettingsForm {
+    config::settings_file::Values saved;
+    config::settings_file::Values draft; // the lists and the text fields as typed
+    QString grace_text, max_side_text;
+    std::array<QString, 4> adding;        // the "add" field of each list
+    QString key_text;                     // the key being typed; cleared once handed on
+    QString problem;                      // what is wrong with the last save, in words
+    QString note;                         // what the last save or key change did
+    // The keychain: whether a key is stored, or why it cannot be reached.
+    bool key_known = false;
+    bool key_stored = false;
+    QString key_problem;
+    bool key_busy = false;
+    // The service test.
+    bool testing = false;
+    bool test_ok = false;
+    QString test_result;
+
+    // A form showing these settings.
+    static SettingsForm from(const config::settings_file::Values& values);
+    // This form with the keychain's and the test's state, and the "add" fields, of `other`.
+    SettingsForm with_status_of(const SettingsForm& other) const;
+    QString& text(Field f);
+    const QString& text(Field f) const;
+    QStringList& list(List l);
+    const QStringList& list(List l) const;
+    // Whether the fields hold something not yet saved.
+    bool dirty() const;
+};
+
+// The settings the form's fields give, or what is wrong with them.
+std::expected<config::settings_file::Values, QString> settings_from(const SettingsForm& form);
+
+// An entry for a list: a site's host ("https://www.Moodle.org/x" gives "www.moodle.org"), an
+// application's name in lower case; an error text for what is neither.
+std::expected<QString, QString> list_entry(List list, const QString& typed);
+
+// Adds an entry to a list of the values, once.
+void add_to(config::settings_file::Values& values, List list, const QString& entry);
+
+} // namespace gui::models

@@ -1,0 +1,177 @@
+#include "gui/views/settings.h"
+
+#include "gui/styles.h"
+#include "gui/views/helpers.h"
+#include "utils/ai.h"
+
+namespace gui::views::settings {
+
+using namespace messages::msg;
+using models::Field;
+using models::List;
+using ui::Length;
+
+namespace {
+
+ui::Element field(const models::SettingsForm& form, Field f, const QString& placeholder, bool secure = false)
+{
+    return ui::text_input<Message>(placeholder, form.text(f), [f](QString v) { return EditSetting { f, std::move(v) }; })
+        .font(styles::THEME().font)
+        .size(15)
+        .secure(secure)
+        .style(styles::TextField {})
+        .on_submit(Message(f == Field::Key                ? Message(SaveKey {})
+                               : f == Field::AddFocusApp    ? Message(AddListItem { List::FocusApps })
+                               : f == Field::AddStudySite   ? Message(AddListItem { List::StudySites })
+                               : f == Field::AddDistracting ? Message(AddListItem { List::Distracting })
+                               : f == Field::AddNeverShot   ? Message(AddListItem { List::NeverShot })
+                                                            : Message(SaveSettings {})));
+}
+
+ui::TextBuilder label(const QString& text) { return body(text, 15).color(styles::THEME().text); }
+ui::TextBuilder hint(const QString& text) { return body(text, 13).color(styles::THEME().text_secondary); }
+
+// A labelled field, with a note when an environment variable decides instead.
+ui::Element labelled(const SettingsState& st, const QString& name, ui::Element input, const char* variable, const QString& help = {})
+{
+    std::vector<ui::Element> parts;
+    parts.push_back(label(name));
+    parts.push_back(std::move(input));
+    if (!help.isEmpty())
+        parts.push_back(hint(help));
+    if (variable && st.overridden.contains(QLatin1String(variable)))
+        parts.push_back(hint(QStringLiteral("%1 is set in the environment and is used instead.").arg(QLatin1String(variable)))
+                            .color(styles::THEME().secondary));
+    return ui::column(std::move(parts)).spacing(6).width(Length::Fill());
+}
+
+struct ListInfo {
+    List list;
+    Field add;
+    const char* title;
+    const char* help;
+    const char* placeholder;
+};
+constexpr ListInfo LISTS[] = {
+    { List::StudySites, Field::AddStudySite, "My study sites", "Always counted as focus, with no screenshot.", "moodle.example.edu" },
+    { List::FocusApps, Field::AddFocusApp, "My focus applications", "Applications counted as focus.", "Anki" },
+    { List::Distracting, Field::AddDistracting, "Sites that always distract", "Always counted as a distraction; checked first.",
+      "news.example.com" },
+    { List::NeverShot, Field::AddNeverShot, "Sites never to screenshot",
+      "Never captured or sent to the AI; counted as a distraction unless listed as a study site.", "bank.example.com" },
+};
+
+ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> rows;
+    rows.push_back(heading(QString::fromLatin1(info.title)).color(t.text));
+    rows.push_back(hint(QString::fromLatin1(info.help)));
+    const QStringList& entries = form.list(info.list);
+    if (entries.isEmpty())
+        rows.push_back(hint(QStringLiteral("None yet.")));
+    for (const QString& entry : entries)
+        rows.push_back(ui::row(body(entry, 15).color(t.text).width(Length::Fill()),
+                               action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })))
+                           .spacing(10)
+                           .align_items(ui::Align::Center)
+                           .key(qHash(entry)));
+    rows.push_back(ui::row(field(form, info.add, QString::fromLatin1(info.placeholder)),
+                           action(QStringLiteral("Add"), Message(AddListItem { info.list })))
+                       .spacing(10)
+                       .align_items(ui::Align::Center));
+    return panel(ui::column(std::move(rows)).spacing(8)).width(Length::Fill());
+}
+
+ui::Element key_panel(const SettingsState& st)
+{
+    const auto& t = styles::THEME();
+    const models::SettingsForm& form = *st.form;
+    QString status;
+    ui::Color color = t.text_secondary;
+    if (form.key_busy)
+        status = QStringLiteral("Asking the keychain…");
+    else if (!form.key_problem.isEmpty()) {
+        status = QStringLiteral("No keychain service is reachable (%1); the key comes from the environment only "
+                                "(GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY).")
+                     .arg(form.key_problem);
+        color = t.secondary;
+    } else if (form.key_known)
+        status = form.key_stored ? QStringLiteral("A key is stored in the keychain.") : QStringLiteral("No key is stored in the keychain.");
+    std::vector<ui::Element> parts;
+    parts.push_back(heading(QStringLiteral("Key")).color(t.text));
+    parts.push_back(ui::row(field(form, Field::Key, QStringLiteral("Paste the service's key"), true),
+                            action(QStringLiteral("Save key"), Message(SaveKey {})),
+                            action(QStringLiteral("Remove key"), Message(RemoveKey {})))
+                        .spacing(10)
+                        .align_items(ui::Align::Center));
+    parts.push_back(hint(status).color(color));
+    for (const char* variable : { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" })
+        if (st.overridden.contains(QLatin1String(variable)))
+            parts.push_back(hint(QStringLiteral("%1 is set in the environment and is used before the stored key.").arg(QLatin1String(variable)))
+                                .color(t.secondary));
+    return panel(ui::column(std::move(parts)).spacing(8)).width(Length::Fill());
+}
+
+ui::Element service_panel(const SettingsState& st)
+{
+    const auto& t = styles::THEME();
+    const models::SettingsForm& form = *st.form;
+    std::vector<ui::Element> parts;
+    parts.push_back(heading(QStringLiteral("AI service")).color(t.text));
+    parts.push_back(hint(QStringLiteral("Any OpenAI-compatible service with a vision model; a local one (llama.cpp's server, Ollama, "
+                                        "LM Studio on http://127.0.0.1) keeps every screenshot on this machine.")));
+    parts.push_back(labelled(st, QStringLiteral("Address"), field(form, Field::BaseUrl, QStringLiteral("https://api.example.com")),
+                             "ATTENTIVORE_LLM_BASE_URL", QStringLiteral("Empty: the address this build was made with.")));
+    parts.push_back(labelled(st, QStringLiteral("Model"), field(form, Field::Model, utils::ai::AI_MODEL), "ATTENTIVORE_LLM_MODEL"));
+    parts.push_back(labelled(st, QStringLiteral("Request path"), field(form, Field::Path, utils::ai::CHAT_COMPLETIONS_PATH),
+                             "ATTENTIVORE_LLM_PATH"));
+    std::vector<ui::Element> test_row;
+    test_row.push_back(form.testing ? ui::Element(hint(QStringLiteral("Testing…")))
+                                    : action(QStringLiteral("Test"), Message(TestService {})));
+    if (!form.test_result.isEmpty())
+        test_row.push_back(body(form.test_result, 14).color(form.test_ok ? t.focus : t.secondary).width(Length::Fill()));
+    parts.push_back(ui::row(std::move(test_row)).spacing(10).align_items(ui::Align::Center));
+    return panel(ui::column(std::move(parts)).spacing(10)).width(Length::Fill());
+}
+
+} // namespace
+
+ui::Element view_settings(const SettingsState& st)
+{
+    const auto& t = styles::THEME();
+    const models::SettingsForm& form = *st.form;
+    std::vector<ui::Element> parts;
+
+    std::vector<ui::Element> bar;
+    bar.push_back(heading(QStringLiteral("Settings"), 20).color(t.text));
+    bar.push_back(ui::horizontal_space());
+    if (!form.problem.isEmpty())
+        bar.push_back(body(form.problem, 14).color(t.secondary));
+    else if (!form.note.isEmpty())
+        bar.push_back(body(form.note, 14).color(t.focus));
+    bar.push_back(action(QStringLiteral("Save"), Message(SaveSettings {})));
+    parts.push_back(ui::row(std::move(bar)).spacing(10).align_items(ui::Align::Center));
+
+    parts.push_back(panel(labelled(st, QStringLiteral("Study goal"),
+                                   field(form, Field::Goal, QStringLiteral("What are you working on? e.g. organic chemistry, reaction mechanisms")),
+                                   "ATTENTIVORE_STUDY_GOAL",
+                                   QStringLiteral("Shown as the active task, and given to the AI so it can tell related pages from unrelated ones.")))
+                        .build());
+    for (const ListInfo& info : LISTS)
+        parts.push_back(list_panel(form, info));
+    parts.push_back(service_panel(st));
+    parts.push_back(key_panel(st));
+    parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Grace period (seconds)"), field(form, Field::Grace, QStringLiteral("0")),
+                                              "ATTENTIVORE_GRACE_SECONDS",
+                                              QStringLiteral("How long a distraction may last before the light goes on and it counts. "
+                                                             "0: at once.")),
+                                     labelled(st, QStringLiteral("Largest screenshot side (pixels)"),
+                                              field(form, Field::MaxSide, QStringLiteral("1600")), "ATTENTIVORE_SCREENSHOT_MAX_SIDE",
+                                              QStringLiteral("Larger screenshots are scaled down before they are sent.")))
+                              .spacing(12))
+                        .build());
+    return scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
+}
+
+} // namespace gui::views::settings
