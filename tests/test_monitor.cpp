@@ -219,6 +219,95 @@ private slots:
             QVERIFY(out.out().contains("Not captured: private.example.org is a site never to screenshot; counted as a distraction"));
     }
 
+    // A distraction counts, and the light goes ON, once it has lasted the grace period; any
+    // focused cycle starts the wait again. With no grace period it counts at once.
+    void grace_period_data()
+    {
+        QTest::addColumn<int>("grace");
+        QTest::addColumn<QList<int>>("at");
+        QTest::addColumn<QStringList>("apps");
+        QTest::addColumn<QList<bool>>("statuses");
+        QTest::addColumn<QStringList>("relay");
+        QTest::newRow("none: at once") << 0 << QList<int> { 0, 1 } << QStringList { "spotify" } << QList<bool> { true, true }
+                                       << QStringList { "ON", "ON" };
+        QTest::newRow("five seconds") << 5 << QList<int> { 0, 2, 4, 5, 6 } << QStringList { "spotify" }
+                                      << QList<bool> { false, false, false, true, true } << QStringList { "OFF", "OFF", "OFF", "ON", "ON" };
+        QTest::newRow("focus starts the wait again")
+            << 5 << QList<int> { 0, 3, 4, 8, 9 } << QStringList { "spotify", "xcode", "spotify" }
+            << QList<bool> { false, false, false, false, true } << QStringList { "OFF", "OFF", "OFF", "OFF", "ON" };
+    }
+    void grace_period()
+    {
+        QFETCH(int, grace);
+        QFETCH(QList<int>, at);
+        QFETCH(QStringList, apps);
+        QFETCH(QList<bool>, statuses);
+        QFETCH(QStringList, relay);
+        QTemporaryDir dir;
+        config::settings_file::Values mine;
+        mine.grace_seconds = grace;
+        QVERIFY(config::settings_file::save(dir.filePath("settings.json"), mine));
+        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        OutputCapture out;
+        Harness h;
+        for (const QString& a : apps)
+            h.probes.apps.push_back(a);
+        const auto start = std::chrono::steady_clock::now();
+        int now = 0;
+        h.loop->clock = [&] { return start + std::chrono::seconds(now); };
+        for (int t : at) {
+            now = t;
+            h.loop->run_cycle();
+        }
+        config::settings_file::reset_for_tests({});
+        const auto got = h.statuses();
+        QCOMPARE(QList<bool>(got.begin(), got.end()), statuses);
+        QCOMPARE(h.probes.relay, relay);
+        if (grace > 0)
+            QVERIFY(out.out().contains("Distraction detected: spotify. Within the grace period (5 s left); light stays OFF."));
+    }
+
+    // The status names what it is about; a correction to the lists takes effect at the next
+    // cycle, and the verdict kept for the page is asked again once the lists change.
+    void corrections_take_effect_at_the_next_cycle()
+    {
+        QTemporaryDir dir;
+        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { "safari", "safari", "safari", "safari", "spotify", "firefox" };
+        h.probes.urls = { "https://other.org/lecture", "https://other.org/lecture", "https://other.org/lecture",
+                          "https://other.org/lecture", std::nullopt };
+        h.probes.verdicts = { false, false };
+        h.loop->run_cycle();
+        h.loop->run_cycle(); // the kept verdict
+        QCOMPARE(h.probes.screenshot_calls, 1);
+        auto first = h.status_rx.try_recv();
+        QCOMPARE((*first), app::Status(true, "other.org", true));
+
+        auto v = config::settings_file::current();
+        v.study_sites << "other.org";
+        QVERIFY(config::settings_file::change(v));
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.screenshot_calls, 1);
+        v.study_sites.clear();
+        QVERIFY(config::settings_file::change(v));
+        h.loop->run_cycle(); // asked again, not the verdict kept from before
+        QCOMPARE(h.probes.screenshot_calls, 2);
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        config::settings_file::reset_for_tests({});
+
+        std::vector<app::Status> rest;
+        while (auto s = h.status_rx.try_recv())
+            rest.push_back(*s);
+        QCOMPARE(rest.size(), 5u);
+        QCOMPARE(rest[1], app::Status(false, "other.org", true));
+        QCOMPARE(rest[2], app::Status(true, "other.org", true));
+        QCOMPARE(rest[3], app::Status(true, "spotify", false));
+        QCOMPARE(rest[4], app::Status(true, "", true)); // a browser whose page could not be read: nothing to correct
+    }
+
     // Each cycle is remembered with its application, host, verdict and how it was reached.
     void cycles_are_remembered_in_the_history()
     {

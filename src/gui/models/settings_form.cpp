@@ -20,6 +20,7 @@ SettingsForm SettingsForm::with_status_of(const SettingsForm& other) const
 {
     SettingsForm f = *this;
     f.adding = other.adding;
+    f.key_text = other.key_text;
     f.key_known = other.key_known;
     f.key_stored = other.key_stored;
     f.key_problem = other.key_problem;

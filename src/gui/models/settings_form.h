@@ -42,7 +42,7 @@ struct SettingsForm {
 
     // A form showing these settings.
     static SettingsForm from(const config::settings_file::Values& values);
-    // This form with the keychain's and the test's state, and the "add" fields, of `other`.
+    // This form with the keychain's and the test's state, and the "add" and key fields, of `other`.
     SettingsForm with_status_of(const SettingsForm& other) const;
     QString& text(Field f);
     const QString& text(Field f) const;

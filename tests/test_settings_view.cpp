@@ -1,0 +1,351 @@
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "gui/app.h"
+#include "support/capture.h"
+#include "support/tree.h"
+#include "ui/runtime.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gui;
+using namespace gui::app;
+using namespace gui::messages::msg;
+using models::Field;
+using models::List;
+
+namespace {
+
+std::vector<Message> run_tasks(const Command& c)
+{
+    std::vector<Message> out;
+    for (const auto& t : c.tasks())
+        out.push_back(t.run());
+    return out;
+}
+
+QByteArray file_text(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A settings file of the test's own, read afresh as at a start of the program.
+struct OwnSettings {
+    QTemporaryDir dir;
+    QString path = dir.filePath("settings.json");
+    OwnSettings() { config::settings_file::reset_for_tests(path); }
+    ~OwnSettings() { config::settings_file::reset_for_tests({}); }
+    // What a new run of the program reads.
+    config::settings_file::Values reread() const
+    {
+        config::settings_file::reset_for_tests(path);
+        return config::settings_file::current();
+    }
+};
+
+// Types text as the keyboard would, one key event with its text per character.
+void type(QWindow* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown, QString(c), {});
+}
+
+QPoint centre_of(const ui::HostWindow& w, const std::vector<int>& path)
+{
+    const ui::Node* n = &w.layout_root();
+    for (int i : path)
+        n = &n->children.at(size_t(i));
+    return ui::locate(w.tree(), w.layout_root(), w.states(), n->id).visible.center().toPoint();
+}
+
+// The button that sends `message`.
+std::optional<tree::Found> button_for(const ui::Element& root, const Message& message)
+{
+    auto found = tree::all(root, [&](const ui::Element& e) {
+        const auto* b = e.as<ui::widgets::Button>();
+        const auto* m = b ? std::any_cast<Message>(&b->message) : nullptr;
+        return m && *m == message;
+    });
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+// The text input whose edits are `field`'s.
+std::optional<tree::Found> input_for(const ui::Element& root, Field field)
+{
+    auto found = tree::all(root, [&](const ui::Element& e) {
+        const auto* t = e.as<ui::widgets::TextInput>();
+        if (!t || !t->on_input)
+            return false;
+        const auto m = std::any_cast<Message>(t->on_input(QString()));
+        return std::get<EditSetting>(m).field == field;
+    });
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+private slots:
+    void list_entries_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry"); // empty: refused
+        QTest::newRow("an address gives its host") << int(List::StudySites) << "https://www.Moodle.org/course/view.php?id=3" << "www.moodle.org";
+        QTest::newRow("a bare host") << int(List::Distracting) << "  YouTube.com. " << "youtube.com";
+        QTest::newRow("not a site") << int(List::NeverShot) << "my bank" << "";
+        QTest::newRow("an application in lower case") << int(List::FocusApps) << " Anki " << "anki";
+        QTest::newRow("nothing") << int(List::FocusApps) << "   " << "";
+    }
+    void list_entries()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, typed);
+        QFETCH(QString, entry);
+        const auto got = models::list_entry(List(list), typed);
+        QCOMPARE(got.value_or(QString()), entry);
+    }
+
+    // What the fields hold is saved only when all of it makes sense; otherwise the view says
+    // what is wrong and the file keeps what it had.
+    void saving_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("grace");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("problem"); // empty: saved
+        QTest::newRow("a local server") << "http://127.0.0.1:8080" << "/v1/chat/completions" << "10" << "1024" << "";
+        QTest::newRow("defaults") << "" << "" << "0" << "1600" << "";
+        QTest::newRow("plain http elsewhere") << "http://example.com" << "" << "0" << "1600" << "The service address must be";
+        QTest::newRow("a path without its slash") << "" << "v1/chat" << "0" << "1600" << "The request path must start with /";
+        QTest::newRow("grace not a number") << "" << "" << "soon" << "1600" << "The grace period must be";
+        QTest::newRow("grace too long") << "" << "" << "3601" << "1600" << "The grace period must be";
+        QTest::newRow("screenshot too small") << "" << "" << "0" << "100" << "The largest screenshot side must be";
+    }
+    void saving()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, path);
+        QFETCH(QString, grace);
+        QFETCH(QString, side);
+        QFETCH(QString, problem);
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(EditSetting { Field::Goal, QStringLiteral("  Organic chemistry  ") });
+        app.update(EditSetting { Field::BaseUrl, address });
+        app.update(EditSetting { Field::Model, QStringLiteral("llava:13b") });
+        app.update(EditSetting { Field::Path, path });
+        app.update(EditSetting { Field::Grace, grace });
+        app.update(EditSetting { Field::MaxSide, side });
+        QVERIFY(app.settings.dirty());
+        app.update(SaveSettings {});
+        const auto saved = own.reread();
+        if (problem.isEmpty()) {
+            QVERIFY(app.settings.problem.isEmpty());
+            QCOMPARE(app.settings.note, QStringLiteral("Saved."));
+            QCOMPARE(saved.study_goal, QStringLiteral("Organic chemistry"));
+            QCOMPARE(saved.llm_base_url, address);
+            QCOMPARE(saved.llm_path, path);
+            QCOMPARE(saved.grace_seconds, grace.toInt());
+            QCOMPARE(saved.screenshot_max_side, side.toInt());
+            QCOMPARE(app.study_goal, QStringLiteral("Organic chemistry")); // the active task
+            QVERIFY(!app.settings.dirty());
+        } else {
+            QVERIFY2(app.settings.problem.startsWith(problem), qPrintable(app.settings.problem));
+            QCOMPARE(saved, config::settings_file::Values {});
+            QVERIFY(app.settings.dirty()); // what was typed is kept
+        }
+    }
+
+    // Lists change the file at once; leaving the view saves what was typed.
+    void lists_and_leaving()
+    {
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(ShowSettings { true });
+        QVERIFY(app.settings_open);
+        app.update(EditSetting { Field::AddStudySite, QStringLiteral("https://moodle.example.edu/my") });
+        app.update(AddListItem { List::StudySites });
+        app.update(EditSetting { Field::AddStudySite, QStringLiteral("moodle.example.edu") });
+        app.update(AddListItem { List::StudySites }); // once only
+        app.update(EditSetting { Field::AddFocusApp, QStringLiteral("Anki") });
+        app.update(AddListItem { List::FocusApps });
+        app.update(EditSetting { Field::AddNeverShot, QStringLiteral("not a site") });
+        app.update(AddListItem { List::NeverShot });
+        QVERIFY(app.settings.problem.contains(QStringLiteral("is not a site")));
+        QCOMPARE(own.reread().study_sites, QStringList({ "moodle.example.edu" }));
+        QCOMPARE(own.reread().focus_apps, QStringList({ "anki" }));
+        app.update(RemoveListItem { List::FocusApps, QStringLiteral("anki") });
+        QVERIFY(own.reread().focus_apps.isEmpty());
+
+        app.update(EditSetting { Field::Goal, QStringLiteral("Thermodynamics") });
+        app.update(ShowSettings { false });
+        QVERIFY(!app.settings_open);
+        QCOMPARE(own.reread().study_goal, QStringLiteral("Thermodynamics"));
+        QCOMPARE(app.study_goal, QStringLiteral("Thermodynamics"));
+
+        // Something that cannot be saved is kept, and said, when leaving.
+        app.update(ShowSettings { true });
+        app.update(EditSetting { Field::Grace, QStringLiteral("-1") });
+        app.update(ShowSettings { false });
+        QCOMPARE(app.notifications.front().title, QStringLiteral("Settings Not Saved"));
+        QCOMPARE(app.settings.text(Field::Grace), QStringLiteral("-1"));
+        QCOMPARE(own.reread().grace_seconds, 0);
+    }
+
+    // "Count as study" on a switch to a distraction: the host joins the study sites (leaving the
+    // always-distracting ones), an application joins the focus applications; once.
+    void count_as_study_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("site");
+        QTest::addColumn<QStringList>("study_sites");
+        QTest::addColumn<QStringList>("focus_apps");
+        QTest::newRow("a site") << "lectures.example.org" << true << QStringList { "lectures.example.org" } << QStringList {};
+        QTest::newRow("an application") << "notability" << false << QStringList {} << QStringList { "notability" };
+    }
+    void count_as_study()
+    {
+        QFETCH(QString, subject);
+        QFETCH(bool, site);
+        QFETCH(QStringList, study_sites);
+        QFETCH(QStringList, focus_apps);
+        OwnSettings own;
+        config::settings_file::Values before;
+        before.distracting_sites = { "lectures.example.org" };
+        QVERIFY(config::settings_file::change(before));
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(ToggleMonitoring { true });
+        for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
+            app.update(std::move(m));
+        const models::Notification n = app.notifications.front();
+        QCOMPARE(n.title, QStringLiteral("Status Change"));
+        QCOMPARE(n.correctable, subject);
+        app.initialized = true;
+        app.active_tab = Tab::Notifications;
+        {
+            const ui::Element shown = app.view();
+            const auto buttons = tree::buttons_with_text(shown, QStringLiteral("Count as study"));
+            QCOMPARE(buttons.size(), 1u);
+            QVERIFY(tree::message<Message>(buttons.front()) == Message(CountAsStudy { n.id }));
+        }
+
+        app.update(CountAsStudy { n.id });
+        const auto saved = own.reread();
+        QCOMPARE(saved.study_sites, study_sites);
+        QCOMPARE(saved.focus_apps, focus_apps);
+        QCOMPARE(saved.distracting_sites, site ? QStringList {} : QStringList { "lectures.example.org" });
+        QVERIFY(app.notifications.front().corrected);
+        {
+            const ui::Element shown = app.view();
+            QVERIFY(tree::buttons_with_text(shown, QStringLiteral("Count as study")).empty());
+            QVERIFY(tree::text(shown, QStringLiteral("Counted as study: ") + subject));
+        }
+        app.update(CountAsStudy { n.id }); // a second click changes nothing
+        QCOMPARE(own.reread(), saved);
+
+        // Back to focus: nothing to correct.
+        for (Message& m : run_tasks(app.update(StatusReceived { false, subject, site })))
+            app.update(std::move(m));
+        QVERIFY(app.notifications.front().correctable.isEmpty());
+    }
+
+    // The key goes to the keychain (here none is reachable) and nowhere else: not the settings
+    // file, not the printed lines, not the written-out messages; the view says where it stands.
+    void the_key_stays_out_of_files_and_output()
+    {
+        OwnSettings own;
+        OutputCapture out;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        const QString key = QStringLiteral("gsk_live_0123456789abcdef");
+        const Message typed = EditSetting { Field::Key, key };
+        QVERIFY(!messages::debug(typed).contains(key));
+        app.update(typed);
+        app.update(EditSetting { Field::Goal, QStringLiteral("Statistics") });
+        app.update(SaveSettings {});
+        const auto tasks = app.update(SaveKey {});
+        QVERIFY(app.settings.key_text.isEmpty()); // handed on, not kept
+        QVERIFY(app.settings.key_busy);
+        for (Message& m : run_tasks(tasks))
+            app.update(std::move(m));
+        QVERIFY(!app.settings.key_busy);
+        QVERIFY(!app.settings.key_problem.isEmpty());
+        QVERIFY(!file_text(own.path).contains(key.toUtf8()));
+        QVERIFY(file_text(own.path).contains("Statistics"));
+        QVERIFY(!out.out().join('\n').contains(key));
+        QVERIFY(!out.err().join('\n').contains(key));
+        app.initialized = true;
+        for (Message& m : run_tasks(app.update(ShowSettings { true })))
+            app.update(std::move(m));
+        const ui::Element shown = app.view();
+        const auto field = input_for(shown, Field::Key);
+        QVERIFY(field);
+        QVERIFY(tree::as<ui::widgets::TextInput>(*field->element).secure);
+        const QStringList texts = tree::texts(shown);
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("No keychain service is reachable"); }));
+    }
+
+    // In the window: the gear opens the view, the goal is typed with real key events and saved
+    // with Enter, the back arrow leaves, the active task shows it, and a new run reads it back.
+    void settings_in_the_window()
+    {
+        OwnSettings own;
+        OutputCapture quiet;
+        {
+            ui::Runtime<AttentivoreGUI> rt(ui::WindowSettings {}, Flags {});
+            ui::HostWindow& w = rt.window();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY_WITH_TIMEOUT(rt.app().initialized, 10000);
+            QVERIFY(!tree::text(w.tree(), QStringLiteral("Study goal")));
+
+            const auto gear = button_for(w.tree(), Message(ShowSettings { true }));
+            QVERIFY(gear);
+            QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, gear->path));
+            QVERIFY(rt.app().settings_open);
+            QVERIFY(tree::text(w.tree(), QStringLiteral("Study goal")));
+
+            const auto goal = input_for(w.tree(), Field::Goal);
+            QVERIFY(goal);
+            QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, goal->path));
+            type(&w, QString::fromUtf8("Linear algebra 线性代数"));
+            QTest::keyClick(&w, Qt::Key_Backspace);
+            QTest::keyClick(&w, Qt::Key_Return);
+            QCOMPARE(rt.app().settings.note, QStringLiteral("Saved."));
+            QCOMPARE(own.reread().study_goal, QString::fromUtf8("Linear algebra 线性代"));
+
+            const auto site = input_for(w.tree(), Field::AddStudySite);
+            QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, site->path));
+            type(&w, QStringLiteral("ocw.mit.edu"));
+            QTest::keyClick(&w, Qt::Key_Return);
+            QVERIFY(tree::text(w.tree(), QStringLiteral("ocw.mit.edu")));
+
+            const auto back = button_for(w.tree(), Message(ShowSettings { false }));
+            QVERIFY(back);
+            QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, back->path));
+            QVERIFY(!rt.app().settings_open);
+            QVERIFY(tree::text(w.tree(), QString::fromUtf8("Linear algebra 线性代")));
+            rt.stop_all();
+        }
+        // A new run: the same settings, in the view and as the active task.
+        own.reread();
+        ui::Runtime<AttentivoreGUI> rt(ui::WindowSettings {}, Flags {});
+        QCOMPARE(rt.app().study_goal, QString::fromUtf8("Linear algebra 线性代"));
+        QCOMPARE(rt.app().settings.saved.study_sites, QStringList({ "ocw.mit.edu" }));
+        rt.stop_all();
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "test_settings_view.moc"
