@@ -357,6 +357,7 @@ private slots:
         QTest::newRow("unknown application") << "unknown" << std::optional<QString>() << true << "ON";
         QTest::newRow("neither list") << "spotify" << std::optional<QString>() << true << "ON";
         QTest::newRow("allowed") << "notes" << std::optional<QString>() << false << "OFF";
+        QTest::newRow("its own window") << "attentivore" << std::optional<QString>() << false << "OFF";
         QTest::newRow("browser without URL") << "safari" << std::optional<QString>() << true << "ON";
         QTest::newRow("educational page") << "firefox" << std::optional<QString>("https://en.wikipedia.org/wiki/Cat") << false << "OFF";
     }
