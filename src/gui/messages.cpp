@@ -104,7 +104,7 @@ QString debug(const Message& message)
             else if constexpr (std::is_same_v<T, msg::RemoveKey>)
                 return QStringLiteral("RemoveKey");
             else if constexpr (std::is_same_v<T, msg::KeyChecked>)
-                return QStringLiteral("KeyChecked(%1, %2)").arg(bool_text(m.stored), m.problem);
+                return QStringLiteral("KeyChecked(%1, %2%3)").arg(bool_text(m.stored), m.unreachable, m.refused);
             else if constexpr (std::is_same_v<T, msg::TestService>)
                 return QStringLiteral("TestService");
             else

@@ -80,8 +80,9 @@ struct AddListItem { models::List list; bool operator==(const AddListItem&) cons
 struct RemoveListItem { models::List list; QString entry; bool operator==(const RemoveListItem&) const = default; };
 struct SaveKey { bool operator==(const SaveKey&) const = default; };
 struct RemoveKey { bool operator==(const RemoveKey&) const = default; };
-// What the keychain said: whether a key is stored, or why it could not be asked.
-struct KeyChecked { bool stored = false; QString problem; QString note; bool operator==(const KeyChecked&) const = default; };
+// What the keychain said: whether a key is stored; why no keychain could be asked
+// (`unreachable`), or why the one asked would not do it (`refused`); what was done (`note`).
+struct KeyChecked { bool stored = false; QString unreachable; QString refused; QString note; bool operator==(const KeyChecked&) const = default; };
 struct TestService { bool operator==(const TestService&) const = default; };
 struct ServiceTested { bool ok = false; QString text; bool operator==(const ServiceTested&) const = default; };
 } // namespace msg

@@ -46,10 +46,11 @@ QStringList& list_in(Values& v, List l)
 KeyChecked key_outcome(const std::expected<void, utils::key_store::Failure>& done, bool stored, const QString& note)
 {
     if (done)
-        return KeyChecked { stored, {}, note };
+        return KeyChecked { stored, {}, {}, note };
+    const QString detail = done.error().detail.isEmpty() ? QStringLiteral("no answer") : done.error().detail;
     if (done.error().problem == utils::key_store::Problem::Unreachable)
-        return KeyChecked { false, done.error().detail.isEmpty() ? QStringLiteral("no answer") : done.error().detail, {} };
-    return KeyChecked { false, {}, QStringLiteral("The keychain refused: ") + done.error().detail };
+        return KeyChecked { false, detail, {}, {} };
+    return KeyChecked { false, {}, detail, {} };
 }
 
 } // namespace
@@ -77,7 +78,7 @@ Command AttentivoreGUI::check_key()
     return Command::perform([] {
         auto read = utils::key_store::read(KEYCHAIN_PROMPT_LIMIT);
         if (read)
-            return Message(KeyChecked { read->has_value(), {}, {} });
+            return Message(KeyChecked { read->has_value(), {}, {}, {} });
         return Message(key_outcome(std::unexpected(read.error()), false, {}));
     });
 }
@@ -163,11 +164,11 @@ Command AttentivoreGUI::settings_step(Message message)
                 });
             } else if constexpr (std::is_same_v<T, KeyChecked>) {
                 settings.key_busy = false;
-                settings.key_known = m.problem.isEmpty() && !m.note.startsWith(QStringLiteral("The keychain refused"));
+                settings.key_known = m.unreachable.isEmpty() && m.refused.isEmpty();
                 settings.key_stored = m.stored;
-                settings.key_problem = m.problem;
-                if (m.note.startsWith(QStringLiteral("The keychain refused")))
-                    settings.problem = m.note;
+                settings.key_problem = m.unreachable;
+                if (!m.refused.isEmpty())
+                    settings.problem = QStringLiteral("The keychain refused: ") + m.refused;
                 else if (!m.note.isEmpty())
                     settings.note = m.note;
                 return Command::none();
