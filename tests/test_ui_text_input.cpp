@@ -146,6 +146,28 @@ private slots:
         QCOMPARE(e.copied.value_or(QStringLiteral("<none>")), copied);
     }
 
+    void words_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("inside a word") << "hello world" << 8 << false << 6 << 11;
+        QTest::newRow("at a word's start") << "hello world" << 6 << false << 6 << 11;
+        QTest::newRow("at a word's end") << "hello world" << 5 << false << 0 << 5;
+        QTest::newRow("a secret is one word") << "hello world" << 8 << true << 0 << 11;
+    }
+    void words()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, index);
+        QFETCH(bool, secure);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QCOMPARE(widgets::word_at(field(value, secure), index), std::make_pair(from, to));
+    }
+
     void read_only_fields_move_but_never_change()
     {
         auto t = field(QStringLiteral("fixed"));
@@ -275,6 +297,21 @@ private slots:
             QVERIFY(q.value(Qt::ImHints).toInt() & Qt::ImhHiddenText);
         }
         QVERIFY(!widgets::shown_text(*w.tree().children()[1].as<widgets::TextInput>(), {}).contains(QStringLiteral("s3cret")));
+
+        // A double click selects the word under the pointer; Shift and a click extend it.
+        {
+            QTest::mouseClick(&w, Qt::LeftButton, {}, name.center().toPoint());
+            QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+            type(&w, QStringLiteral("one two"));
+            QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(int(name.left()) + 12, int(name.center().y())));
+            QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one"));
+            QTest::mouseClick(&w, Qt::LeftButton, Qt::ShiftModifier, QPoint(int(name.right()) - 20, int(name.center().y())));
+            QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one two"));
+            QTest::keyClick(&w, Qt::Key_Tab);
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        }
 
         // A click on the field's left edge puts the caret at the start; a click outside any
         // field lets the keyboard go.

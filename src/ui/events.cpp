@@ -255,7 +255,7 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
         if (field) {
             if (field->on_input) {
                 s.pressed = s.hovered;
-                place_caret(r, at, event.position, measurer, false);
+                place_caret(r, at, event.position, measurer, event.extend);
             }
             break;
         }
@@ -317,6 +317,20 @@ Routed route(const Event& event, const Element& tree, const Node& layout, States
             break;
         }
         rehover(r, tree, layout);
+        break;
+    }
+    case Event::Type::DoubleClick: {
+        // The word under the pointer, in the field the press before it focused.
+        const Located at = focused_field(tree, layout, s);
+        if (!at.element || !at.visible.contains(event.position))
+            break;
+        WidgetState& st = s.widgets[at.node->id];
+        const auto [from, to] = widgets::word_at(*at.element->as<widgets::TextInput>(), st.cursor);
+        if (st.anchor != from || st.cursor != to) {
+            st.anchor = from;
+            st.cursor = to;
+            add(r.damage, at.visible);
+        }
         break;
     }
     case Event::Type::Key:

@@ -19,11 +19,12 @@ namespace ui {
 // The left mouse button, the pointer, the wheel, and the keyboard and input method for the
 // text input that has the keyboard.
 struct Event {
-    enum class Type { Move, Press, Release, Wheel, Leave, Key, Compose };
+    enum class Type { Move, Press, Release, Wheel, Leave, Key, Compose, DoubleClick };
     Type type = Type::Move;
     QPointF position;
     QPointF pixel_delta; // wheel: exact pixels where the device gives them (touchpads)
     QPoint angle_delta;  // wheel: eighths of a degree; 120 is one notch
+    bool extend = false; // press: Shift held, a text input's selection grows to the pointer
     KeyInput key;
     Composition composition;
 };

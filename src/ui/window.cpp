@@ -296,14 +296,23 @@ void HostWindow::mouseMoveEvent(QMouseEvent* event) { deliver(Event { Event::Typ
 
 void HostWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        deliver(Event { Event::Type::Press, event->position(), {}, {} });
+    if (event->button() == Qt::LeftButton) {
+        Event e { Event::Type::Press, event->position() };
+        e.extend = event->modifiers() & Qt::ShiftModifier;
+        deliver(e);
+    }
 }
 
 void HostWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         deliver(Event { Event::Type::Release, event->position(), {}, {} });
+}
+
+void HostWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        deliver(Event { Event::Type::DoubleClick, event->position() });
 }
 
 void HostWindow::wheelEvent(QWheelEvent* event)

@@ -306,6 +306,21 @@ Edit compose(const TextInput& t, WidgetState s, const Composition& c)
     return e;
 }
 
+std::pair<int, int> word_at(const TextInput& t, int index)
+{
+    const int size = int(t.value.size());
+    if (t.secure)
+        return { 0, size };
+    index = std::clamp(index, 0, size);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Word, t.value);
+    f.setPosition(index);
+    // Between two words the one after the caret is taken, as at the end the one before it.
+    const bool at_start = f.isAtBoundary() && (f.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
+    const int from = at_start ? index : word_left(t, t.value, index);
+    const int to = word_right(t, t.value, from);
+    return { from, std::max(from, to) };
+}
+
 int index_at(const TextInput& t, const WidgetState& s, float x, float field_width, const TextMeasurer& m)
 {
     const QString shown = base_text(t);

@@ -90,6 +90,9 @@ struct Edit {
 Edit edit(const TextInput& t, WidgetState state, const KeyInput& key);
 Edit compose(const TextInput& t, WidgetState state, const Composition& c);
 
+// The word around `index` as [from, to); the whole value in a secure field.
+std::pair<int, int> word_at(const TextInput& t, int index);
+
 // The caret index nearest to `x` (relative to the field's left edge), with the field's own
 // horizontal scrolling applied.
 int index_at(const TextInput& t, const WidgetState& state, float x, float field_width, const TextMeasurer& measurer);
