@@ -1,15 +1,14 @@
 #include "utils/key_store.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
 #include <condition_variable>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace utils::key_store {
 
@@ -32,8 +31,9 @@ Shared& shared()
     return s;
 }
 
-// The keychain's own thread, started on first use and ended with the application.
-QThread* keychain_thread()
+// What jobs are started through: an object living on the keychain's own thread, which is
+// started on first use and ended with the application.
+QObject* keychain_anchor()
 {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
@@ -56,13 +56,7 @@ QThread* keychain_thread()
             }
         });
     }
-    return s.thread;
-}
-
-QObject* thread_anchor(QThread*)
-{
-    std::lock_guard lock(shared().mutex);
-    return shared().anchor;
+    return s.anchor;
 }
 
 QString service_name()
@@ -104,9 +98,10 @@ Failure failure(const Outcome& o)
     return Failure { unreachable ? Problem::Unreachable : Problem::Refused, o.error_text };
 }
 
-// Runs a job on the keychain's thread and waits for it, at most `limit`.
-template<class MakeJob>
-std::expected<Outcome, Failure> run(MakeJob make_job, std::chrono::milliseconds limit)
+// Runs a job of kind J for the key on the keychain's thread (`setup` gives it what else it
+// needs) and waits for it, at most `limit`. A missing entry is no failure.
+template<class J, class Setup = void (*)(J&)>
+std::expected<Outcome, Failure> ask(std::chrono::milliseconds limit, Setup setup = [](J&) {})
 {
     if (!QCoreApplication::instance())
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain needs the application running") });
@@ -119,12 +114,14 @@ std::expected<Outcome, Failure> run(MakeJob make_job, std::chrono::milliseconds 
         std::erase_if(all.list, [](const std::weak_ptr<Wait>& w) { return w.expired(); });
         all.list.push_back(wait);
     }
-    QThread* thread = keychain_thread();
+    QObject* anchor = keychain_anchor();
     const QString service = service_name();
     QMetaObject::invokeMethod(
-        thread_anchor(thread),
-        [make_job, wait, service] {
-            QKeychain::Job* job = make_job(service);
+        anchor,
+        [setup, wait, service] {
+            auto* job = new J(service);
+            job->setKey(KEY_NAME);
+            setup(*job);
             job->setAutoDelete(true);
             job->setInsecureFallback(false); // never a plain-text copy
             QObject::connect(job, &QKeychain::Job::finished, [wait](QKeychain::Job* j) {
@@ -143,7 +140,17 @@ std::expected<Outcome, Failure> run(MakeJob make_job, std::chrono::milliseconds 
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain did not answer within %1 seconds").arg(limit.count() / 1000.0) });
     if (!wait->outcome)
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("closing") });
+    if (wait->outcome->error != QKeychain::NoError && wait->outcome->error != QKeychain::EntryNotFound)
+        return std::unexpected(failure(*wait->outcome));
     return std::move(*wait->outcome);
+}
+
+// Keeps what the keychain now holds, for this run.
+void remember(std::optional<QString> key)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().known = true;
+    shared().key = std::move(key);
 }
 
 } // namespace
@@ -155,23 +162,13 @@ std::expected<std::optional<QString>, Failure> read(std::chrono::milliseconds li
         if (shared().known)
             return shared().key;
     }
-    auto o = run(
-        [](const QString& service) {
-            auto* job = new QKeychain::ReadPasswordJob(service);
-            job->setKey(KEY_NAME);
-            return static_cast<QKeychain::Job*>(job);
-        },
-        limit);
+    auto o = ask<QKeychain::ReadPasswordJob>(limit);
     if (!o)
         return std::unexpected(o.error());
-    if (o->error != QKeychain::NoError && o->error != QKeychain::EntryNotFound)
-        return std::unexpected(failure(*o));
     std::optional<QString> key;
     if (o->error == QKeychain::NoError && !o->text.isEmpty())
         key = o->text;
-    std::lock_guard lock(shared().mutex);
-    shared().known = true;
-    shared().key = key;
+    remember(key);
     return key;
 }
 
@@ -183,40 +180,21 @@ std::optional<QString> cached()
 
 std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit)
 {
-    auto o = run(
-        [key](const QString& service) {
-            auto* job = new QKeychain::WritePasswordJob(service);
-            job->setKey(KEY_NAME);
-            job->setTextData(key);
-            return static_cast<QKeychain::Job*>(job);
-        },
-        limit);
+    auto o = ask<QKeychain::WritePasswordJob>(limit, [key](QKeychain::WritePasswordJob& job) { job.setTextData(key); });
     if (!o)
         return std::unexpected(o.error());
     if (o->error != QKeychain::NoError)
         return std::unexpected(failure(*o));
-    std::lock_guard lock(shared().mutex);
-    shared().known = true;
-    shared().key = key;
+    remember(key);
     return {};
 }
 
 std::expected<void, Failure> remove(std::chrono::milliseconds limit)
 {
-    auto o = run(
-        [](const QString& service) {
-            auto* job = new QKeychain::DeletePasswordJob(service);
-            job->setKey(KEY_NAME);
-            return static_cast<QKeychain::Job*>(job);
-        },
-        limit);
+    auto o = ask<QKeychain::DeletePasswordJob>(limit);
     if (!o)
         return std::unexpected(o.error());
-    if (o->error != QKeychain::NoError && o->error != QKeychain::EntryNotFound)
-        return std::unexpected(failure(*o));
-    std::lock_guard lock(shared().mutex);
-    shared().known = true;
-    shared().key.reset();
+    remember(std::nullopt);
     return {};
 }
 
