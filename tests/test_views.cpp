@@ -383,7 +383,8 @@ private slots:
         QTemporaryDir dir;
         auto store = history::Store::open(dir.filePath("history.sqlite"));
         QVERIFY(store);
-        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        // Mid-morning of today, whatever the clock says: the range "today" holds all of it.
+        const QDateTime start(QDate::currentDate(), QTime(10, 0));
         QVERIFY((*store)->record({ start, "xcode", {}, false, history::Reason::AllowedApp }));
         QVERIFY((*store)->record({ start.addSecs(300), "safari", "youtube.com", true, history::Reason::Ai }));
         QVERIFY((*store)->record({ start.addSecs(400), "safari", "youtube.com", true, history::Reason::Kept }));
