@@ -21,28 +21,6 @@ namespace {
 // view waits for that answer longer than a monitor cycle would.
 constexpr std::chrono::milliseconds KEYCHAIN_PROMPT_LIMIT { 120'000 };
 
-constexpr Field add_field(List l)
-{
-    switch (l) {
-    case List::FocusApps: return Field::AddFocusApp;
-    case List::StudySites: return Field::AddStudySite;
-    case List::Distracting: return Field::AddDistracting;
-    case List::NeverShot: return Field::AddNeverShot;
-    }
-    return Field::AddFocusApp;
-}
-
-QStringList& list_in(Values& v, List l)
-{
-    switch (l) {
-    case List::FocusApps: return v.focus_apps;
-    case List::StudySites: return v.study_sites;
-    case List::Distracting: return v.distracting_sites;
-    case List::NeverShot: return v.never_screenshot;
-    }
-    return v.focus_apps;
-}
-
 KeyChecked key_outcome(const std::expected<void, utils::key_store::Failure>& done, bool stored, const QString& note)
 {
     if (done)
@@ -65,8 +43,8 @@ bool AttentivoreGUI::save_settings(const Values& values)
     }
     settings.saved = values;
     // The lists are saved at every change; the text fields keep what is being typed.
-    for (List l : { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot })
-        settings.list(l) = list_in(settings.saved, l);
+    for (List l : models::ALL_LISTS)
+        settings.list(l) = models::list_in(values, l);
     settings.problem.clear();
     study_goal = config::settings::study_goal();
     return true;
@@ -105,7 +83,7 @@ Command AttentivoreGUI::settings_step(Message message)
                 if (settings.dirty()) {
                     auto values = models::settings_from(settings);
                     if (values && save_settings(*values))
-                        settings = models::SettingsForm::from(*values);
+                        settings.show_saved(*values);
                     else
                         add_notification(Notification::make(QStringLiteral("Settings Not Saved"),
                                                             values ? settings.problem : values.error(), NotificationType::Warning));
@@ -121,12 +99,12 @@ Command AttentivoreGUI::settings_step(Message message)
                     settings.problem = values.error();
                     settings.note.clear();
                 } else if (save_settings(*values)) {
-                    settings = models::SettingsForm::from(*values).with_status_of(settings);
+                    settings.show_saved(*values);
                     settings.note = QStringLiteral("Saved.");
                 }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, AddListItem>) {
-                QString& typed = settings.text(add_field(m.list));
+                QString& typed = settings.text(models::add_field(m.list));
                 auto entry = models::list_entry(m.list, typed);
                 if (!entry) {
                     settings.problem = entry.error();
@@ -141,7 +119,7 @@ Command AttentivoreGUI::settings_step(Message message)
                 return Command::none();
             } else if constexpr (std::is_same_v<T, RemoveListItem>) {
                 Values v = settings.saved;
-                list_in(v, m.list).removeAll(m.entry);
+                models::list_in(v, m.list).removeAll(m.entry);
                 if (save_settings(v))
                     settings.note = QStringLiteral("Removed %1.").arg(m.entry);
                 return Command::none();
@@ -210,17 +188,12 @@ Command AttentivoreGUI::settings_step(Message message)
                 } else {
                     models::add_to(v, List::FocusApps, entry);
                 }
-                auto saved = config::settings_file::change(v);
-                if (!saved) {
-                    add_notification(Notification::make(QStringLiteral("Settings Not Saved"), saved.error(), NotificationType::Warning));
+                if (!save_settings(v)) {
+                    add_notification(Notification::make(QStringLiteral("Settings Not Saved"), settings.problem, NotificationType::Warning));
                     return Command::none();
                 }
                 it->corrected = true;
                 it->read = true;
-                // The form follows, keeping what is being typed.
-                settings.saved = v;
-                for (List l : { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot })
-                    settings.list(l) = list_in(v, l);
                 return Command::none();
             } else {
                 return Command::none();

@@ -6,35 +6,62 @@
 
 namespace gui::models {
 
+QStringList& list_in(config::settings_file::Values& values, List list)
+{
+    return const_cast<QStringList&>(list_in(std::as_const(values), list));
+}
+
+const QStringList& list_in(const config::settings_file::Values& values, List list)
+{
+    switch (list) {
+    case List::FocusApps: return values.focus_apps;
+    case List::StudySites: return values.study_sites;
+    case List::Distracting: return values.distracting_sites;
+    case List::NeverShot: return values.never_screenshot;
+    }
+    return values.focus_apps;
+}
+
+Field add_field(List list)
+{
+    switch (list) {
+    case List::FocusApps: return Field::AddFocusApp;
+    case List::StudySites: return Field::AddStudySite;
+    case List::Distracting: return Field::AddDistracting;
+    case List::NeverShot: return Field::AddNeverShot;
+    }
+    return Field::AddFocusApp;
+}
+
+std::optional<List> list_added_by(Field field)
+{
+    for (List l : ALL_LISTS)
+        if (add_field(l) == field)
+            return l;
+    return std::nullopt;
+}
+
 SettingsForm SettingsForm::from(const config::settings_file::Values& values)
 {
     SettingsForm f;
-    f.saved = values;
-    f.draft = values;
-    f.grace_text = QString::number(values.grace_seconds);
-    f.max_side_text = QString::number(values.screenshot_max_side);
+    f.show_saved(values);
     return f;
 }
 
-SettingsForm SettingsForm::with_status_of(const SettingsForm& other) const
+void SettingsForm::show_saved(const config::settings_file::Values& values)
 {
-    SettingsForm f = *this;
-    f.adding = other.adding;
-    f.key_text = other.key_text;
-    f.key_known = other.key_known;
-    f.key_stored = other.key_stored;
-    f.key_problem = other.key_problem;
-    f.key_busy = other.key_busy;
-    f.testing = other.testing;
-    f.test_ok = other.test_ok;
-    f.test_result = other.test_result;
-    return f;
+    saved = values;
+    draft = values;
+    grace_text = QString::number(values.grace_seconds);
+    max_side_text = QString::number(values.screenshot_max_side);
 }
 
 QString& SettingsForm::text(Field f) { return const_cast<QString&>(std::as_const(*this).text(f)); }
 
 const QString& SettingsForm::text(Field f) const
 {
+    if (const auto list = list_added_by(f))
+        return adding[size_t(*list)];
     switch (f) {
     case Field::Goal: return draft.study_goal;
     case Field::BaseUrl: return draft.llm_base_url;
@@ -42,27 +69,13 @@ const QString& SettingsForm::text(Field f) const
     case Field::Path: return draft.llm_path;
     case Field::Grace: return grace_text;
     case Field::MaxSide: return max_side_text;
-    case Field::Key: return key_text;
-    case Field::AddFocusApp: return adding[0];
-    case Field::AddStudySite: return adding[1];
-    case Field::AddDistracting: return adding[2];
-    case Field::AddNeverShot: return adding[3];
+    default: return key_text;
     }
-    return key_text;
 }
 
-QStringList& SettingsForm::list(List l) { return const_cast<QStringList&>(std::as_const(*this).list(l)); }
+QStringList& SettingsForm::list(List l) { return list_in(draft, l); }
 
-const QStringList& SettingsForm::list(List l) const
-{
-    switch (l) {
-    case List::FocusApps: return draft.focus_apps;
-    case List::StudySites: return draft.study_sites;
-    case List::Distracting: return draft.distracting_sites;
-    case List::NeverShot: return draft.never_screenshot;
-    }
-    return draft.focus_apps;
-}
+const QStringList& SettingsForm::list(List l) const { return list_in(draft, l); }
 
 bool SettingsForm::dirty() const
 {
@@ -129,15 +142,9 @@ std::expected<QString, QString> list_entry(List list, const QString& typed)
 
 void add_to(config::settings_file::Values& values, List list, const QString& entry)
 {
-    QStringList* l = nullptr;
-    switch (list) {
-    case List::FocusApps: l = &values.focus_apps; break;
-    case List::StudySites: l = &values.study_sites; break;
-    case List::Distracting: l = &values.distracting_sites; break;
-    case List::NeverShot: l = &values.never_screenshot; break;
-    }
-    if (!l->contains(entry))
-        l->append(entry);
+    QStringList& l = list_in(values, list);
+    if (!l.contains(entry))
+        l.append(entry);
 }
 
 } // namespace gui::models

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <expected>
+#include <optional>
 
 namespace gui::models {
 
@@ -17,6 +18,14 @@ namespace gui::models {
 enum class Field { Goal, BaseUrl, Model, Path, Grace, MaxSide, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
 // The student's lists.
 enum class List { FocusApps, StudySites, Distracting, NeverShot };
+inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot };
+
+// A list of the settings.
+QStringList& list_in(config::settings_file::Values& values, List list);
+const QStringList& list_in(const config::settings_file::Values& values, List list);
+// The "add" field of a list, and the list an "add" field adds to.
+Field add_field(List list);
+std::optional<List> list_added_by(Field field);
 
 inline constexpr int GRACE_MAX_SECONDS = 3600;
 inline constexpr int MAX_SIDE_MIN = 320;
@@ -26,7 +35,7 @@ struct SettingsForm {
     config::settings_file::Values saved;
     config::settings_file::Values draft; // the lists and the text fields as typed
     QString grace_text, max_side_text;
-    std::array<QString, 4> adding;        // the "add" field of each list
+    std::array<QString, 4> adding;        // the "add" field of each list, by List
     QString key_text;                     // the key being typed; cleared once handed on
     QString problem;                      // what is wrong with the last save, in words
     QString note;                         // what the last save or key change did
@@ -42,8 +51,8 @@ struct SettingsForm {
 
     // A form showing these settings.
     static SettingsForm from(const config::settings_file::Values& values);
-    // This form with the keychain's and the test's state, and the "add" and key fields, of `other`.
-    SettingsForm with_status_of(const SettingsForm& other) const;
+    // Shows these settings, as saved, in every field but the "add" and key fields.
+    void show_saved(const config::settings_file::Values& values);
     QString& text(Field f);
     const QString& text(Field f) const;
     QStringList& list(List l);

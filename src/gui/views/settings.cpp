@@ -13,6 +13,16 @@ using ui::Length;
 
 namespace {
 
+// What Enter in a field does: the key is stored, an "add" field adds to its list, the others save.
+Message submit_of(Field f)
+{
+    if (f == Field::Key)
+        return SaveKey {};
+    if (const auto list = models::list_added_by(f))
+        return AddListItem { *list };
+    return SaveSettings {};
+}
+
 ui::Element field(const models::SettingsForm& form, Field f, const QString& placeholder, bool secure = false)
 {
     return ui::text_input<Message>(placeholder, form.text(f), [f](QString v) { return EditSetting { f, std::move(v) }; })
@@ -20,12 +30,7 @@ ui::Element field(const models::SettingsForm& form, Field f, const QString& plac
         .size(15)
         .secure(secure)
         .style(styles::TextField {})
-        .on_submit(Message(f == Field::Key                ? Message(SaveKey {})
-                               : f == Field::AddFocusApp    ? Message(AddListItem { List::FocusApps })
-                               : f == Field::AddStudySite   ? Message(AddListItem { List::StudySites })
-                               : f == Field::AddDistracting ? Message(AddListItem { List::Distracting })
-                               : f == Field::AddNeverShot   ? Message(AddListItem { List::NeverShot })
-                                                            : Message(SaveSettings {})));
+        .on_submit(submit_of(f));
 }
 
 ui::TextBuilder label(const QString& text) { return body(text, 15).color(styles::THEME().text); }
@@ -47,17 +52,16 @@ ui::Element labelled(const SettingsState& st, const QString& name, ui::Element i
 
 struct ListInfo {
     List list;
-    Field add;
     const char* title;
     const char* help;
     const char* placeholder;
 };
 constexpr ListInfo LISTS[] = {
-    { List::StudySites, Field::AddStudySite, "My study sites", "Always counted as focus, with no screenshot.", "moodle.example.edu" },
-    { List::FocusApps, Field::AddFocusApp, "My focus applications", "Applications counted as focus.", "Anki" },
-    { List::Distracting, Field::AddDistracting, "Sites that always distract", "Always counted as a distraction; checked first.",
+    { List::StudySites, "My study sites", "Always counted as focus, with no screenshot.", "moodle.example.edu" },
+    { List::FocusApps, "My focus applications", "Applications counted as focus.", "Anki" },
+    { List::Distracting, "Sites that always distract", "Always counted as a distraction; checked first.",
       "news.example.com" },
-    { List::NeverShot, Field::AddNeverShot, "Sites never to screenshot",
+    { List::NeverShot, "Sites never to screenshot",
       "Never captured or sent to the AI; counted as a distraction unless listed as a study site.", "bank.example.com" },
 };
 
@@ -76,7 +80,7 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
                            .spacing(10)
                            .align_items(ui::Align::Center)
                            .key(qHash(entry)));
-    rows.push_back(ui::row(field(form, info.add, QString::fromLatin1(info.placeholder)),
+    rows.push_back(ui::row(field(form, models::add_field(info.list), QString::fromLatin1(info.placeholder)),
                            action(QStringLiteral("Add"), Message(AddListItem { info.list })))
                        .spacing(10)
                        .align_items(ui::Align::Center));
