@@ -125,6 +125,8 @@ public:
     // The Settings view: whether it is shown (in place of the tabs), and its form.
     bool settings_open = false;
     models::SettingsForm settings;
+    // The settings' environment variables that are set, and so win over the view (read at start).
+    QStringList overridden_settings;
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 

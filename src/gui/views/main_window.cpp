@@ -8,7 +8,6 @@
 #include "gui/views/helpers.h"
 #include "gui/views/overview.h"
 #include "gui/views/settings.h"
-#include "config/settings.h"
 
 #include <cmath>
 
@@ -192,12 +191,7 @@ ui::Element AttentivoreGUI::footer() const
 ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
     if (settings_open) {
-        QStringList overridden;
-        for (const char* variable : { "ATTENTIVORE_STUDY_GOAL", "ATTENTIVORE_LLM_BASE_URL", "ATTENTIVORE_LLM_MODEL", "ATTENTIVORE_LLM_PATH",
-                                      "ATTENTIVORE_GRACE_SECONDS", "ATTENTIVORE_SCREENSHOT_MAX_SIDE", "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" })
-            if (config::settings::overridden(variable))
-                overridden << QLatin1String(variable);
-        ui::Element content = views::settings::view_settings({ &settings, std::move(overridden) });
+        ui::Element content = views::settings::view_settings({ &settings, overridden_settings });
         return ui::container(ui::column(top_bar(), std::move(content), footer()).width(Length::Fill()).spacing(0))
             .width(Length::Fill())
             .height(Length::Fill())
