@@ -277,7 +277,8 @@ void MonitorLoop::run_cycle()
         m_state.last_app = app;
     }
 
-    // 4. Classification.
+    // 4. Classification. The student's own lists come first.
+    const auto mine = config::settings_file::current();
     bool is_distracted = true;
     history::Reason reason = history::Reason::Unlisted;
     QString host;
@@ -297,9 +298,8 @@ void MonitorLoop::run_cycle()
                             is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
             host = url_host(*url).value_or(QString());
-            // The student's own lists come first: sites that always distract, then study sites,
-            // then sites never to capture; then the built-in list and the AI.
-            const auto mine = config::settings_file::current();
+            // Sites that always distract, then study sites, then sites never to capture; then the
+            // built-in list and the AI.
             if (on_sites(host, mine.distracting_sites)) {
                 reason = history::Reason::Yours;
             } else if (on_sites(host, mine.study_sites)) {
@@ -322,7 +322,7 @@ void MonitorLoop::run_cycle()
     } else if (ALLOWED_APPS.contains(QStringView(app))) {
         is_distracted = false;
         reason = history::Reason::AllowedApp;
-    } else if (config::settings_file::current().focus_apps.contains(app)) {
+    } else if (mine.focus_apps.contains(app)) {
         is_distracted = false;
         reason = history::Reason::Yours;
     }

@@ -21,22 +21,23 @@ QString study_goal()
     return settings_file::current().study_goal;
 }
 
-int screenshot_max_side()
-{
-    bool ok = false;
-    const int side = qEnvironmentVariableIntValue("ATTENTIVORE_SCREENSHOT_MAX_SIDE", &ok);
-    return ok && side > 0 ? side : settings_file::current().screenshot_max_side;
-}
-
 namespace {
 // The variable when set, else the settings file's value when not empty, else the default.
 QString layered(const char* variable, const QString& from_file, const QString& build_default)
 {
-    if (qEnvironmentVariableIsSet(variable))
-        return qEnvironmentVariable(variable);
-    return from_file.isEmpty() ? build_default : from_file;
+    return from_environment(variable, from_file.isEmpty() ? build_default : from_file);
+}
+
+// The variable as a whole number of at least `least`, else the settings file's value.
+int layered_number(const char* variable, int least, int from_file)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && n >= least ? n : from_file;
 }
 } // namespace
+
+int screenshot_max_side() { return layered_number("ATTENTIVORE_SCREENSHOT_MAX_SIDE", 1, settings_file::current().screenshot_max_side); }
 
 QString llm_base_url()
 {
@@ -47,12 +48,7 @@ QString llm_model() { return layered("ATTENTIVORE_LLM_MODEL", settings_file::cur
 
 QString llm_path() { return layered("ATTENTIVORE_LLM_PATH", settings_file::current().llm_path, {}); }
 
-int grace_seconds()
-{
-    bool ok = false;
-    const int secs = qEnvironmentVariableIntValue("ATTENTIVORE_GRACE_SECONDS", &ok);
-    return ok && secs >= 0 ? secs : std::max(0, settings_file::current().grace_seconds);
-}
+int grace_seconds() { return layered_number("ATTENTIVORE_GRACE_SECONDS", 0, std::max(0, settings_file::current().grace_seconds)); }
 
 bool overridden(const char* variable) { return qEnvironmentVariableIsSet(variable); }
 
