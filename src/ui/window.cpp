@@ -144,8 +144,13 @@ void HostWindow::resizeEvent(QResizeEvent*)
 
 void HostWindow::deliver(const Event& event)
 {
+    // The field that has the keyboard, and its caret: the input method hears of changes to them.
+    const auto field_state = [this] {
+        const auto it = m_states.focused ? m_states.widgets.find(*m_states.focused) : m_states.widgets.end();
+        return it == m_states.widgets.end() ? WidgetState {} : it->second;
+    };
     const std::optional<Id> focused_before = m_states.focused;
-    const WidgetState caret_before = focused_before ? m_states.widgets[*focused_before] : WidgetState {};
+    const WidgetState caret_before = field_state();
     Routed r = route(event, m_tree, m_layout, std::move(m_states), &m_measurer);
     m_states = std::move(r.states);
     repaint_rects(r.damage);
@@ -155,12 +160,11 @@ void HostWindow::deliver(const Event& event)
     if (on_message)
         for (std::any& m : r.messages)
             on_message(std::move(m));
-    // Tell the input method when the field or its caret changed.
     if (QInputMethod* im = QGuiApplication::inputMethod()) {
         if (m_states.focused != focused_before) {
             im->reset();
             im->update(Qt::ImQueryAll);
-        } else if (m_states.focused && !(m_states.widgets[*m_states.focused] == caret_before)) {
+        } else if (m_states.focused && !(field_state() == caret_before)) {
             im->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImSurroundingText);
         }
     }
