@@ -1,6 +1,6 @@
 #include "support/capture.h"
 #include "support/http_server.h"
-#include "config/settings_file.h"
+#include "support/settings.h"
 #include "utils/ai.h"
 
 #include <QFile>
@@ -274,13 +274,10 @@ private slots:
         QFETCH(QByteArray, env_path);
         QFETCH(QString, model);
         QFETCH(QByteArray, path);
-        QTemporaryDir dir;
-        const QString settings = dir.filePath("settings.json");
         config::settings_file::Values v;
         v.llm_model = file_model;
         v.llm_path = file_path;
-        QVERIFY(config::settings_file::save(settings, v));
-        config::settings_file::reset_for_tests(settings);
+        const OwnSettings own(v);
         if (env_path.isEmpty())
             qunsetenv("ATTENTIVORE_LLM_PATH");
         else
@@ -292,7 +289,6 @@ private slots:
         OutputCapture out;
         QVERIFY(query_ai_for_schoolwork(m_jpeg));
         qunsetenv("ATTENTIVORE_LLM_PATH");
-        config::settings_file::reset_for_tests(dir.filePath("none.json"));
         const RecordedRequest req = server.requests().first();
         QCOMPARE(req.path, path);
         QFile golden(QFINDTESTDATA("data/ai_request_body.json"));

@@ -3,6 +3,7 @@
 #include "app/ble.h"
 #include "support/capture.h"
 #include "support/fake_central.h"
+#include "support/settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,21 +199,18 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, distracted);
         QFETCH(int, captures);
-        QTemporaryDir dir;
         config::settings_file::Values mine;
         mine.focus_apps = { "anki" };
         mine.study_sites = { "example.com" };
         mine.distracting_sites = { "khanacademy.org" };
         mine.never_screenshot = { "private.example.org" };
-        QVERIFY(config::settings_file::save(dir.filePath("settings.json"), mine));
-        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        const OwnSettings own(mine);
         OutputCapture out;
         Harness h;
         h.probes.apps = { app };
         h.probes.urls = { url };
         h.probes.verdicts = { true };
         h.loop->run_cycle();
-        config::settings_file::reset_for_tests({});
         QCOMPARE((*h.status_rx.try_recv()).distracted, distracted);
         QCOMPARE(h.probes.screenshot_calls, captures);
         if (QTest::currentDataTag() == QLatin1String("never screenshot"))
@@ -243,11 +241,9 @@ private slots:
         QFETCH(QStringList, apps);
         QFETCH(QList<bool>, statuses);
         QFETCH(QStringList, relay);
-        QTemporaryDir dir;
         config::settings_file::Values mine;
         mine.grace_seconds = grace;
-        QVERIFY(config::settings_file::save(dir.filePath("settings.json"), mine));
-        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        const OwnSettings own(mine);
         OutputCapture out;
         Harness h;
         for (const QString& a : apps)
@@ -259,7 +255,6 @@ private slots:
             now = t;
             h.loop->run_cycle();
         }
-        config::settings_file::reset_for_tests({});
         const auto got = h.statuses();
         QCOMPARE(QList<bool>(got.begin(), got.end()), statuses);
         QCOMPARE(h.probes.relay, relay);
@@ -271,8 +266,7 @@ private slots:
     // cycle, and the verdict kept for the page is asked again once the lists change.
     void corrections_take_effect_at_the_next_cycle()
     {
-        QTemporaryDir dir;
-        config::settings_file::reset_for_tests(dir.filePath("settings.json"));
+        const OwnSettings own;
         OutputCapture out;
         Harness h;
         h.probes.apps = { "safari", "safari", "safari", "safari", "spotify", "firefox" };
@@ -296,7 +290,6 @@ private slots:
         QCOMPARE(h.probes.screenshot_calls, 2);
         h.loop->run_cycle();
         h.loop->run_cycle();
-        config::settings_file::reset_for_tests({});
 
         std::vector<app::Status> rest;
         while (auto s = h.status_rx.try_recv())

@@ -2,6 +2,7 @@
 #include "config/settings_file.h"
 #include "gui/app.h"
 #include "support/capture.h"
+#include "support/settings.h"
 #include "support/tree.h"
 #include "ui/runtime.h"
 
@@ -30,20 +31,6 @@ QByteArray file_text(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// A settings file of the test's own, read afresh as at a start of the program.
-struct OwnSettings {
-    QTemporaryDir dir;
-    QString path = dir.filePath("settings.json");
-    OwnSettings() { config::settings_file::reset_for_tests(path); }
-    ~OwnSettings() { config::settings_file::reset_for_tests({}); }
-    // What a new run of the program reads.
-    config::settings_file::Values reread() const
-    {
-        config::settings_file::reset_for_tests(path);
-        return config::settings_file::current();
-    }
-};
 
 // Types text as the keyboard would, one key event with its text per character.
 void type(QWindow* w, const QString& text)
