@@ -182,30 +182,29 @@ QString goal_sentence(const QString& goal)
 }
 
 namespace {
+// The request body with `marker` where the picture goes.
 QByteArray template_for(const QString& prompt, const QByteArray& marker, const QString& model = AI_MODEL)
 {
-    {
-        const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), prompt } };
-        const QJsonObject image_part {
-            { QStringLiteral("type"), QStringLiteral("image_url") },
-            { QStringLiteral("image_url"),
-              QJsonObject { { QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(marker) } } },
-        };
-        const QJsonObject assistant { { QStringLiteral("role"), QStringLiteral("assistant") },
-                                      { QStringLiteral("content"), QString() } };
-        const QJsonObject user { { QStringLiteral("role"), QStringLiteral("user") },
-                                 { QStringLiteral("content"), QJsonArray { text_part, image_part } } };
-        const QJsonObject body {
-            { QStringLiteral("max_tokens"), 1024 },
-            { QStringLiteral("messages"), QJsonArray { assistant, user } },
-            { QStringLiteral("model"), model },
-            { QStringLiteral("response_format"), QJsonObject { { QStringLiteral("type"), QStringLiteral("json_object") } } },
-            { QStringLiteral("stream"), false },
-            { QStringLiteral("temperature"), 1 },
-            { QStringLiteral("top_p"), 1 },
-        };
-        return QJsonDocument(body).toJson(QJsonDocument::Compact);
-    }
+    const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), prompt } };
+    const QJsonObject image_part {
+        { QStringLiteral("type"), QStringLiteral("image_url") },
+        { QStringLiteral("image_url"),
+          QJsonObject { { QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(marker) } } },
+    };
+    const QJsonObject assistant { { QStringLiteral("role"), QStringLiteral("assistant") },
+                                  { QStringLiteral("content"), QString() } };
+    const QJsonObject user { { QStringLiteral("role"), QStringLiteral("user") },
+                             { QStringLiteral("content"), QJsonArray { text_part, image_part } } };
+    const QJsonObject body {
+        { QStringLiteral("max_tokens"), 1024 },
+        { QStringLiteral("messages"), QJsonArray { assistant, user } },
+        { QStringLiteral("model"), model },
+        { QStringLiteral("response_format"), QJsonObject { { QStringLiteral("type"), QStringLiteral("json_object") } } },
+        { QStringLiteral("stream"), false },
+        { QStringLiteral("temperature"), 1 },
+        { QStringLiteral("top_p"), 1 },
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 } // namespace
 
@@ -308,34 +307,8 @@ QString decode_body(const QByteArray& body, const QByteArray& content_type)
 } // namespace
 
 namespace {
+
 // Sends the check for a picture; `announce` prints the request line of a monitor cycle.
-std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce);
-} // namespace
-
-std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
-                                                   const StopToken& stop)
-{
-    print_line(QStringLiteral("Analyzing screenshot from ") + path + QStringLiteral("..."));
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(Error(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString()));
-    const QByteArray jpeg = file.readAll();
-    file.close();
-    return send_check(jpeg, time_limit, stop, true);
-}
-
-std::expected<bool, Error> test_service(std::chrono::milliseconds time_limit, const StopToken& stop)
-{
-    // An 8 × 8 white JPEG.
-    static const QByteArray blank = QByteArray::fromBase64(
-        "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxlZ2P/"
-        "wAALCAAIAAgBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AQH//2Q==");
-    return send_check(blank, time_limit, stop, false);
-}
-
-namespace {
-
 std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce)
 {
     auto key = api_key();
@@ -382,6 +355,28 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
 }
 
 } // namespace
+
+std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
+                                                   const StopToken& stop)
+{
+    print_line(QStringLiteral("Analyzing screenshot from ") + path + QStringLiteral("..."));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(Error(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString()));
+    const QByteArray jpeg = file.readAll();
+    file.close();
+    return send_check(jpeg, time_limit, stop, true);
+}
+
+std::expected<bool, Error> test_service(std::chrono::milliseconds time_limit, const StopToken& stop)
+{
+    // An 8 × 8 white JPEG.
+    static const QByteArray blank = QByteArray::fromBase64(
+        "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxlZ2P/"
+        "wAALCAAIAAgBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AQH//2Q==");
+    return send_check(blank, time_limit, stop, false);
+}
 
 std::expected<bool, Error> read_reply(int status, const QByteArray& content_type, const QByteArray& body,
                                       const std::optional<QString>& body_error)
