@@ -147,7 +147,10 @@ else
     printf '%s\n' 'All icons loaded, proceeding to fonts' 'Application fully loaded!'
   } | sort >expected_icons.txt
   printf '%s\n' 'Received Ctrl+C, shutting down...' 'Monitoring thread stopped' 'Attentivore shut down gracefully' >expected_tail.txt
-  line_of() { grep -nx -- "$1" out.txt | head -n 1 | cut -d: -f1; }
+  # The window's own lines, without those the loading pool prints from its threads for the icons
+  # still converting, which may fall anywhere between them.
+  grep -v -e '^Read SVG file from disk: ' -e '^Successfully converted SVG to PNG: ' out.txt >main_lines.txt
+  line_of() { grep -nx -- "$1" main_lines.txt | head -n 1 | cut -d: -f1; }
   icon7=$(line_of 'Icon #7 (github) loaded successfully')
   all=$(line_of 'All icons loaded, proceeding to fonts')
   loaded=$(line_of 'Application fully loaded!')
