@@ -81,6 +81,8 @@ else
     pids+=("$pid")
     wait_for 60 grep -q 'Application fully loaded!' out.txt
     check "window loads" grep -q 'Application fully loaded!' out.txt
+    has_window() { [ -n "$(window_of)" ]; }
+    wait_for 10 has_window
     win=$(window_of)
     check "window titled Attentivore" [ -n "$win" ]
   }
@@ -221,7 +223,8 @@ else
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
   # The Inspect tab shows the killed run's stretch: today's chart has a bar in the focus colour.
   xdotool mousemove --window "$win" 512 83 click 1
-  focus_pixels() { import -window "$win" inspect.png 2>/dev/null && convert inspect.png -format %c histogram:info:- | awk '/#1AF280/ {print $1+0; exit}'; }
+  # Without a window, import would wait for a click to choose one.
+  focus_pixels() { [ -n "$win" ] && timeout 10 import -window "$win" inspect.png 2>/dev/null && convert inspect.png -format %c histogram:info:- | awk '/#1AF280/ {print $1+0; exit}'; }
   has_bar() { [ "$(focus_pixels)" -gt 200 ] 2>/dev/null; }
   wait_for 30 has_bar
   check "restart: the Inspect tab shows the history" has_bar
