@@ -153,13 +153,56 @@ private slots:
         QCOMPARE(r.range_total.focused_ms, 3 * 3600000);
     }
 
-    void longest_focused_stretch_joins_neighbours()
+    // The clock going back: 01:30 CEST to 03:30 CET is three real hours, two of them in hour 2.
+    void report_across_the_autumn_change()
+    {
+        auto store = open_at(fresh_path());
+        const QDateTime from(QDate(2026, 10, 25), QTime(1, 30));
+        const QDateTime to(QDate(2026, 10, 25), QTime(3, 30));
+        QCOMPARE(from.secsTo(to), 3 * 3600);
+        QVERIFY(store->record({ from, "Xcode", {}, false, Reason::AllowedApp }));
+        QVERIFY(store->record({ to, "Xcode", {}, false, Reason::AllowedApp }));
+        const Report r = make_report(*store, Range::Today, to);
+        QCOMPARE(r.today[0].focused_ms, 0);
+        QCOMPARE(r.today[1].focused_ms, 1800000);
+        QCOMPARE(r.today[2].focused_ms, 7200000);
+        QCOMPARE(r.today[3].focused_ms, 1800000);
+        QCOMPARE(r.today_total.focused_ms, 3 * 3600000);
+        QCOMPARE(r.days.back().split.focused_ms, 3 * 3600000);
+    }
+
+    // Focused stretches join when no more than the joining gap lies between them.
+    void longest_focused_stretch_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("longest_s");
+        QTest::addColumn<int>("from_s");
+        QTest::newRow("neighbours join") << QStringList { "0 Xcode - f", "100 Slack - f", "200 YouTube - d", "260 Xcode - f", "300 Xcode - f" }
+                                         << 200 << 0;
+        QTest::newRow("a gap of the joining length joins")
+            << QStringList { "0 Xcode - f", "100 Xcode - f", "100 close", "102 Xcode - f", "150 Xcode - f" } << 150 << 0;
+        QTest::newRow("a longer gap does not")
+            << QStringList { "0 Xcode - f", "100 Xcode - f", "100 close", "103 Xcode - f", "150 Xcode - f" } << 100 << 0;
+        QTest::newRow("the later run is longer")
+            << QStringList { "0 Xcode - f", "40 Xcode - f", "40 close", "100 Xcode - f", "150 Slack - f", "200 Slack - f" } << 100 << 100;
+    }
+    void longest_focused_stretch()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, longest_s);
+        QFETCH(int, from_s);
+        auto store = open_at(fresh_path());
+        play(*store, steps);
+        const Report r = make_report(*store, Range::Today, t0().addSecs(400));
+        QCOMPARE(r.longest_focus_ms, std::int64_t(longest_s) * 1000);
+        QCOMPARE(r.longest_focus_start, t0().addSecs(from_s));
+    }
+
+    void sessions_in_the_report()
     {
         auto store = open_at(fresh_path());
         play(*store, { "0 Xcode - f", "100 Slack - f", "200 YouTube - d", "260 Xcode - f", "300 Xcode - f" });
         const Report r = make_report(*store, Range::Today, t0().addSecs(400));
-        QCOMPARE(r.longest_focus_ms, 200000); // Xcode then Slack, 0–200
-        QCOMPARE(r.longest_focus_start, t0());
         QCOMPARE(r.sessions.size(), 1u);
         QCOMPARE(r.sessions[0].distracted_ms, 60000);
     }
@@ -238,24 +281,60 @@ private slots:
         QSqlDatabase::removeDatabase("writer");
     }
 
-    void csv_quoting_data()
+    void csv_fields_data()
     {
-        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("field");
         QTest::newRow("plain") << "Xcode" << QByteArray("Xcode");
+        QTest::newRow("empty") << "" << QByteArray("");
         QTest::newRow("comma") << "Notes, Pages" << QByteArray("\"Notes, Pages\"");
         QTest::newRow("quote") << "The \"App\"" << QByteArray("\"The \"\"App\"\"\"");
         QTest::newRow("line break") << "a\nb" << QByteArray("\"a\nb\"");
+        QTest::newRow("carriage return") << "a\rb" << QByteArray("\"a\rb\"");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"y\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+        QTest::newRow("plus") << "+1" << QByteArray("'+1");
+        QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+        QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab first") << "\tcmd" << QByteArray("'\tcmd");
+        QTest::newRow("carriage return first") << "\rcmd" << QByteArray("\"'\rcmd\"");
+        QTest::newRow("sign inside") << "a=b" << QByteArray("a=b");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Préparation") << QByteArray("Pr\xc3\xa9paration");
     }
-    void csv_quoting()
+    void csv_fields()
     {
-        QFETCH(QString, app);
+        QFETCH(QString, value);
         QFETCH(QByteArray, field);
-        const Interval i { 1, 1, t0(), t0().addSecs(90), true, app, "x.org", Reason::Ai };
-        const QByteArray csv = to_csv({ i });
-        QVERIFY(csv.startsWith("start,end,seconds,verdict,application,host,judged by\r\n"));
-        QCOMPARE(csv, QByteArray("start,end,seconds,verdict,application,host,judged by\r\n") + t0().toString(Qt::ISODate).toUtf8() + ","
-                          + t0().addSecs(90).toString(Qt::ISODate).toUtf8() + ",90.000,distracted," + field + ",x.org,AI check\r\n");
+        QCOMPARE(csv_field(value), field);
+        const Interval i { 1, 1, t0(), t0().addSecs(90), true, value, "x.org", Reason::Ai };
+        QCOMPARE(to_csv({ i }), "start,end,seconds,verdict,application,host,judged by\r\n"
+                                "2026-03-28T10:00:00+01:00,2026-03-28T10:01:30+01:00,90.000,distracted,"
+                                    + field + ",x.org,AI check\r\n");
+    }
+
+    // Times carry their offset, so the repeated hour of the autumn change stays unambiguous.
+    void csv_times_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("line");
+        const QDateTime first_0230 = QDateTime::fromSecsSinceEpoch(QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toSecsSinceEpoch());
+        QTest::newRow("winter time") << t0() << qint64(90) << QByteArray("2026-03-28T10:00:00+01:00,2026-03-28T10:01:30+01:00,90.000");
+        QTest::newRow("summer time") << QDateTime(QDate(2026, 7, 1), QTime(9, 0)) << qint64(1)
+                                     << QByteArray("2026-07-01T09:00:00+02:00,2026-07-01T09:00:01+02:00,1.000");
+        QTest::newRow("across the spring change") << QDateTime(QDate(2026, 3, 29), QTime(1, 30)) << qint64(3600)
+                                                  << QByteArray("2026-03-29T01:30:00+01:00,2026-03-29T03:30:00+02:00,3600.000");
+        QTest::newRow("the repeated 02:30") << first_0230 << qint64(3600)
+                                            << QByteArray("2026-10-25T02:30:00+02:00,2026-10-25T02:30:00+01:00,3600.000");
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)) << qint64(2)
+                                  << QByteArray("2026-12-31T23:59:59+01:00,2027-01-01T00:00:01+01:00,2.000");
+    }
+    void csv_times()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, line);
+        const Interval i { 1, 1, start, start.addSecs(seconds), false, "Xcode", {}, Reason::AllowedApp };
+        QCOMPARE(to_csv({ i }).split('\n').at(1), line + ",focused,Xcode,,focus application\r");
     }
 
     void export_never_replaces_a_file()

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "gui/models/settings_form.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -66,26 +67,96 @@ private slots:
         QCOMPARE(l.problems.size(), 1);
     }
 
+    // A member that can't be used keeps its default and is named; every other member is read.
     void wrong_types_keep_their_defaults_data()
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("named");
-        QTest::newRow("goal not a text") << QByteArray("{\"study_goal\": 3, \"grace_seconds\": 5}") << "study_goal";
-        QTest::newRow("list of numbers") << QByteArray("{\"focus_apps\": [1], \"grace_seconds\": 5}") << "focus_apps";
-        QTest::newRow("negative grace") << QByteArray("{\"grace_seconds\": -1, \"study_goal\": \"x\"}") << "grace_seconds";
-        QTest::newRow("fractional side") << QByteArray("{\"screenshot_max_side\": 99.5, \"grace_seconds\": 5}") << "screenshot_max_side";
+        QTest::addColumn<QString>("goal");
+        QTest::addColumn<int>("grace");
+        QTest::addColumn<int>("side");
+        QTest::newRow("goal not a text") << QByteArray("{\"study_goal\": 3, \"grace_seconds\": 5}") << "study_goal" << "" << 5 << 1600;
+        QTest::newRow("list of numbers") << QByteArray("{\"focus_apps\": [1], \"grace_seconds\": 5}") << "focus_apps" << "" << 5 << 1600;
+        QTest::newRow("negative grace") << QByteArray("{\"grace_seconds\": -1, \"study_goal\": \"x\"}") << "grace_seconds" << "x" << 0 << 1600;
+        QTest::newRow("fractional side") << QByteArray("{\"screenshot_max_side\": 999.5, \"grace_seconds\": 5}") << "screenshot_max_side" << ""
+                                         << 5 << 1600;
+        QTest::newRow("side as a text") << QByteArray("{\"screenshot_max_side\": \"900\", \"study_goal\": \"x\"}") << "screenshot_max_side"
+                                        << "x" << 0 << 1600;
     }
     void wrong_types_keep_their_defaults()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, named);
+        QFETCH(QString, goal);
+        QFETCH(int, grace);
+        QFETCH(int, side);
         const QString path = m_dir.filePath("typed.json");
         write(path, json);
         const Loaded l = load(path);
         QCOMPARE(l.problems.size(), 1);
         QVERIFY(l.problems[0].contains(named));
         QVERIFY(l.moved_to.isEmpty()); // a readable file stays where it is
-        QVERIFY(l.values.grace_seconds == 5 || l.values.study_goal == "x");
+        QCOMPARE(l.values.study_goal, goal);
+        QCOMPARE(l.values.grace_seconds, grace);
+        QCOMPARE(l.values.screenshot_max_side, side);
+        QVERIFY(l.values.focus_apps.isEmpty());
+    }
+
+    // Each number setting has one range: the file, the environment and the Settings form take
+    // exactly the same values, the bounds themselves included.
+    void one_range_everywhere_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("accepted");
+        for (size_t i = 0; i < std::size(NUMBER_SETTINGS); ++i) {
+            const NumberSetting& n = NUMBER_SETTINGS[i];
+            const struct {
+                const char* name;
+                long long value;
+                bool accepted;
+            } rows[] = { { "least", n.min, true }, { "below", n.min - 1LL, false }, { "most", n.max, true },
+                         { "above", n.max + 1LL, false }, { "default", n.fallback, true } };
+            for (const auto& r : rows)
+                QTest::addRow("%s %s", n.key, r.name) << int(i) << int(r.value) << r.accepted;
+        }
+    }
+    void one_range_everywhere()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, value);
+        QFETCH(bool, accepted);
+        const NumberSetting& n = NUMBER_SETTINGS[setting];
+        QCOMPARE(Values {}.*n.member, n.fallback);
+
+        // The file.
+        const QString path = m_dir.filePath("range.json");
+        write(path, QStringLiteral("{\"%1\": %2, \"study_goal\": \"x\"}").arg(QLatin1String(n.key)).arg(value).toUtf8());
+        const Loaded l = load(path);
+        QCOMPARE(l.values.*n.member, accepted ? value : n.fallback);
+        QCOMPARE(l.problems.size(), accepted ? 0 : 1);
+        QCOMPARE(l.values.study_goal, QStringLiteral("x"));
+
+        // The environment, over a file that holds the default.
+        write(path, "{}");
+        reset_for_tests(path);
+        qputenv(n.variable, QByteArray::number(value));
+        QCOMPARE(config::settings::number(n), accepted ? value : n.fallback);
+        qunsetenv(n.variable);
+        reset_for_tests({});
+
+        // The Settings form.
+        gui::models::SettingsForm form = gui::models::SettingsForm::from(Values {});
+        const auto field = std::find_if(std::begin(gui::models::NUMBER_FIELDS), std::end(gui::models::NUMBER_FIELDS),
+                                        [&](const auto& f) { return QLatin1String(f.setting.key) == QLatin1String(n.key); });
+        QVERIFY(field != std::end(gui::models::NUMBER_FIELDS));
+        form.text(field->field) = QString::number(value);
+        const auto saved = gui::models::settings_from(form);
+        QCOMPARE(saved.has_value(), accepted);
+        if (accepted)
+            QCOMPARE((*saved).*n.member, value);
+        else
+            QVERIFY(saved.error().contains(QString::number(n.min)) && saved.error().contains(QString::number(n.max)));
     }
 
     void unknown_members_survive_a_save()

@@ -3,7 +3,6 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 
 namespace config::settings {
 
@@ -14,41 +13,33 @@ QString from_environment(const char* variable, const QString& build_default)
     return build_default;
 }
 
-QString study_goal()
-{
-    if (qEnvironmentVariableIsSet("ATTENTIVORE_STUDY_GOAL"))
-        return qEnvironmentVariable("ATTENTIVORE_STUDY_GOAL").trimmed();
-    return settings_file::current().study_goal;
-}
-
 namespace {
 // The variable when set, else the settings file's value when not empty, else the default.
-QString layered(const char* variable, const QString& from_file, const QString& build_default)
+QString layered(const settings_file::TextSetting& setting, const QString& build_default = {})
 {
-    return from_environment(variable, from_file.isEmpty() ? build_default : from_file);
-}
-
-// The variable as a whole number of at least `least`, else the settings file's value.
-int layered_number(const char* variable, int least, int from_file)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(variable, &ok);
-    return ok && n >= least ? n : from_file;
+    const QString from_file = settings_file::current().*setting.member;
+    return from_environment(setting.variable, from_file.isEmpty() ? build_default : from_file);
 }
 } // namespace
 
-int screenshot_max_side() { return layered_number("ATTENTIVORE_SCREENSHOT_MAX_SIDE", 1, settings_file::current().screenshot_max_side); }
-
-QString llm_base_url()
+int number(const settings_file::NumberSetting& setting)
 {
-    return layered("ATTENTIVORE_LLM_BASE_URL", settings_file::current().llm_base_url, QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL));
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(setting.variable, &ok);
+    return ok && settings_file::in_range(setting, n) ? n : settings_file::current().*setting.member;
 }
 
-QString llm_model() { return layered("ATTENTIVORE_LLM_MODEL", settings_file::current().llm_model, {}); }
+QString study_goal() { return layered(settings_file::STUDY_GOAL).trimmed(); }
 
-QString llm_path() { return layered("ATTENTIVORE_LLM_PATH", settings_file::current().llm_path, {}); }
+int screenshot_max_side() { return number(settings_file::SCREENSHOT_MAX_SIDE); }
 
-int grace_seconds() { return layered_number("ATTENTIVORE_GRACE_SECONDS", 0, std::max(0, settings_file::current().grace_seconds)); }
+QString llm_base_url() { return layered(settings_file::LLM_BASE_URL, QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL)); }
+
+QString llm_model() { return layered(settings_file::LLM_MODEL); }
+
+QString llm_path() { return layered(settings_file::LLM_PATH); }
+
+int grace_seconds() { return number(settings_file::GRACE_SECONDS); }
 
 bool overridden(const char* variable) { return qEnvironmentVariableIsSet(variable); }
 

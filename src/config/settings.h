@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/settings_file.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,9 +24,13 @@ QString repository_url();
 QString donation_url();
 QString credit_name();
 
+// A number setting: its variable when set to a whole number in the setting's range, else the
+// settings file's value (itself in range, or the default).
+int number(const settings_file::NumberSetting& setting);
+
 // The longest side, in pixels, of the screenshot sent to the AI check: a larger capture is
-// scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE when a positive number, else the settings
-// file's, 1600 by default).
+// scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE when in range, else the settings file's,
+// 1600 by default).
 int screenshot_max_side();
 
 // What the student is working on (ATTENTIVORE_STUDY_GOAL when set, else the settings file's;

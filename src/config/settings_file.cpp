@@ -18,19 +18,19 @@ namespace config::settings_file {
 
 namespace {
 
-// The members, by name.
-constexpr const char* STUDY_GOAL = "study_goal";
-constexpr const char* FOCUS_APPS = "focus_apps";
-constexpr const char* STUDY_SITES = "study_sites";
-constexpr const char* DISTRACTING_SITES = "distracting_sites";
-constexpr const char* NEVER_SCREENSHOT = "never_screenshot_sites";
-constexpr const char* LLM_BASE_URL = "llm_base_url";
-constexpr const char* LLM_MODEL = "llm_model";
-constexpr const char* LLM_PATH = "llm_path";
-constexpr const char* GRACE_SECONDS = "grace_seconds";
-constexpr const char* SCREENSHOT_MAX_SIDE = "screenshot_max_side";
-const char* const KNOWN[] = { STUDY_GOAL, FOCUS_APPS, STUDY_SITES, DISTRACTING_SITES, NEVER_SCREENSHOT,
-                              LLM_BASE_URL, LLM_MODEL, LLM_PATH, GRACE_SECONDS, SCREENSHOT_MAX_SIDE };
+bool known(const QString& key)
+{
+    for (const TextSetting& t : TEXT_SETTINGS)
+        if (key == QLatin1String(t.key))
+            return true;
+    for (const ListSetting& l : LIST_SETTINGS)
+        if (key == QLatin1String(l.key))
+            return true;
+    for (const NumberSetting& n : NUMBER_SETTINGS)
+        if (key == QLatin1String(n.key))
+            return true;
+    return false;
+}
 
 struct Reader {
     const QJsonObject& object;
@@ -63,14 +63,14 @@ struct Reader {
         else
             out = items;
     }
-    void number(const char* key, int& out, int min, int max)
+    void number(const NumberSetting& n, int& out)
     {
-        const QJsonValue v = object.value(QLatin1String(key));
+        const QJsonValue v = object.value(QLatin1String(n.key));
         if (v.isUndefined())
             return;
         const double d = v.toDouble(-1);
-        if (!v.isDouble() || d != std::floor(d) || d < min || d > max)
-            problems << QStringLiteral("\"%1\" should be a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max);
+        if (!v.isDouble() || d != std::floor(d) || d < n.min || d > n.max)
+            problems << QStringLiteral("\"%1\" should be a whole number from %2 to %3").arg(QLatin1String(n.key)).arg(n.min).arg(n.max);
         else
             out = int(d);
     }
@@ -97,6 +97,18 @@ Loaded& loaded_locked(Current& c)
 }
 
 } // namespace
+
+QStringList override_variables()
+{
+    QStringList out;
+    for (const TextSetting& t : TEXT_SETTINGS)
+        out << QLatin1String(t.variable);
+    for (const NumberSetting& n : NUMBER_SETTINGS)
+        out << QLatin1String(n.variable);
+    for (const char* k : KEY_VARIABLES)
+        out << QLatin1String(k);
+    return out;
+}
 
 QString default_path()
 {
@@ -125,18 +137,14 @@ Loaded load(const QString& path)
     }
     const QJsonObject object = doc.object();
     Reader r { object, out.problems };
-    r.text(STUDY_GOAL, out.values.study_goal);
-    r.list(FOCUS_APPS, out.values.focus_apps);
-    r.list(STUDY_SITES, out.values.study_sites);
-    r.list(DISTRACTING_SITES, out.values.distracting_sites);
-    r.list(NEVER_SCREENSHOT, out.values.never_screenshot);
-    r.text(LLM_BASE_URL, out.values.llm_base_url);
-    r.text(LLM_MODEL, out.values.llm_model);
-    r.text(LLM_PATH, out.values.llm_path);
-    r.number(GRACE_SECONDS, out.values.grace_seconds, 0, 3600);
-    r.number(SCREENSHOT_MAX_SIDE, out.values.screenshot_max_side, 64, 16384);
+    for (const TextSetting& t : TEXT_SETTINGS)
+        r.text(t.key, out.values.*t.member);
+    for (const ListSetting& l : LIST_SETTINGS)
+        r.list(l.key, out.values.*l.member);
+    for (const NumberSetting& n : NUMBER_SETTINGS)
+        r.number(n, out.values.*n.member);
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (std::find_if(std::begin(KNOWN), std::end(KNOWN), [&](const char* k) { return it.key() == QLatin1String(k); }) == std::end(KNOWN))
+        if (!known(it.key()))
             out.unknown.insert(it.key(), it.value());
     return out;
 }
@@ -144,16 +152,12 @@ Loaded load(const QString& path)
 std::expected<void, QString> save(const QString& path, const Values& v, const QJsonObject& unknown)
 {
     QJsonObject object = unknown;
-    object.insert(QLatin1String(STUDY_GOAL), v.study_goal);
-    object.insert(QLatin1String(FOCUS_APPS), QJsonArray::fromStringList(v.focus_apps));
-    object.insert(QLatin1String(STUDY_SITES), QJsonArray::fromStringList(v.study_sites));
-    object.insert(QLatin1String(DISTRACTING_SITES), QJsonArray::fromStringList(v.distracting_sites));
-    object.insert(QLatin1String(NEVER_SCREENSHOT), QJsonArray::fromStringList(v.never_screenshot));
-    object.insert(QLatin1String(LLM_BASE_URL), v.llm_base_url);
-    object.insert(QLatin1String(LLM_MODEL), v.llm_model);
-    object.insert(QLatin1String(LLM_PATH), v.llm_path);
-    object.insert(QLatin1String(GRACE_SECONDS), v.grace_seconds);
-    object.insert(QLatin1String(SCREENSHOT_MAX_SIDE), v.screenshot_max_side);
+    for (const TextSetting& t : TEXT_SETTINGS)
+        object.insert(QLatin1String(t.key), v.*t.member);
+    for (const ListSetting& l : LIST_SETTINGS)
+        object.insert(QLatin1String(l.key), QJsonArray::fromStringList(v.*l.member));
+    for (const NumberSetting& n : NUMBER_SETTINGS)
+        object.insert(QLatin1String(n.key), v.*n.member);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return std::unexpected(QStringLiteral("the folder of %1 cannot be created").arg(path));
     QSaveFile file(path);

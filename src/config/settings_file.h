@@ -30,6 +30,57 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
+// One definition per setting: its member in the file, the environment variable that wins over it,
+// and for a number its default and range. The file's reader and writer, the Settings form, the
+// environment layering and the list of overrides all go through these tables, so a value has
+// one range everywhere.
+struct TextSetting {
+    const char* key;
+    const char* variable;
+    QString Values::*member;
+};
+struct ListSetting {
+    const char* key;
+    QStringList Values::*member;
+};
+struct NumberSetting {
+    const char* key;
+    const char* variable;
+    int Values::*member;
+    int fallback;
+    int min, max;
+    const char* what; // for the student: "The <what> must be a whole number of <unit> from …"
+    const char* unit;
+};
+
+inline constexpr TextSetting STUDY_GOAL { "study_goal", "ATTENTIVORE_STUDY_GOAL", &Values::study_goal };
+inline constexpr TextSetting LLM_BASE_URL { "llm_base_url", "ATTENTIVORE_LLM_BASE_URL", &Values::llm_base_url };
+inline constexpr TextSetting LLM_MODEL { "llm_model", "ATTENTIVORE_LLM_MODEL", &Values::llm_model };
+inline constexpr TextSetting LLM_PATH { "llm_path", "ATTENTIVORE_LLM_PATH", &Values::llm_path };
+inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH };
+
+inline constexpr ListSetting LIST_SETTINGS[] = {
+    { "focus_apps", &Values::focus_apps },
+    { "study_sites", &Values::study_sites },
+    { "distracting_sites", &Values::distracting_sites },
+    { "never_screenshot_sites", &Values::never_screenshot },
+};
+
+inline constexpr NumberSetting GRACE_SECONDS { "grace_seconds", "ATTENTIVORE_GRACE_SECONDS", &Values::grace_seconds, 0, 0, 3600,
+                                               "grace period", "seconds" };
+inline constexpr NumberSetting SCREENSHOT_MAX_SIDE { "screenshot_max_side", "ATTENTIVORE_SCREENSHOT_MAX_SIDE", &Values::screenshot_max_side,
+                                                     DEFAULT_SCREENSHOT_MAX_SIDE, 320, 8192, "largest screenshot side", "pixels" };
+inline constexpr NumberSetting NUMBER_SETTINGS[] = { GRACE_SECONDS, SCREENSHOT_MAX_SIDE };
+
+// The variables that decide the key before the keychain, in the order they are read.
+inline constexpr const char* KEY_VARIABLES[] = { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" };
+
+// Every variable that can win over something the Settings view shows.
+QStringList override_variables();
+
+// Whether a number is one this setting may hold.
+constexpr bool in_range(const NumberSetting& s, long long n) { return n >= s.min && n <= s.max; }
+
 // attentivore/settings.json in the user's configuration folder (XDG_CONFIG_HOME or ~/.config on
 // Linux, ~/Library/Preferences on macOS).
 QString default_path();

@@ -49,10 +49,9 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
     app.links = FooterLinks::from_settings();
     app.study_goal = config::settings::study_goal();
     app.settings = models::SettingsForm::from(config::settings_file::current());
-    for (const char* variable : { "ATTENTIVORE_STUDY_GOAL", "ATTENTIVORE_LLM_BASE_URL", "ATTENTIVORE_LLM_MODEL", "ATTENTIVORE_LLM_PATH",
-                                  "ATTENTIVORE_GRACE_SECONDS", "ATTENTIVORE_SCREENSHOT_MAX_SIDE", "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" })
-        if (config::settings::overridden(variable))
-            app.overridden_settings << QLatin1String(variable);
+    for (const QString& variable : config::settings_file::override_variables())
+        if (config::settings::overridden(qPrintable(variable)))
+            app.overridden_settings << variable;
 
     Notification welcome = Notification::make(QStringLiteral("Welcome to Attentivore"),
                                               QStringLiteral("Ready to help you stay focused on what matters."),

@@ -398,22 +398,40 @@ std::expected<void, Problem> Store::erase_all()
 }
 
 namespace {
+// A local time with its offset from UTC, so that the two 02:30 of a clock going back stay apart.
+QString with_offset(const QDateTime& t)
+{
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+bool starts_like_a_formula(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const char c = bytes.front();
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+} // namespace
+
 QByteArray csv_field(const QString& value)
 {
     QByteArray bytes = value.toUtf8();
+    // A spreadsheet evaluates a field that starts like a formula: such a field is kept as text.
+    if (starts_like_a_formula(bytes))
+        bytes.prepend('\'');
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
         bytes.replace("\"", "\"\"");
         return '"' + bytes + '"';
     }
     return bytes;
 }
-} // namespace
 
 QByteArray to_csv(const std::vector<Interval>& intervals)
 {
     QByteArray out = "start,end,seconds,verdict,application,host,judged by\r\n";
     for (const Interval& i : intervals) {
-        const QStringList fields { i.start.toString(Qt::ISODate), i.end.toString(Qt::ISODate),
+        const QStringList fields { with_offset(i.start), with_offset(i.end),
                                    QString::number(double(i.start.msecsTo(i.end)) / 1000.0, 'f', 3),
                                    i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
                                    to_string(i.reason) };

@@ -144,8 +144,13 @@ void request_new_session();
 // Whether a new session was requested since the last call (the monitor asks once a cycle).
 bool take_new_session_request();
 
-// The stretches as CSV (RFC 4180: a header, CRLF line ends, fields with commas, quotes or
-// line breaks quoted with doubled quotes), times in local ISO 8601.
+// One CSV field (RFC 4180): quoted with doubled quotes when it holds a comma, a quote or a line
+// break; a field that a spreadsheet would take for a formula (=, +, -, @, tab, CR first) starts
+// with ' so that it stays text.
+QByteArray csv_field(const QString& value);
+
+// The stretches as CSV (a header, CRLF line ends, fields as above), times in local ISO 8601
+// with their UTC offset.
 QByteArray to_csv(const std::vector<Interval>& intervals);
 
 // Writes `contents` to a new file in `folder` named `<stem>.csv` (or `<stem>-2.csv`, … when

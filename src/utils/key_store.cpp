@@ -16,9 +16,17 @@ namespace {
 
 const QString KEY_NAME = QStringLiteral("ai-service-key");
 
+// The keychain's service name: the program's own, or a test run's (set by the test harness, so
+// that no test ever reads or replaces a student's stored key).
+QString initial_service()
+{
+    const QString for_tests = qEnvironmentVariable("ATTENTIVORE_TEST_KEYCHAIN_SERVICE");
+    return for_tests.isEmpty() ? QStringLiteral("attentivore") : for_tests;
+}
+
 struct Shared {
     std::mutex mutex;
-    QString service = QStringLiteral("attentivore");
+    QString service = initial_service();
     bool known = false;
     std::optional<QString> key;
     QThread* thread = nullptr;
@@ -105,6 +113,8 @@ std::expected<Outcome, Failure> ask(std::chrono::milliseconds limit, Setup setup
 {
     if (!QCoreApplication::instance())
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain needs the application running") });
+    if (auto closed = key_store::closed_to_tests())
+        return std::unexpected(Failure { Problem::Unreachable, *closed });
     auto wait = std::make_shared<Wait>();
     {
         Waits& all = waits();
@@ -210,6 +220,16 @@ void cancel_waits()
             w->cv.notify_all();
         }
     all.list.clear();
+}
+
+// Where the keychain can't be made private to a test (the login keychain on macOS), a test run
+// never asks it unless the developer says so.
+std::optional<QString> closed_to_tests()
+{
+    if (qEnvironmentVariableIsEmpty("ATTENTIVORE_TEST_KEYCHAIN_SERVICE") || qgetenv("ATTENTIVORE_TEST_KEYCHAIN_SHARED") != "1"
+        || qgetenv("ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN") == "1")
+        return std::nullopt;
+    return QStringLiteral("tests do not use the login keychain unless ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN=1");
 }
 
 void use_service_for_tests(const QString& service)

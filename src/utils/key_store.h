@@ -37,7 +37,12 @@ std::expected<void, Failure> remove(std::chrono::milliseconds limit = DEFAULT_LI
 // program is closing.
 void cancel_waits();
 
-// Tests: the keychain's service name (each test its own), and forget the kept answer.
+// Tests: the keychain's service name (each test its own), and forget the kept answer. A test run
+// names its service in ATTENTIVORE_TEST_KEYCHAIN_SERVICE; where the keychain is the user's own
+// (ATTENTIVORE_TEST_KEYCHAIN_SHARED=1, set by the build on macOS) it is then never asked unless
+// ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN=1.
 void use_service_for_tests(const QString& service);
+// Why this test run may not use the keychain; none when it may.
+std::optional<QString> closed_to_tests();
 
 } // namespace utils::key_store

@@ -52,8 +52,8 @@ void SettingsForm::show_saved(const config::settings_file::Values& values)
 {
     saved = values;
     draft = values;
-    grace_text = QString::number(values.grace_seconds);
-    max_side_text = QString::number(values.screenshot_max_side);
+    for (size_t i = 0; i < std::size(NUMBER_FIELDS); ++i)
+        number_text[i] = QString::number(values.*NUMBER_FIELDS[i].setting.member);
 }
 
 QString& SettingsForm::text(Field f) { return const_cast<QString&>(std::as_const(*this).text(f)); }
@@ -62,13 +62,14 @@ const QString& SettingsForm::text(Field f) const
 {
     if (const auto list = list_added_by(f))
         return adding[size_t(*list)];
+    for (size_t i = 0; i < std::size(NUMBER_FIELDS); ++i)
+        if (NUMBER_FIELDS[i].field == f)
+            return number_text[i];
     switch (f) {
     case Field::Goal: return draft.study_goal;
     case Field::BaseUrl: return draft.llm_base_url;
     case Field::Model: return draft.llm_model;
     case Field::Path: return draft.llm_path;
-    case Field::Grace: return grace_text;
-    case Field::MaxSide: return max_side_text;
     default: return key_text;
     }
 }
@@ -85,11 +86,11 @@ bool SettingsForm::dirty() const
 
 namespace {
 
-std::optional<int> whole_number(const QString& text, int low, int high)
+std::optional<int> whole_number(const QString& text, const config::settings_file::NumberSetting& setting)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
-    if (!ok || n < low || n > high)
+    if (!ok || !config::settings_file::in_range(setting, n))
         return std::nullopt;
     return n;
 }
@@ -103,16 +104,16 @@ std::expected<config::settings_file::Values, QString> settings_from(const Settin
     v.llm_base_url = v.llm_base_url.trimmed();
     v.llm_model = v.llm_model.trimmed();
     v.llm_path = v.llm_path.trimmed();
-    const auto grace = whole_number(form.grace_text, 0, GRACE_MAX_SECONDS);
-    if (!grace)
-        return std::unexpected(QStringLiteral("The grace period must be a whole number of seconds from 0 to %1.").arg(GRACE_MAX_SECONDS));
-    v.grace_seconds = *grace;
-    const auto side = whole_number(form.max_side_text, MAX_SIDE_MIN, MAX_SIDE_MAX);
-    if (!side)
-        return std::unexpected(QStringLiteral("The largest screenshot side must be a whole number of pixels from %1 to %2.")
-                                   .arg(MAX_SIDE_MIN)
-                                   .arg(MAX_SIDE_MAX));
-    v.screenshot_max_side = *side;
+    for (size_t i = 0; i < std::size(NUMBER_FIELDS); ++i) {
+        const auto& setting = NUMBER_FIELDS[i].setting;
+        const auto n = whole_number(form.number_text[i], setting);
+        if (!n)
+            return std::unexpected(QStringLiteral("The %1 must be a whole number of %2 from %3 to %4.")
+                                       .arg(QLatin1String(setting.what), QLatin1String(setting.unit))
+                                       .arg(setting.min)
+                                       .arg(setting.max));
+        v.*setting.member = *n;
+    }
     if (!v.llm_base_url.isEmpty())
         if (auto checked = utils::ai::check_base_url(v.llm_base_url); !checked)
             return std::unexpected(QStringLiteral("The service address must be https://, or http:// for this machine (localhost, 127.0.0.1, ::1)."));

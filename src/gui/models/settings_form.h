@@ -27,14 +27,18 @@ const QStringList& list_in(const config::settings_file::Values& values, List lis
 Field add_field(List list);
 std::optional<List> list_added_by(Field field);
 
-inline constexpr int GRACE_MAX_SECONDS = 3600;
-inline constexpr int MAX_SIDE_MIN = 320;
-inline constexpr int MAX_SIDE_MAX = 8192;
+// The fields that hold a number setting.
+struct NumberField {
+    Field field;
+    const config::settings_file::NumberSetting& setting;
+};
+inline constexpr NumberField NUMBER_FIELDS[] = { { Field::Grace, config::settings_file::GRACE_SECONDS },
+                                                 { Field::MaxSide, config::settings_file::SCREENSHOT_MAX_SIDE } };
 
 struct SettingsForm {
     config::settings_file::Values saved;
     config::settings_file::Values draft; // the lists and the text fields as typed
-    QString grace_text, max_side_text;
+    std::array<QString, std::size(NUMBER_FIELDS)> number_text; // by NUMBER_FIELDS
     std::array<QString, 4> adding;        // the "add" field of each list, by List
     QString key_text;                     // the key being typed; cleared once handed on
     QString problem;                      // what is wrong with the last save, in words

@@ -110,7 +110,7 @@ ui::Element key_panel(const SettingsState& st)
                         .spacing(10)
                         .align_items(ui::Align::Center));
     parts.push_back(hint(status).color(color));
-    for (const char* variable : { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" })
+    for (const char* variable : config::settings_file::KEY_VARIABLES)
         if (st.overridden.contains(QLatin1String(variable)))
             parts.push_back(hint(QStringLiteral("%1 is set in the environment and is used before the stored key.").arg(QLatin1String(variable)))
                                 .color(t.secondary));
@@ -126,10 +126,10 @@ ui::Element service_panel(const SettingsState& st)
     parts.push_back(hint(QStringLiteral("Any OpenAI-compatible service with a vision model; a local one (llama.cpp's server, Ollama, "
                                         "LM Studio on http://127.0.0.1) keeps every screenshot on this machine.")));
     parts.push_back(labelled(st, QStringLiteral("Address"), field(form, Field::BaseUrl, QStringLiteral("https://api.example.com")),
-                             "ATTENTIVORE_LLM_BASE_URL", QStringLiteral("Empty: the address this build was made with.")));
-    parts.push_back(labelled(st, QStringLiteral("Model"), field(form, Field::Model, utils::ai::AI_MODEL), "ATTENTIVORE_LLM_MODEL"));
+                             config::settings_file::LLM_BASE_URL.variable, QStringLiteral("Empty: the address this build was made with.")));
+    parts.push_back(labelled(st, QStringLiteral("Model"), field(form, Field::Model, utils::ai::AI_MODEL), config::settings_file::LLM_MODEL.variable));
     parts.push_back(labelled(st, QStringLiteral("Request path"), field(form, Field::Path, utils::ai::CHAT_COMPLETIONS_PATH),
-                             "ATTENTIVORE_LLM_PATH"));
+                             config::settings_file::LLM_PATH.variable));
     std::vector<ui::Element> test_row;
     test_row.push_back(form.testing ? ui::Element(hint(QStringLiteral("Testing…")))
                                     : action(QStringLiteral("Test"), Message(TestService {})));
@@ -159,19 +159,22 @@ ui::Element view_settings(const SettingsState& st)
 
     parts.push_back(panel(labelled(st, QStringLiteral("Study goal"),
                                    field(form, Field::Goal, QStringLiteral("What are you working on? e.g. organic chemistry, reaction mechanisms")),
-                                   "ATTENTIVORE_STUDY_GOAL",
+                                   config::settings_file::STUDY_GOAL.variable,
                                    QStringLiteral("Shown as the active task, and given to the AI so it can tell related pages from unrelated ones.")))
                         .build());
     for (const ListInfo& info : LISTS)
         parts.push_back(list_panel(form, info));
     parts.push_back(service_panel(st));
     parts.push_back(key_panel(st));
-    parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Grace period (seconds)"), field(form, Field::Grace, QStringLiteral("0")),
-                                              "ATTENTIVORE_GRACE_SECONDS",
+    using config::settings_file::GRACE_SECONDS;
+    using config::settings_file::SCREENSHOT_MAX_SIDE;
+    parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Grace period (seconds)"),
+                                              field(form, Field::Grace, QString::number(GRACE_SECONDS.fallback)), GRACE_SECONDS.variable,
                                               QStringLiteral("How long a distraction may last before the light goes on and it counts. "
                                                              "0: at once.")),
                                      labelled(st, QStringLiteral("Largest screenshot side (pixels)"),
-                                              field(form, Field::MaxSide, QStringLiteral("1600")), "ATTENTIVORE_SCREENSHOT_MAX_SIDE",
+                                              field(form, Field::MaxSide, QString::number(SCREENSHOT_MAX_SIDE.fallback)),
+                                              SCREENSHOT_MAX_SIDE.variable,
                                               QStringLiteral("Larger screenshots are scaled down before they are sent.")))
                               .spacing(12))
                         .build());
