@@ -241,14 +241,48 @@ private slots:
         QVERIFY(query_ai_for_schoolwork(m_jpeg));
         QCOMPARE(server.requests().last().headers.value("authorization"), QByteArray("Bearer configured"));
 
-        // Neither: a clear error, nothing sent.
+        // Neither, to a local server: sent with no Authorization header at all.
         qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        QVERIFY(!server.requests().last().headers.contains("authorization"));
+
+        // Neither, to a service elsewhere: a clear error, nothing sent.
         const int before = server.requests().size();
+        qputenv("ATTENTIVORE_LLM_BASE_URL", "https://api.example.com");
         auto r = query_ai_for_schoolwork(m_jpeg);
         QVERIFY(!r);
         QVERIFY(r.error().message.contains("GROQ_API_KEY"));
         QCOMPARE(server.requests().size(), before);
         QVERIFY(!out.out().join('\n').contains("configured"));
+    }
+
+    // A key that would break the header (a line break starts a header of its own) is refused,
+    // naming where it came from; nothing is sent.
+    void unsendable_keys_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("CR LF in GROQ_API_KEY") << QByteArray("GROQ_API_KEY") << QByteArray("k\r\nX-Injected: yes");
+        QTest::newRow("a space in the fallback") << QByteArray("ATTENTIVORE_LLM_API_KEY") << QByteArray("gsk one");
+        QTest::newRow("non-ASCII") << QByteArray("GROQ_API_KEY") << QByteArray("gsk_\xc3\xa9");
+        QTest::newRow("DEL") << QByteArray("GROQ_API_KEY") << QByteArray("gsk\x7f");
+    }
+    void unsendable_keys()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, key);
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": false}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        qunsetenv("GROQ_API_KEY");
+        qputenv(variable.constData(), key);
+        OutputCapture out;
+        auto r = query_ai_for_schoolwork(m_jpeg);
+        qunsetenv(variable.constData());
+        QVERIFY(!r);
+        QCOMPARE(r.error().message, QStringLiteral("the key in %1 holds a character that can't be sent (only printable ASCII without spaces)")
+                                        .arg(QString::fromLatin1(variable)));
+        QVERIFY(server.requests().isEmpty());
     }
 
     // A local OpenAI-compatible server: its model and request path from the settings (or the

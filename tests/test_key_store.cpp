@@ -1,3 +1,9 @@
+#include "config/settings_file.h"
+#include "gui/app.h"
+#include "support/capture.h"
+#include "support/http_server.h"
+#include "support/settings.h"
+#include "utils/ai.h"
 #include "utils/key_store.h"
 
 #include <QCoreApplication>
@@ -7,35 +13,137 @@
 using namespace utils;
 using namespace std::chrono_literals;
 
+namespace {
+
+const QString SERVICE_A = QStringLiteral("https://api.example.com:443");
+
+QByteArray verdict_reply() { return "{\"choices\":[{\"message\":{\"content\":\"{\\\"is_schoolwork\\\": true}\"}}]}"; }
+
+} // namespace
+
 // Run twice: with a keychain service of its own (ATTENTIVORE_TEST_KEYRING=present) and with no
-// session bus at all (absent).
+// session bus at all (absent). Every item is stored under a service name of this run's own and
+// removed again; on macOS, where the keychain is the user's login keychain, the "present" run is
+// skipped unless ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN=1.
 class TestKeyStore : public QObject {
     Q_OBJECT
 
     bool present() const { return qgetenv("ATTENTIVORE_TEST_KEYRING") == "present"; }
+    QString own_service() const { return QStringLiteral("attentivore-test-%1").arg(QCoreApplication::applicationPid()); }
+    // Why this run has no keychain to test against; none when it has one.
+    std::optional<QString> no_keychain() const
+    {
+        if (!present())
+            return QStringLiteral("needs the keychain service");
+        return key_store::closed_to_tests();
+    }
 
 private slots:
-    void init() { key_store::use_service_for_tests(QStringLiteral("attentivore-test-%1").arg(QCoreApplication::applicationPid())); }
+    void init()
+    {
+        key_store::use_service_for_tests(own_service());
+        for (const char* v : { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY", "ATTENTIVORE_LLM_BASE_URL" })
+            qunsetenv(v);
+    }
+    void cleanup()
+    {
+        if (present() && !key_store::closed_to_tests()) {
+            // Nothing of a test's stays in the keychain.
+            for (const QString& origin : { SERVICE_A, QStringLiteral("https://other.example.com:443") })
+                (void)key_store::remove(origin);
+        }
+    }
 
     void store_read_again_and_remove()
     {
-        if (!present())
-            QSKIP("needs the keychain service");
-        auto first = key_store::read();
+        if (const auto why = no_keychain())
+            QSKIP(qPrintable(*why));
+        auto first = key_store::read(SERVICE_A);
         QVERIFY2(first.has_value(), qPrintable(first ? QString() : first.error().detail));
         QVERIFY(!first->has_value());
 
-        QVERIFY(key_store::write(QStringLiteral("gsk_test_key")).has_value());
-        QCOMPARE(key_store::cached(), std::optional<QString>(QStringLiteral("gsk_test_key")));
-        // Read back from the service, not from what this run kept.
-        key_store::use_service_for_tests(QStringLiteral("attentivore-test-%1").arg(QCoreApplication::applicationPid()));
-        QVERIFY(!key_store::cached());
-        QCOMPARE(key_store::read().value(), std::optional<QString>(QStringLiteral("gsk_test_key")));
+        QVERIFY(key_store::write(SERVICE_A, QStringLiteral("gsk_test_key")).has_value());
+        QCOMPARE(key_store::cached(SERVICE_A), std::optional<QString>(QStringLiteral("gsk_test_key")));
+        // Read back from the service, not from what this run kept; another service has none.
+        key_store::use_service_for_tests(own_service());
+        QVERIFY(!key_store::cached(SERVICE_A));
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>(QStringLiteral("gsk_test_key")));
+        QCOMPARE(key_store::read(QStringLiteral("https://other.example.com:443")).value(), std::optional<QString>());
 
-        QVERIFY(key_store::remove().has_value());
-        QVERIFY(!key_store::cached());
-        key_store::use_service_for_tests(QStringLiteral("attentivore-test-%1").arg(QCoreApplication::applicationPid()));
-        QVERIFY(!key_store::read().value().has_value());
+        QVERIFY(key_store::remove(SERVICE_A).has_value());
+        QVERIFY(!key_store::cached(SERVICE_A));
+        key_store::use_service_for_tests(own_service());
+        QVERIFY(!key_store::read(SERVICE_A).value().has_value());
+    }
+
+    // Which request carries which key: the environment's keys go wherever the address points;
+    // a stored key goes only to the service it was stored for; a loopback service without a key
+    // of its own is sent no Authorization header.
+    void keys_and_addresses_data()
+    {
+        QTest::addColumn<QByteArray>("groq");
+        QTest::addColumn<QByteArray>("fallback");
+        QTest::addColumn<bool>("stored_for_server");
+        QTest::addColumn<QByteArray>("header"); // empty: none sent
+        QTest::newRow("stored for this service") << QByteArray() << QByteArray() << true << QByteArray("Bearer gsk_stored_here");
+        QTest::newRow("stored for another service") << QByteArray() << QByteArray() << false << QByteArray();
+        QTest::newRow("the fallback variable before the keychain") << QByteArray() << QByteArray("gsk_fallback") << true
+                                                                   << QByteArray("Bearer gsk_fallback");
+        QTest::newRow("GROQ_API_KEY first") << QByteArray("gsk_groq") << QByteArray("gsk_fallback") << true << QByteArray("Bearer gsk_groq");
+    }
+    void keys_and_addresses()
+    {
+        QFETCH(QByteArray, groq);
+        QFETCH(QByteArray, fallback);
+        QFETCH(bool, stored_for_server);
+        QFETCH(QByteArray, header);
+        if (const auto why = no_keychain())
+            QSKIP(qPrintable(*why));
+        OutputCapture quiet;
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", verdict_reply() });
+        QVERIFY(key_store::write(stored_for_server ? key_store::origin_of(server.base_url()) : SERVICE_A, "gsk_stored_here"));
+        key_store::use_service_for_tests(own_service()); // read back from the keychain
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        if (!groq.isEmpty())
+            qputenv("GROQ_API_KEY", groq);
+        if (!fallback.isEmpty())
+            qputenv("ATTENTIVORE_LLM_API_KEY", fallback);
+        const auto answer = ai::test_service(10s);
+        (void)key_store::remove(key_store::origin_of(server.base_url()));
+        QVERIFY2(answer.has_value(), qPrintable(answer ? QString() : answer.error().full()));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests()[0].headers.value("authorization"), header);
+        QCOMPARE(server.requests()[0].headers.contains("authorization"), !header.isEmpty());
+    }
+
+    // The Settings view's "Save key" and "Remove key" reach the keychain, for the service set.
+    void save_and_remove_in_the_settings_view()
+    {
+        if (const auto why = no_keychain())
+            QSKIP(qPrintable(*why));
+        OwnSettings own;
+        OutputCapture quiet;
+        qputenv("ATTENTIVORE_LLM_BASE_URL", "https://api.example.com");
+        using namespace gui::messages::msg;
+        auto run = [](gui::app::AttentivoreGUI& app, const gui::messages::Message& m) {
+            const auto command = app.update(m);
+            for (const auto& t : command.tasks())
+                app.update(t.run());
+        };
+        gui::app::AttentivoreGUI app = gui::app::AttentivoreGUI::make(gui::app::Flags {}).first;
+        run(app, EditSetting { gui::models::Field::Key, QStringLiteral("gsk_from_the_view") });
+        run(app, SaveKey {});
+        QCOMPARE(app.settings.note, QStringLiteral("The key is stored in the keychain."));
+        QVERIFY(app.settings.key_stored);
+        key_store::use_service_for_tests(own_service());
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>(QStringLiteral("gsk_from_the_view")));
+
+        run(app, RemoveKey {});
+        QCOMPARE(app.settings.note, QStringLiteral("The key is removed from the keychain."));
+        QVERIFY(!app.settings.key_stored);
+        key_store::use_service_for_tests(own_service());
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>());
     }
 
     // Without a keychain service every step says so, promptly, and nothing is kept.
@@ -45,14 +153,14 @@ private slots:
             QSKIP("a keychain service is running");
         QElapsedTimer clock;
         clock.start();
-        const auto r = key_store::read(3s);
+        const auto r = key_store::read(SERVICE_A, 3s);
         QVERIFY(!r);
         QCOMPARE(r.error().problem, key_store::Problem::Unreachable);
-        const auto w = key_store::write(QStringLiteral("gsk_never_stored"), 3s);
+        const auto w = key_store::write(SERVICE_A, QStringLiteral("gsk_never_stored"), 3s);
         QVERIFY(!w);
         QCOMPARE(w.error().problem, key_store::Problem::Unreachable);
         QVERIFY(!w.error().detail.contains(QStringLiteral("gsk_never_stored")));
-        QVERIFY(!key_store::cached());
+        QVERIFY(!key_store::cached(SERVICE_A));
         QVERIFY(clock.elapsed() < 10'000);
     }
 
@@ -62,12 +170,12 @@ private slots:
         key_store::cancel_waits();
         QElapsedTimer clock;
         clock.start();
-        const auto r = key_store::read(60s);
+        const auto r = key_store::read(SERVICE_A, 60s);
         QVERIFY(!r);
         QCOMPARE(r.error().detail, QStringLiteral("closing"));
         QVERIFY(clock.elapsed() < 1000);
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeyStore)
+QTEST_MAIN(TestKeyStore)
 #include "test_key_store.moc"

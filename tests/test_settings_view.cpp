@@ -260,6 +260,7 @@ private slots:
         QVERIFY(!messages::debug(typed).contains(key));
         app.update(typed);
         app.update(EditSetting { Field::Goal, QStringLiteral("Statistics") });
+        app.update(EditSetting { Field::BaseUrl, QStringLiteral("https://api.example.com") });
         app.update(SaveSettings {});
         const auto tasks = app.update(SaveKey {});
         QVERIFY(app.settings.key_text.isEmpty()); // handed on, not kept

@@ -31,6 +31,9 @@ KeyChecked key_outcome(const std::expected<void, utils::key_store::Failure>& don
     return KeyChecked { false, {}, detail, {} };
 }
 
+// The service the key field is about: the origin of the address in use.
+QString key_origin() { return utils::key_store::origin_of(config::settings::llm_base_url()); }
+
 } // namespace
 
 bool AttentivoreGUI::save_settings(const Values& values)
@@ -52,9 +55,12 @@ bool AttentivoreGUI::save_settings(const Values& values)
 
 Command AttentivoreGUI::check_key()
 {
+    settings.key_origin = key_origin();
+    if (settings.key_origin.isEmpty())
+        return Command::done(KeyChecked { false, {}, {}, {} });
     settings.key_busy = true;
-    return Command::perform([] {
-        auto read = utils::key_store::read(KEYCHAIN_PROMPT_LIMIT);
+    return Command::perform([origin = settings.key_origin] {
+        auto read = utils::key_store::read(origin, KEYCHAIN_PROMPT_LIMIT);
         if (read)
             return Message(KeyChecked { read->has_value(), {}, {}, {} });
         return Message(key_outcome(std::unexpected(read.error()), false, {}));
@@ -130,15 +136,25 @@ Command AttentivoreGUI::settings_step(Message message)
                     settings.problem = QStringLiteral("Type or paste the key first.");
                     return Command::none();
                 }
+                settings.key_origin = key_origin();
+                if (settings.key_origin.isEmpty()) {
+                    settings.problem = QStringLiteral("Set the service's address first: the key is kept for that service only.");
+                    return Command::none();
+                }
                 settings.key_busy = true;
-                return Command::perform([key] {
-                    return Message(key_outcome(utils::key_store::write(key, KEYCHAIN_PROMPT_LIMIT), true, QStringLiteral("The key is stored in the keychain.")));
+                return Command::perform([key, origin = settings.key_origin] {
+                    return Message(key_outcome(utils::key_store::write(origin, key, KEYCHAIN_PROMPT_LIMIT), true,
+                                               QStringLiteral("The key is stored in the keychain.")));
                 });
             } else if constexpr (std::is_same_v<T, RemoveKey>) {
                 settings.key_text.clear();
+                settings.key_origin = key_origin();
+                if (settings.key_origin.isEmpty())
+                    return Command::none();
                 settings.key_busy = true;
-                return Command::perform([] {
-                    return Message(key_outcome(utils::key_store::remove(KEYCHAIN_PROMPT_LIMIT), false, QStringLiteral("The key is removed from the keychain.")));
+                return Command::perform([origin = settings.key_origin] {
+                    return Message(key_outcome(utils::key_store::remove(origin, KEYCHAIN_PROMPT_LIMIT), false,
+                                               QStringLiteral("The key is removed from the keychain.")));
                 });
             } else if constexpr (std::is_same_v<T, KeyChecked>) {
                 settings.key_busy = false;

@@ -85,19 +85,55 @@ QString reason_phrase(int status)
     }
 }
 
-std::expected<QString, Error> api_key()
+namespace {
+
+bool is_loopback(const QUrl& url)
+{
+    return url.host() == QLatin1StringView("localhost") || QHostAddress(url.host()).isLoopback();
+}
+
+// A key goes into a header as it is: anything but printable ASCII without spaces is refused
+// (a line break would start a header of its own).
+std::expected<std::optional<QString>, Error> sendable(const QString& key, const QString& source)
+{
+    for (QChar c : key)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return std::unexpected(Error(QStringLiteral("the key in %1 holds a character that can't be sent (only printable ASCII "
+                                                        "without spaces)")
+                                             .arg(source)));
+    return key;
+}
+
+// The environment's key: GROQ_API_KEY when set and valid UTF-8 (even when empty), else
+// ATTENTIVORE_LLM_API_KEY; with where it came from.
+std::optional<std::pair<QString, QString>> environment_key()
 {
     if (qEnvironmentVariableIsSet("GROQ_API_KEY")) {
         const QByteArray raw = qgetenv("GROQ_API_KEY");
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString key = decoder.decode(raw);
         if (!decoder.hasError())
-            return key;
+            return std::pair { key, QStringLiteral("GROQ_API_KEY") };
     }
     if (std::optional<QString> key = config::settings::llm_api_key())
-        return *key;
-    if (auto stored = key_store::read(); stored && *stored)
-        return **stored;
+        return std::pair { *key, QStringLiteral("ATTENTIVORE_LLM_API_KEY") };
+    return std::nullopt;
+}
+
+} // namespace
+
+std::expected<std::optional<QString>, Error> api_key(const QString& base)
+{
+    // The environment's key goes to whatever address is set: the user set both.
+    if (auto env = environment_key())
+        return sendable(env->first, env->second);
+    const QString origin = key_store::origin_of(base);
+    if (!origin.isEmpty())
+        if (auto stored = key_store::read(origin); stored && *stored)
+            return sendable(**stored, QStringLiteral("the keychain for ") + origin);
+    // A local server needs no key, and is sent none that is not its own.
+    if (!base.isEmpty() && is_loopback(QUrl(base)))
+        return std::optional<QString> {};
     return std::unexpected(Error(QStringLiteral("no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
 }
 
@@ -113,8 +149,7 @@ std::expected<QString, Error> check_base_url(const QString& base)
 {
     const QUrl url(base);
     const QString scheme = url.scheme();
-    const QHostAddress address(url.host());
-    const bool loopback = url.host() == QLatin1StringView("localhost") || address.isLoopback();
+    const bool loopback = is_loopback(url);
     if (!url.isValid() || url.host().isEmpty()
         || !(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && loopback)))
         return std::unexpected(Error(QStringLiteral("the service address must be https:// (plain http:// only for a "
@@ -141,11 +176,9 @@ std::expected<QString, Error> service_path()
 
 QString redact(QString text)
 {
-    QStringList keys;
-    if (auto k = api_key(); k && !k->isEmpty())
-        keys << *k;
-    if (auto stored = key_store::cached(); stored && !stored->isEmpty())
-        keys << *stored;
+    QStringList keys = key_store::cached_keys();
+    if (auto env = environment_key(); env && !env->first.isEmpty())
+        keys << env->first;
     for (const QString& k : keys)
         text.replace(k, QStringLiteral("[key]"));
     return text;
@@ -311,10 +344,10 @@ namespace {
 // Sends the check for a picture; `announce` prints the request line of a monitor cycle.
 std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce)
 {
-    auto key = api_key();
+    auto base = service_base_url();
+    auto key = api_key(base ? *base : QString());
     if (!key)
         return std::unexpected(key.error());
-    auto base = service_base_url();
     if (!base)
         return std::unexpected(base.error());
     auto path = service_path();
@@ -324,7 +357,8 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
     const QByteArray body = build_request_body(jpeg, config::settings::study_goal(), service_model());
     QNetworkAccessManager client; // a new client, and so new connections, for every check
     QNetworkRequest request(QUrl(*base + *path));
-    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
+    if (*key)
+        request.setRawHeader("Authorization", "Bearer " + (*key)->toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 

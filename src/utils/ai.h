@@ -58,9 +58,12 @@ std::expected<SchoolworkCheck, Error> decode_schoolwork_check(const QString& tex
 // The standard reason phrase of an HTTP status code ("Unauthorized" for 401), empty if unknown.
 QString reason_phrase(int status);
 
-// The key: GROQ_API_KEY when set (even when empty), else ATTENTIVORE_LLM_API_KEY, else the
-// key stored in the system keychain.
-std::expected<QString, Error> api_key();
+// The key sent to the service at `base`: GROQ_API_KEY when set (even when empty), else
+// ATTENTIVORE_LLM_API_KEY (both go to whatever address is set), else the key stored in the
+// keychain for this service. None for a loopback service without a key of its own: it is sent
+// no Authorization header. A key with anything but printable ASCII without spaces is refused,
+// naming where it came from.
+std::expected<std::optional<QString>, Error> api_key(const QString& base);
 
 // The service address, checked: https, or plain http for a loopback host.
 std::expected<QString, Error> service_base_url();

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
 #include <qt6keychain/keychain.h>
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,7 +16,9 @@ namespace utils::key_store {
 
 namespace {
 
+// Each key is kept under the service it was saved for: "ai-service-key@https://host:443".
 const QString KEY_NAME = QStringLiteral("ai-service-key");
+QString entry_name(const QString& origin) { return KEY_NAME + QLatin1Char('@') + origin; }
 
 // The keychain's service name: the program's own, or a test run's (set by the test harness, so
 // that no test ever reads or replaces a student's stored key).
@@ -27,8 +31,7 @@ QString initial_service()
 struct Shared {
     std::mutex mutex;
     QString service = initial_service();
-    bool known = false;
-    std::optional<QString> key;
+    std::map<QString, std::optional<QString>> known; // by origin: what the keychain holds
     QThread* thread = nullptr;
     QObject* anchor = nullptr; // lives on the thread: what jobs are started through
 };
@@ -109,18 +112,18 @@ Failure failure(const Outcome& o)
 // Runs a job of kind J for the key on the keychain's thread (`setup` gives it what else it
 // needs) and waits for it, at most `limit`. A missing entry is no failure.
 template<class J, class Setup = void (*)(J&)>
-std::expected<Outcome, Failure> ask(std::chrono::milliseconds limit, Setup setup = [](J&) {})
+std::expected<Outcome, Failure> ask(const QString& entry, std::chrono::milliseconds limit, Setup setup = [](J&) {})
 {
     if (!QCoreApplication::instance())
         return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("the keychain needs the application running") });
-    if (auto closed = key_store::closed_to_tests())
-        return std::unexpected(Failure { Problem::Unreachable, *closed });
     auto wait = std::make_shared<Wait>();
     {
         Waits& all = waits();
         std::lock_guard lock(all.mutex);
         if (all.closing)
             return std::unexpected(Failure { Problem::Unreachable, QStringLiteral("closing") });
+        if (auto closed = key_store::closed_to_tests())
+            return std::unexpected(Failure { Problem::Unreachable, *closed });
         std::erase_if(all.list, [](const std::weak_ptr<Wait>& w) { return w.expired(); });
         all.list.push_back(wait);
     }
@@ -128,9 +131,9 @@ std::expected<Outcome, Failure> ask(std::chrono::milliseconds limit, Setup setup
     const QString service = service_name();
     QMetaObject::invokeMethod(
         anchor,
-        [setup, wait, service] {
+        [setup, wait, service, entry] {
             auto* job = new J(service);
-            job->setKey(KEY_NAME);
+            job->setKey(entry);
             setup(*job);
             job->setAutoDelete(true);
             job->setInsecureFallback(false); // never a plain-text copy
@@ -155,56 +158,88 @@ std::expected<Outcome, Failure> ask(std::chrono::milliseconds limit, Setup setup
     return std::move(*wait->outcome);
 }
 
-// Keeps what the keychain now holds, for this run.
-void remember(std::optional<QString> key)
+// Keeps what the keychain now holds for a service, for this run.
+void remember(const QString& origin, std::optional<QString> key)
 {
     std::lock_guard lock(shared().mutex);
-    shared().known = true;
-    shared().key = std::move(key);
+    shared().known[origin] = std::move(key);
 }
 
 } // namespace
 
-std::expected<std::optional<QString>, Failure> read(std::chrono::milliseconds limit)
+QString origin_of(const QString& base_url)
+{
+    const QUrl url(base_url);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
+    return QStringLiteral("%1://%2:%3").arg(url.scheme().toLower(), url.host().toLower()).arg(port);
+}
+
+std::expected<std::optional<QString>, Failure> read(const QString& origin, std::chrono::milliseconds limit)
 {
     {
         std::lock_guard lock(shared().mutex);
-        if (shared().known)
-            return shared().key;
+        if (auto it = shared().known.find(origin); it != shared().known.end())
+            return it->second;
     }
-    auto o = ask<QKeychain::ReadPasswordJob>(limit);
+    auto o = ask<QKeychain::ReadPasswordJob>(entry_name(origin), limit);
     if (!o)
         return std::unexpected(o.error());
     std::optional<QString> key;
     if (o->error == QKeychain::NoError && !o->text.isEmpty())
         key = o->text;
-    remember(key);
+    if (!key && origin.startsWith(QLatin1String("https://"))) {
+        // A key saved before keys were kept per service was sent to the address set then: it
+        // moves to this one, once.
+        auto old = ask<QKeychain::ReadPasswordJob>(KEY_NAME, limit);
+        if (old && old->error == QKeychain::NoError && !old->text.isEmpty()) {
+            const QString text = old->text;
+            auto moved = ask<QKeychain::WritePasswordJob>(entry_name(origin), limit, [text](QKeychain::WritePasswordJob& job) { job.setTextData(text); });
+            if (moved && moved->error == QKeychain::NoError) {
+                (void)ask<QKeychain::DeletePasswordJob>(KEY_NAME, limit);
+                key = text;
+            }
+        }
+    }
+    remember(origin, key);
     return key;
 }
 
-std::optional<QString> cached()
+std::optional<QString> cached(const QString& origin)
 {
     std::lock_guard lock(shared().mutex);
-    return shared().key;
+    auto it = shared().known.find(origin);
+    return it == shared().known.end() ? std::nullopt : it->second;
 }
 
-std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit)
+QStringList cached_keys()
 {
-    auto o = ask<QKeychain::WritePasswordJob>(limit, [key](QKeychain::WritePasswordJob& job) { job.setTextData(key); });
+    std::lock_guard lock(shared().mutex);
+    QStringList out;
+    for (const auto& [origin, key] : shared().known)
+        if (key && !key->isEmpty())
+            out << *key;
+    return out;
+}
+
+std::expected<void, Failure> write(const QString& origin, const QString& key, std::chrono::milliseconds limit)
+{
+    auto o = ask<QKeychain::WritePasswordJob>(entry_name(origin), limit, [key](QKeychain::WritePasswordJob& job) { job.setTextData(key); });
     if (!o)
         return std::unexpected(o.error());
     if (o->error != QKeychain::NoError)
         return std::unexpected(failure(*o));
-    remember(key);
+    remember(origin, key);
     return {};
 }
 
-std::expected<void, Failure> remove(std::chrono::milliseconds limit)
+std::expected<void, Failure> remove(const QString& origin, std::chrono::milliseconds limit)
 {
-    auto o = ask<QKeychain::DeletePasswordJob>(limit);
+    auto o = ask<QKeychain::DeletePasswordJob>(entry_name(origin), limit);
     if (!o)
         return std::unexpected(o.error());
-    remember(std::nullopt);
+    remember(origin, std::nullopt);
     return {};
 }
 
@@ -236,8 +271,7 @@ void use_service_for_tests(const QString& service)
 {
     std::lock_guard lock(shared().mutex);
     shared().service = service;
-    shared().known = false;
-    shared().key.reset();
+    shared().known.clear();
 }
 
 } // namespace utils::key_store

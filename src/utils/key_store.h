@@ -6,6 +6,7 @@
 // answer, at most `limit`.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <expected>
@@ -25,13 +26,20 @@ struct Failure {
     QString detail; // the service's words, for the Settings view; never the key
 };
 
-// The stored key; none when the keychain holds none. The first answer is kept for the run.
-std::expected<std::optional<QString>, Failure> read(std::chrono::milliseconds limit = DEFAULT_LIMIT);
-// What the last read found, without asking the keychain: for the monitor's thread.
-std::optional<QString> cached();
+// Keys are kept per service, under the origin of the address they were saved for
+// ("https://api.example.com:443"), and are only ever sent there.
+QString origin_of(const QString& base_url);
 
-std::expected<void, Failure> write(const QString& key, std::chrono::milliseconds limit = DEFAULT_LIMIT);
-std::expected<void, Failure> remove(std::chrono::milliseconds limit = DEFAULT_LIMIT);
+// The key stored for a service; none when the keychain holds none. The first answer is kept for
+// the run.
+std::expected<std::optional<QString>, Failure> read(const QString& origin, std::chrono::milliseconds limit = DEFAULT_LIMIT);
+// What the last read for a service found, without asking the keychain.
+std::optional<QString> cached(const QString& origin);
+// Every key this run has seen in the keychain, for redaction.
+QStringList cached_keys();
+
+std::expected<void, Failure> write(const QString& origin, const QString& key, std::chrono::milliseconds limit = DEFAULT_LIMIT);
+std::expected<void, Failure> remove(const QString& origin, std::chrono::milliseconds limit = DEFAULT_LIMIT);
 
 // Ends every wait under way and every later one at once, with Unreachable ("closing"): the
 // program is closing.

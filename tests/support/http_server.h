@@ -22,6 +22,7 @@ struct CannedReply {
     QByteArray content_type = "application/json";
     QByteArray body;
     bool hang = false;
+    bool echo = false; // the body repeats the request's head, as some proxies' error pages do
 };
 
 class HttpServer {
@@ -89,6 +90,7 @@ private:
                 if (buffer->size() - end - 4 < length)
                     return;
                 r.body = buffer->mid(end + 4, length);
+                const QByteArray buffer_head = buffer->left(end);
                 buffer->remove(0, end + 4 + length);
                 CannedReply reply;
                 {
@@ -98,6 +100,8 @@ private:
                 }
                 if (reply.hang)
                     return;
+                if (reply.echo)
+                    reply.body += "You sent:\n" + buffer_head;
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\n";
                 out += "Content-Type: " + reply.content_type + "\r\n";
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

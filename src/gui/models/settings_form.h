@@ -44,6 +44,7 @@ struct SettingsForm {
     QString problem;                      // what is wrong with the last save, in words
     QString note;                         // what the last save or key change did
     // The keychain: whether a key is stored, or why it cannot be reached.
+    QString key_origin; // the service the key is kept for ("https://host:443"); empty: no address set
     bool key_known = false;
     bool key_stored = false;
     QString key_problem;

@@ -100,8 +100,12 @@ ui::Element key_panel(const SettingsState& st)
                                 "(GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY).")
                      .arg(form.key_problem);
         color = t.secondary;
-    } else if (form.key_known)
-        status = form.key_stored ? QStringLiteral("A key is stored in the keychain.") : QStringLiteral("No key is stored in the keychain.");
+    } else if (form.key_known && form.key_origin.isEmpty())
+        status = QStringLiteral("Set the service's address to keep a key for it.");
+    else if (form.key_known)
+        status = (form.key_stored ? QStringLiteral("A key is stored in the keychain for %1; it is sent to that service only.")
+                                  : QStringLiteral("No key is stored in the keychain for %1."))
+                     .arg(form.key_origin);
     std::vector<ui::Element> parts;
     parts.push_back(heading(QStringLiteral("Key")).color(t.text));
     parts.push_back(ui::row(field(form, Field::Key, QStringLiteral("Paste the service's key"), true),
