@@ -175,6 +175,44 @@ private slots:
             QVERIFY2(r.error().full().startsWith(error_start), qPrintable(r.error().full()));
     }
 
+    // Answers meant to hurt: the key echoed back, bodies of any size. The error is bounded, and
+    // what is shown or printed of it never holds the key.
+    void hostile_answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("body_size");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<QString>("error_start");
+        QTest::newRow("401 echoing the request") << 401 << 10 << true << "API error (401 Unauthorized): ";
+        QTest::newRow("error body of 64 KB") << 500 << 64 * 1024 << false << "API error (500 Internal Server Error): ";
+        QTest::newRow("answer of 2 MB") << 200 << 2 * 1024 * 1024 << false
+                                        << "error reading response body: the answer is larger than 1048576 bytes";
+        QTest::newRow("error body of 2 MB") << 500 << 2 * 1024 * 1024 << false
+                                            << "error reading response body: the answer is larger than 1048576 bytes";
+    }
+    void hostile_answers()
+    {
+        QFETCH(int, status);
+        QFETCH(int, body_size);
+        QFETCH(bool, echo);
+        QFETCH(QString, error_start);
+        HttpServer server;
+        CannedReply reply { status, "X", "text/plain", QByteArray(body_size, 'x') };
+        reply.echo = echo;
+        server.set_reply(reply);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        const auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY(!r);
+        const QString error = r.error().full();
+        QVERIFY2(error.startsWith(error_start), qPrintable(error.left(200)));
+        QVERIFY(error.size() < ERROR_BODY_LIMIT + 200);
+        if (echo)
+            QVERIFY(error.contains("gsk_test_key_0123456789")); // the service did echo it
+        QVERIFY(!redact(error).contains("gsk_test_key_0123456789"));
+        QCOMPARE(redact(error).contains("Bearer [key]"), echo);
+    }
+
     void connection_refused()
     {
         quint16 port;

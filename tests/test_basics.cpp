@@ -73,15 +73,7 @@ private slots:
         QCOMPARE(a.notification_type, NotificationType::Warning);
         QCOMPARE(a.timestamp.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
         QVERIFY(qAbs(a.timestamp.msecsTo(QDateTime::currentDateTime())) < 5000);
-        QVERIFY(a.debug().contains(QStringLiteral("notification_type: Warning")));
         QCOMPARE(int(NotificationType::Tip), 3);
-    }
-
-    void app_usage_debug()
-    {
-        gui::models::AppUsage u { "VS Code", "Development", std::chrono::seconds(7200), false, true };
-        QCOMPARE(u.debug(), QStringLiteral("AppUsage { name: \"VS Code\", category: \"Development\", time_spent: 7200s, "
-                                           "is_distracting: false, is_productive: true }"));
     }
 };
 

@@ -3,6 +3,8 @@
 #include "app/ble.h"
 #include "support/capture.h"
 #include "support/fake_central.h"
+#include "support/http_server.h"
+#include "utils/ai.h"
 #include "support/settings.h"
 
 #include <QTemporaryDir>
@@ -63,6 +65,8 @@ public:
         ai_paths << path;
         if (during_ai)
             during_ai();
+        if (ai_answer)
+            return ai_answer();
         auto v = verdicts.front();
         if (verdicts.size() > 1)
             verdicts.pop_front();
@@ -86,6 +90,7 @@ public:
     std::function<void(const QString&)> relay_hook;
     std::function<void()> release_hook;
     std::function<void()> during_ai;
+    std::function<std::expected<bool, utils::Error>()> ai_answer; // instead of the scripted verdicts
 };
 
 class ManualInterrupt final : public InterruptSource {
@@ -122,15 +127,20 @@ struct Harness {
     std::unique_ptr<MonitorLoop> loop;
 
     explicit Harness(history::Store* history = nullptr)
+        : Harness([history] { return history; })
+    {
+    }
+    // The history opened by the loop, on its own thread (a store is used where it was opened).
+    explicit Harness(std::function<history::Store*()> open_history)
         : Harness(channel::make_channel<bool>(16), channel::make_channel<Notification>(16), channel::make_channel<app::Status>(16),
-                  channel::make_channel<channel::Signal>(16), history)
+                  channel::make_channel<channel::Signal>(16), std::move(open_history))
     {
     }
 
     Harness(std::pair<channel::Sender<bool>, channel::Receiver<bool>> m,
             std::pair<channel::Sender<Notification>, channel::Receiver<Notification>> n,
             std::pair<channel::Sender<app::Status>, channel::Receiver<app::Status>> s,
-            std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh, history::Store* history)
+            std::pair<channel::Sender<channel::Signal>, channel::Receiver<channel::Signal>> sh, std::function<history::Store*()> open_history)
         : monitoring_tx(std::move(m.first))
         , notifications_rx(std::move(n.second))
         , status_rx(std::move(s.second))
@@ -138,7 +148,7 @@ struct Harness {
     {
         loop = std::make_unique<MonitorLoop>(
             MonitorChannels { std::move(m.second), std::move(n.first), std::move(s.first), std::move(sh.second) }, probes, interrupt,
-            stop.get_token(), [history] { return history; });
+            stop.get_token(), std::move(open_history));
     }
 
     std::vector<Notification> notifications()
@@ -322,6 +332,105 @@ private slots:
         QCOMPARE(seen, QStringList({ "xcode  focused focus application", "safari www.khanacademy.org focused educational site",
                                      "safari example.com focused AI check", "spotify  distracted not a focus application",
                                      "safari other.org distracted check failed" }));
+    }
+
+    // What the monitor prints never holds the key, even from a service that echoes the request
+    // back, and no byte of outside text (an application's name, a service's answer) reaches the
+    // terminal raw.
+    void printed_lines_hold_no_key_and_no_control_bytes()
+    {
+        HttpServer server;
+        CannedReply echo { 401, "Unauthorized", "text/plain", "invalid key \x1b[2J" };
+        echo.echo = true;
+        server.set_reply(echo);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        qputenv("GROQ_API_KEY", "gsk_monitor_secret_42");
+        QTemporaryDir dir;
+        const QString jpeg = dir.filePath("shot.jpg");
+        QFile f(jpeg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xff\xd8\xff\xd9");
+        f.close();
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QString::fromUtf8("evil\x1b]0;owned\x07"), "safari" };
+        h.probes.urls = { "https://example.com/" };
+        h.probes.ai_answer = [jpeg] { return utils::ai::query_ai_for_schoolwork(jpeg); };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        qunsetenv("GROQ_API_KEY");
+        qunsetenv("ATTENTIVORE_LLM_BASE_URL");
+        QCOMPARE(server.requests().size(), 1);
+        const QStringList lines = out.out() + out.err();
+        const QString all = lines.join(QLatin1Char('\n'));
+        QVERIFY(!all.contains("gsk_monitor_secret_42"));
+        QVERIFY(all.contains("Bearer [key]"));
+        QVERIFY(all.contains("Active app: evil\\x1b]0;owned\\x07"));
+        for (const QString& line : lines)
+            QVERIFY2(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }),
+                     qPrintable(line));
+    }
+
+    // Monitoring switched off ends the session (the stretch does not run on across the pause), and
+    // "Reset Stats" starts a new one: what the monitor writes to a real history file.
+    void sessions_in_the_history_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "on", "off", "cycle" (wait for one), "reset"
+        QTest::addColumn<QStringList>("stretches");
+        QTest::newRow("off, then on") << QStringList { "on", "cycle", "cycle", "off", "on", "cycle", "cycle" }
+                                      << QStringList { "notes s1", "notes s2" };
+        QTest::newRow("reset") << QStringList { "on", "cycle", "cycle", "reset", "cycle", "cycle" } << QStringList { "notes s1", "notes s2" };
+        QTest::newRow("on throughout") << QStringList { "on", "cycle", "cycle", "cycle" } << QStringList { "notes s1" };
+    }
+    void sessions_in_the_history()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, stretches);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.sqlite");
+        std::unique_ptr<history::Store> written; // opened and used on the loop's thread
+        OutputCapture out;
+        Harness h(std::function<history::Store*()>([&] {
+            written = std::move(history::Store::open(path).value());
+            return written.get();
+        }));
+        h.probes.apps = { QStringLiteral("notes") };
+        const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+        history::take_new_session_request(); // none left over from another test
+        std::thread loop([&] { h.loop->run(); });
+        int cycles = 0;
+        auto switched = [&](bool on) {
+            const QString line = QStringLiteral("Monitoring set to: ") + (on ? "true" : "false");
+            const qsizetype before = out.out().count(line);
+            h.monitoring_tx.send(on);
+            QTRY_VERIFY_WITH_TIMEOUT(out.out().count(line) > before, 20000);
+        };
+        for (const QString& step : steps) {
+            if (step == QLatin1String("cycle")) {
+                ++cycles;
+                QTRY_VERIFY_WITH_TIMEOUT(out.out().count("Active app: notes") >= cycles, 20000);
+            } else if (step == QLatin1String("reset")) {
+                history::request_new_session();
+            } else {
+                switched(step == QLatin1String("on"));
+            }
+        }
+        switched(false);
+        h.shut_down();
+        loop.join();
+        written.reset();
+        auto store = history::Store::open(path);
+        QVERIFY(store);
+        const QDateTime to = QDateTime::currentDateTime().addSecs(1);
+        const auto intervals = (*store)->intervals(from, to);
+        QStringList seen;
+        for (const auto& i : intervals)
+            seen << QStringLiteral("%1 s%2").arg(i.app).arg(i.session);
+        QCOMPARE(seen, stretches);
+        QCOMPARE((*store)->sessions(from, to).size(), size_t(stretches.size()));
+        // No stretch runs across a pause: each ends before the next begins.
+        for (size_t n = 1; n < intervals.size(); ++n)
+            QVERIFY(intervals[n - 1].end <= intervals[n].start);
     }
 
     void first_cycle_without_application_changed()

@@ -2,6 +2,7 @@
 #include "config/settings_file.h"
 #include "gui/app.h"
 #include "support/capture.h"
+#include "support/http_server.h"
 #include "support/settings.h"
 #include "support/tree.h"
 #include "ui/runtime.h"
@@ -256,9 +257,11 @@ private slots:
         OutputCapture out;
         AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
         const QString key = QStringLiteral("gsk_live_0123456789abcdef");
-        const Message typed = EditSetting { Field::Key, key };
-        QVERIFY(!messages::debug(typed).contains(key));
-        app.update(typed);
+        app.initialized = true;
+        app.update(ShowSettings { true });
+        app.update(EditSetting { Field::Key, key });
+        // While typed, the field shows bullets only.
+        QVERIFY(!tree::texts(app.view()).join(' ').contains(key));
         app.update(EditSetting { Field::Goal, QStringLiteral("Statistics") });
         app.update(EditSetting { Field::BaseUrl, QStringLiteral("https://api.example.com") });
         app.update(SaveSettings {});
@@ -273,15 +276,38 @@ private slots:
         QVERIFY(file_text(own.path).contains("Statistics"));
         QVERIFY(!out.out().join('\n').contains(key));
         QVERIFY(!out.err().join('\n').contains(key));
-        app.initialized = true;
-        for (Message& m : run_tasks(app.update(ShowSettings { true })))
-            app.update(std::move(m));
         const ui::Element shown = app.view();
         const auto field = input_for(shown, Field::Key);
         QVERIFY(field);
         QVERIFY(tree::as<ui::widgets::TextInput>(*field->element).secure);
         const QStringList texts = tree::texts(shown);
         QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("No keychain service is reachable"); }));
+    }
+
+    // "Test" shows what the service said, never the key, even when the service repeats the
+    // request it was sent.
+    void the_test_answer_holds_no_key()
+    {
+        OwnSettings own;
+        OutputCapture quiet;
+        HttpServer server;
+        CannedReply echo { 401, "Unauthorized", "text/plain", "bad key" };
+        echo.echo = true;
+        server.set_reply(echo);
+        qputenv("GROQ_API_KEY", "gsk_view_secret_77");
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(EditSetting { Field::BaseUrl, server.base_url() });
+        const auto tasks = app.update(TestService {});
+        QVERIFY(app.settings.testing);
+        for (Message& m : run_tasks(tasks))
+            app.update(std::move(m));
+        qunsetenv("GROQ_API_KEY");
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!app.settings.testing);
+        QVERIFY(!app.settings.test_ok);
+        QVERIFY2(app.settings.test_result.startsWith("API error (401 Unauthorized): bad key"), qPrintable(app.settings.test_result));
+        QVERIFY(app.settings.test_result.contains("Bearer [key]"));
+        QVERIFY(!app.settings.test_result.contains("gsk_view_secret_77"));
     }
 
     // In the window: the gear opens the view, the goal is typed with real key events and saved

@@ -109,6 +109,17 @@ private slots:
                                                 << "one two " << 8 << 8 << none;
         QTest::newRow("left collapses a selection to its start") << "hello" << 4 << 1 << k(EditKey::Left) << false << "" << false << "hello"
                                                                  << 1 << 1 << none;
+        QTest::newRow("right collapses a selection to its end") << "hello" << 1 << 4 << k(EditKey::Right) << false << "" << false << "hello"
+                                                                << 4 << 4 << none;
+        QTest::newRow("right collapses a backward selection to its end") << "hello" << 4 << 1 << k(EditKey::Right) << false << "" << false
+                                                                         << "hello" << 4 << 4 << none;
+        QTest::newRow("right moves the caret") << "hello" << 1 << 1 << k(EditKey::Right) << false << "" << false << "hello" << 2 << 2 << none;
+        QTest::newRow("delete the word after") << "one two three" << 4 << 4 << k(EditKey::DeleteWordForward) << false << "" << false
+                                               << "one  three" << 4 << 4 << none;
+        QTest::newRow("delete the word after at the end does nothing") << "one" << 3 << 3 << k(EditKey::DeleteWordForward) << false << ""
+                                                                       << false << "one" << 3 << 3 << none;
+        QTest::newRow("delete with a selection takes the selection") << "hello" << 1 << 4 << k(EditKey::Delete) << false << "" << false << "ho"
+                                                                     << 1 << 1 << none;
         QTest::newRow("shift+left extends") << "hello" << 4 << 4 << k(EditKey::Left) << true << "" << false << "hello" << 3 << 4 << none;
         QTest::newRow("word right") << "one two" << 0 << 0 << k(EditKey::WordRight) << false << "" << false << "one two" << 3 << 3 << none;
         QTest::newRow("word left") << "one two" << 7 << 7 << k(EditKey::WordLeft) << false << "" << false << "one two" << 4 << 4 << none;

@@ -196,6 +196,7 @@ private slots:
         }
     }
 
+    // The loading screen's bar: 200 pixels, filled from its left two pixels per per cent.
     void loading_screen_data()
     {
         QTest::addColumn<float>("progress");
@@ -220,26 +221,17 @@ private slots:
         const ui::FixedAdvanceMeasurer m;
         const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
         // container → column → [title, percent, bar → fill]
-        const ui::Node& bar = n.children[0].children[2];
-        QCOMPARE(bar.rect.size(), QSizeF(200, 20));
-        QCOMPARE(bar.children[0].rect.width(), fill);
+        const std::vector<int> bar_path { 0, 2 };
+        const QRectF bar = ui::absolute_rect(n, bar_path);
+        const QRectF filled = ui::absolute_rect(n, { 0, 2, 0 });
+        QCOMPARE(bar.size(), QSizeF(200, 20));
+        QCOMPARE(filled.topLeft(), bar.topLeft());
+        QCOMPARE(filled.size(), QSizeF(fill, 20));
     }
 
-    void tab_bar_indicator_and_badge()
+    void tab_bar_badge()
     {
         auto app = main_app();
-        const ui::FixedAdvanceMeasurer m;
-        for (Tab tab : { Tab::Overview, Tab::Inspect, Tab::Notifications }) {
-            app.active_tab = tab;
-            const ui::Element v = app.view();
-            const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
-            // root → column → tab area → column → indicator row
-            const ui::Node& indicator = n.children[0].children[1].children[0].children[1];
-            const int i = tab == Tab::Overview ? 0 : tab == Tab::Inspect ? 1 : 2;
-            QVERIFY(qAbs(indicator.children[1].rect.left() - 1024.0 / 3 * i) < 0.01);
-            QVERIFY(qAbs(indicator.children[1].rect.width() - 1024.0 / 3) < 0.01);
-            QCOMPARE(indicator.children[1].rect.height(), 3.0);
-        }
         app.active_tab = Tab::Overview;
         QVERIFY(!text_el(app.view(), "0"));
         for (int i = 0; i < 3; ++i)
@@ -334,47 +326,29 @@ private slots:
     {
         QTest::addColumn<Tab>("tab");
         QTest::addColumn<int>("third");
-        QTest::newRow("Overview") << Tab::Overview << 0;
-        QTest::newRow("Inspect") << Tab::Inspect << 1;
-        QTest::newRow("Notifications") << Tab::Notifications << 2;
+        QTest::addColumn<qreal>("width");
+        for (qreal width : { 990.0, 1024.0 }) {
+            QTest::addRow("Overview at %d", int(width)) << Tab::Overview << 0 << width;
+            QTest::addRow("Inspect at %d", int(width)) << Tab::Inspect << 1 << width;
+            QTest::addRow("Notifications at %d", int(width)) << Tab::Notifications << 2 << width;
+        }
     }
     void tab_indicator_under_the_active_tab()
     {
         QFETCH(Tab, tab);
         QFETCH(int, third);
-        auto app = AttentivoreGUI::make(Flags {}).first;
-        app.initialized = true;
+        QFETCH(qreal, width);
+        auto app = main_app();
         app.active_tab = tab;
-        const QDateTime now = QDateTime::currentDateTime();
-        const ui::Element v = app.view_at(now);
+        const ui::Element v = app.view_at(QDateTime::currentDateTime());
         const ui::FixedAdvanceMeasurer m;
-        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(990, 768) }, m);
+        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(width, 768) }, m);
         auto bars = filled_boxes(v, 3);
         QCOMPARE(bars.size(), 1u);
         const QRectF r = ui::absolute_rect(n, bars[0].path);
-        QCOMPARE(r.left(), 330.0 * third);
-        QCOMPARE(r.width(), 330.0);
+        QVERIFY(qAbs(r.left() - width / 3 * third) < 0.01);
+        QVERIFY(qAbs(r.width() - width / 3) < 0.01);
         QCOMPARE(r.height(), 3.0);
-    }
-
-    // The loading screen's bar: 200 pixels, filled two pixels per per cent.
-    void loading_progress_bar()
-    {
-        auto app = AttentivoreGUI::make(Flags {}).first;
-        app.loading_progress = 37.5f;
-        const ui::Element v = app.view_at(QDateTime::currentDateTime());
-        QVERIFY(text_el(v, "38%"));
-        const ui::FixedAdvanceMeasurer m;
-        const ui::Node n = ui::layout(v, ui::Limits { QSizeF(1024, 768) }, m);
-        auto fills = filled_boxes(v, 20);
-        QCOMPARE(fills.size(), 1u);
-        const QRectF fill = ui::absolute_rect(n, fills[0].path);
-        std::vector<int> outer_path = fills[0].path;
-        outer_path.pop_back();
-        const QRectF outer = ui::absolute_rect(n, outer_path);
-        QCOMPARE(outer.size(), QSizeF(200, 20));
-        QCOMPARE(fill.topLeft(), outer.topLeft());
-        QCOMPARE(fill.size(), QSizeF(75, 20));
     }
 
     // The Inspect tab shows what the history holds, in the chosen range and representation.

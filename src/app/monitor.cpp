@@ -4,6 +4,7 @@
 #include "config/constants.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "utils/ai.h"
 #include "utils/output.h"
 
 #include <QUrl>
@@ -378,7 +379,8 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     if (stopping())
         return;
     if (!verdict) {
-        print_line(QStringLiteral("Error querying AI: ") + verdict.error().full());
+        // A service may quote the request it refused, key and all.
+        print_line(QStringLiteral("Error querying AI: ") + utils::ai::redact(verdict.error().full()));
         is_distracted = true;
         m_state.last_verdict = false;
         return;

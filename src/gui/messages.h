@@ -98,9 +98,6 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested>;
 
-// Written out by variant and field names, for diagnostics.
-QString debug(const Message& message);
-
 } // namespace gui::messages
 
 // Widgets of the dashboard carry its messages.

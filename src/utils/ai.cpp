@@ -366,9 +366,24 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
         print_line(QStringLiteral("Sending request to Groq API..."));
     std::unique_ptr<QNetworkReply> reply(client.post(request, body));
     const QNetworkReply* r = reply.get();
+    // An answer larger than any verdict needs is abandoned as soon as it says so or sends that much.
+    bool too_large = false;
     const WaitOutcome waited = wait_for_events(
-        [r](QEventLoop& loop) { QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit); },
-        [r] { return r->isFinished(); }, time_limit, stop);
+        [r, &too_large](QEventLoop& loop) {
+            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QObject::connect(r, &QNetworkReply::downloadProgress, &loop, [&too_large, &loop](qint64 received, qint64 total) {
+                if (received > REPLY_SIZE_LIMIT || total > REPLY_SIZE_LIMIT) {
+                    too_large = true;
+                    loop.quit();
+                }
+            });
+        },
+        [r, &too_large] { return r->isFinished() || too_large; }, time_limit, stop);
+    if (too_large && waited == WaitOutcome::Done) {
+        reply->abort();
+        return std::unexpected(Error(QStringLiteral("error reading response body"),
+                                     { QStringLiteral("the answer is larger than %1 bytes").arg(REPLY_SIZE_LIMIT) }));
+    }
     if (waited == WaitOutcome::Stopped) {
         reply->abort();
         return std::unexpected(Error(QStringLiteral("error sending request"), { QStringLiteral("stopped by shutdown") }));
@@ -416,7 +431,10 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
                                       const std::optional<QString>& body_error)
 {
     if (status < 200 || status > 299) {
-        const QString text = decode_body(body, content_type);
+        // The body as the service gave it, cut short: an error page can be of any size.
+        QString text = decode_body(body.left(ERROR_BODY_LIMIT), content_type);
+        if (body.size() > ERROR_BODY_LIMIT)
+            text += QStringLiteral("… (cut at %1 bytes)").arg(ERROR_BODY_LIMIT);
         const QString phrase = reason_phrase(status);
         const QString code = phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
         return std::unexpected(Error(QStringLiteral("API error (%1): %2").arg(code, text)));
@@ -436,7 +454,7 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
         return std::unexpected(Error(QStringLiteral("Invalid response format from API")));
 
     const QString content_text = content.toString();
-    print_line(QStringLiteral("Received API response: ") + content_text);
+    print_line(QStringLiteral("Received API response: ") + redact(content_text));
     auto check = decode_schoolwork_check(content_text);
     if (!check)
         return std::unexpected(check.error());

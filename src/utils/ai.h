@@ -24,6 +24,10 @@ inline const QString SCHOOLWORK_PROMPT = QStringLiteral(
 // How long one request may take in all before it is abandoned.
 inline constexpr std::chrono::milliseconds REQUEST_TIME_LIMIT { 60'000 };
 
+// The largest answer read from the service, and the most of an error body shown or printed.
+inline constexpr qint64 REPLY_SIZE_LIMIT = 1024 * 1024;
+inline constexpr qsizetype ERROR_BODY_LIMIT = 2048;
+
 // The model's answer.
 struct SchoolworkCheck {
     bool is_schoolwork = false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -22,8 +23,11 @@ Sink& sink()
     return s;
 }
 
-void write(Stream stream, const QString& line)
+void write(Stream stream, const QString& text)
 {
+    // Lines carry outside text (an application's name, a page, a service's answer): no byte of it
+    // may steer the terminal.
+    const QString line = terminal_safe(text);
     std::lock_guard guard(lock());
     if (sink()) {
         sink()(stream, line);
@@ -48,6 +52,22 @@ void set_sink(Sink s)
 {
     std::lock_guard guard(lock());
     sink() = std::move(s);
+}
+
+QString terminal_safe(QStringView text)
+{
+    auto control = [](char16_t u) { return u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0); };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (control(c.unicode()))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString quoted(QStringView text)

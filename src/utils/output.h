@@ -9,11 +9,15 @@ namespace utils::output {
 enum class Stream { Out, Err };
 
 // Writes one whole line to standard output and flushes it. Lines from different threads
-// never interleave.
+// never interleave. Control characters in it are written as \xNN (terminal_safe).
 void print_line(const QString& line);
 
 // Writes one whole line to standard error (only the program's two error lines go there).
 void print_error_line(const QString& line);
+
+// The text with every control character (C0, DEL, C1) replaced by \xNN, so that text from
+// outside can't move the cursor, retitle the window or ring the bell.
+QString terminal_safe(QStringView text);
 
 // The quoted form: the text between double quotes, with quotes, backslashes and control
 // characters inside it escaped.

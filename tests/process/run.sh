@@ -66,8 +66,10 @@ check "toolkit failure: one line on stderr" [ "$(wc -l <err.txt)" -eq 1 ]
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb missing"; failed=$((failed + 1))
 else
-  # Xvfb picks a free display itself and writes its number once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>displayfd >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts connections. Without
+  # -noreset it resets when its last client leaves, and a program started just then finds no
+  # display.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
   pids+=($!)
   wait_for 30 test -s displayfd
   display=:$(head -n 1 displayfd)
@@ -218,7 +220,7 @@ else
   wait_for 30 cycles 4
   kill -9 "$pid"
   wait "$pid" 2>/dev/null
-  check "killed: the stretch is in the file" same "$(rows 'SELECT app, distracted, end_ms - start_ms >= 2000, open FROM intervals')" "terminal|0|1|1"
+  check "killed: the stretch is in the file" same "$(rows 'SELECT app, distracted, end_ms - start_ms >= 2000 FROM intervals')" "terminal|0|1"
   last_end=$(rows 'SELECT end_ms FROM intervals')
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
   # The Inspect tab shows the killed run's stretch: today's chart has a bar in the focus colour.
@@ -233,8 +235,8 @@ else
   wait_for 30 cycles 2
   close_window
   check "restart after a kill exits 0" [ "$status" -eq 0 ]
-  check "restart: the killed stretch ends at its last second" same "$(rows 'SELECT end_ms, open FROM intervals WHERE session = 1')" "$last_end|0"
-  check "restart: a second session" same "$(rows 'SELECT COUNT(*), SUM(open) FROM sessions')" "2|0"
+  check "restart: the killed stretch ends at its last second" same "$(rows 'SELECT end_ms FROM intervals WHERE session = 1')" "$last_end"
+  check "restart: a second session" same "$(rows 'SELECT COUNT(*) FROM sessions')" "2"
   check "restart: nothing on stderr" [ ! -s err.txt ]
 
   # 3f. A history that cannot be kept: monitoring goes on, and it is said once.

@@ -14,7 +14,6 @@ struct AppUsage {
     bool is_distracting = false;
     bool is_productive = false;
 
-    QString debug() const;
     bool operator==(const AppUsage&) const = default;
 };
 

@@ -39,12 +39,4 @@ bool Notification::newer(const Notification& a, const Notification& b)
     return a.sequence > b.sequence;
 }
 
-QString Notification::debug() const
-{
-    using utils::output::quoted;
-    return QStringLiteral("Notification { id: %1, timestamp: %2, title: %3, message: %4, read: %5, notification_type: %6 }")
-        .arg(id.toString(QUuid::WithoutBraces), timestamp.toString(Qt::ISODateWithMs), quoted(title), quoted(message),
-             utils::output::bool_text(read), to_string(notification_type));
-}
-
 } // namespace gui::models::notification

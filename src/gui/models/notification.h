@@ -33,9 +33,6 @@ struct Notification {
     // (Named `make` because `new` is reserved in C++.)
     static Notification make(QString title, QString message, NotificationType type);
 
-    // Written out by field names, for diagnostics.
-    QString debug() const;
-
     // Two records are the same notification when their ids are equal.
     bool operator==(const Notification& other) const { return id == other.id; }
 
