@@ -115,7 +115,12 @@ private slots:
         QTest::newRow("plain http elsewhere") << "http://example.com" << "" << "0" << "1600" << "The service address must be";
         QTest::newRow("a path without its slash") << "" << "v1/chat" << "0" << "1600" << "The request path must start with /";
         QTest::newRow("grace not a number") << "" << "" << "soon" << "1600" << "The grace period must be";
-        QTest::newRow("grace too long") << "" << "" << "3601" << "1600" << "The grace period must be";
+        QTest::newRow("grace at its longest") << "" << "" << "3600" << "1600" << "";
+        QTest::newRow("grace too long") << "" << "" << "3601" << "1600" << "The grace period must be a whole number of seconds from 0 to 3600.";
+        QTest::newRow("screenshot at its smallest") << "" << "" << "0" << "320" << "";
+        QTest::newRow("screenshot at its largest") << "" << "" << "0" << "8192" << "";
+        QTest::newRow("screenshot too large") << "" << "" << "0" << "8193"
+                                              << "The largest screenshot side must be a whole number of pixels from 320 to 8192.";
         QTest::newRow("screenshot too small") << "" << "" << "0" << "100" << "The largest screenshot side must be";
     }
     void saving()
