@@ -31,6 +31,25 @@ private slots:
         QVERIFY(program.contains("return 'Unknown'"));
     }
 
+    // The key never reaches a child process.
+    void children_get_no_key()
+    {
+        FakeOsascript fake;
+        fake.answer("\"Notes\"\n");
+        qputenv("GROQ_API_KEY", "gsk_child_secret");
+        qputenv("ATTENTIVORE_LLM_API_KEY", "gsk_child_fallback");
+        qputenv("ATTENTIVORE_STUDY_GOAL", "kept");
+        auto name = get_active_app_name();
+        qunsetenv("GROQ_API_KEY");
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        qunsetenv("ATTENTIVORE_STUDY_GOAL");
+        QVERIFY(name);
+        const auto env = fake.environment();
+        QVERIFY(env.contains("ATTENTIVORE_STUDY_GOAL=kept"));
+        QVERIFY(std::none_of(env.begin(), env.end(), [](const QByteArray& l) { return l.startsWith("GROQ_API_KEY=") || l.contains("gsk_child"); }));
+        QVERIFY(std::none_of(env.begin(), env.end(), [](const QByteArray& l) { return l.startsWith("ATTENTIVORE_LLM_API_KEY="); }));
+    }
+
     void app_name_data()
     {
         QTest::addColumn<QByteArray>("stdout_bytes");

@@ -3,6 +3,8 @@
 
 #include "app/notices.h"
 #include "platform/permissions.h"
+#include "platform/programs.h"
+#include "utils/system.h"
 
 #include "config/settings.h"
 #include "config/settings_file.h"
@@ -127,12 +129,11 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
 
 void open_url(const QString& url)
 {
-#if defined(Q_OS_MACOS)
-    const QString program = QStringLiteral("open");
-#else
-    const QString program = QStringLiteral("xdg-open");
-#endif
-    QProcess::startDetached(program, { url });
+    QProcess opener;
+    opener.setProgram(platform::url_opener_program());
+    opener.setArguments({ url });
+    opener.setProcessEnvironment(utils::system::child_environment());
+    opener.startDetached();
 }
 
 Command AttentivoreGUI::font_command(QByteArray bytes)

@@ -1,15 +1,27 @@
 #include "utils/system.h"
 
+#include "platform/programs.h"
+
 #include "app/notices.h"
+#include "config/settings_file.h"
 #include "utils/event_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace utils::system {
+
+QProcessEnvironment child_environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : config::settings_file::KEY_VARIABLES)
+        env.remove(QLatin1String(variable));
+    return env;
+}
 
 QString jxa_program(const QString& script)
 {
@@ -34,7 +46,8 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
 {
     ensure_event_dispatcher();
     QProcess process;
-    process.setProgram(QStringLiteral("osascript"));
+    process.setProgram(platform::osascript_program());
+    process.setProcessEnvironment(child_environment());
     process.setArguments({ QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), jxa_program(script) });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(static_cast<int>(time_limit.count())))

@@ -3,6 +3,7 @@
 #include "utils/error.h"
 #include "utils/stop.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
@@ -16,6 +17,9 @@ inline constexpr std::chrono::milliseconds JXA_TIME_LIMIT { 10'000 };
 
 // Runs a JavaScript for Automation script through osascript and returns its string result.
 // A stop requested meanwhile kills osascript and fails at once.
+// The environment of every process the program starts: its own, without the AI service's key.
+QProcessEnvironment child_environment();
+
 std::expected<QString, Error> run_jxa_script(const QString& script,
                                              std::chrono::milliseconds time_limit = JXA_TIME_LIMIT,
                                              const StopToken& stop = {});

@@ -20,7 +20,7 @@ passed=0
 failed=0
 check() { # name, condition...
   local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; return 1; fi
 }
 # wait_for SECONDS command...: true as soon as the command succeeds, false after SECONDS.
 wait_for() {
@@ -78,11 +78,18 @@ else
 
   window_of() { xwininfo -root -tree | awk '/"Attentivore"/ {print $1; exit}'; }
   start_program() { # extra environment...
+    # The last run's lines go first: the shell truncates them in the new process, which on a busy
+    # machine may not have run yet when the wait below first reads them.
+    rm -f out.txt err.txt
     env QT_QPA_PLATFORM=xcb "$@" "$exe" >out.txt 2>err.txt &
     pid=$!
     pids+=("$pid")
+    local started=$SECONDS
     wait_for 60 grep -q 'Application fully loaded!' out.txt
-    check "window loads" grep -q 'Application fully loaded!' out.txt
+    if ! check "window loads" grep -q 'Application fully loaded!' out.txt; then
+      echo "after $((SECONDS - started)) s; the program is $(alive "$pid" && echo running || echo gone); its last lines:"
+      tail -n 5 out.txt err.txt
+    fi
     has_window() { [ -n "$(window_of)" ]; }
     wait_for 10 has_window
     win=$(window_of)

@@ -1,0 +1,15 @@
+#include "platform/programs.h"
+
+#include <QtGlobal>
+
+namespace platform {
+
+QString osascript_program()
+{
+    const QString fake = qEnvironmentVariable("ATTENTIVORE_TEST_OSASCRIPT");
+    return fake.isEmpty() ? QStringLiteral("osascript") : fake;
+}
+
+QString url_opener_program() { return QStringLiteral("xdg-open"); }
+
+} // namespace platform
