@@ -99,12 +99,31 @@ private slots:
         QCOMPARE(content[1].toObject()["image_url"].toObject()["url"].toString(), QStringLiteral("data:image/jpeg;base64,") + QByteArray("jpeg").toBase64());
     }
 
-    void the_picture_never_lands_in_the_goal()
+    // No text a student or a setting gives can move the picture: it is always the image part's
+    // URL, and every text arrives as typed.
+    void the_picture_stays_in_its_place_data()
     {
-        const QJsonObject body = QJsonDocument::fromJson(build_request_body("jpeg", "@@IMAGE@@")).object();
+        QTest::addColumn<QString>("goal");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("the old marker in the goal") << "@@IMAGE@@" << "";
+        QTest::newRow("the old marker in the model") << "" << "x@@IMAGE@@";
+        QTest::newRow("the URL's structure in the model") << "" << "{\"url\":\"data:image/jpeg;base64,";
+        QTest::newRow("the URL's structure in both") << "\"}]}{\"url\":\"data:image/jpeg;base64," << "{\"url\":\"data:image/jpeg;base64,";
+    }
+    void the_picture_stays_in_its_place()
+    {
+        QFETCH(QString, goal);
+        QFETCH(QString, model);
+        const QByteArray raw = build_request_body("jpeg", goal, model.isEmpty() ? AI_MODEL : model);
+        QJsonParseError error;
+        const QJsonObject body = QJsonDocument::fromJson(raw, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonArray content = body["messages"].toArray()[1].toObject()["content"].toArray();
-        QVERIFY(content[0].toObject()["text"].toString().contains("\"@@IMAGE@@\""));
         QCOMPARE(content[1].toObject()["image_url"].toObject()["url"].toString(), QStringLiteral("data:image/jpeg;base64,") + QByteArray("jpeg").toBase64());
+        QCOMPARE(body["model"].toString(), model.isEmpty() ? AI_MODEL : model);
+        if (!goal.isEmpty())
+            QVERIFY(content[0].toObject()["text"].toString().endsWith(utils::ai::goal_sentence(goal)));
+        QCOMPARE(raw.count(QByteArray("jpeg").toBase64()), 1);
     }
 
     void prompt_is_as_written()

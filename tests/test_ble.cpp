@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(PAYLOAD_OFF, QByteArray("\x4f\x46\x46"));
     }
 
-    // After the system refused Bluetooth the relay is skipped: no scan, nothing printed.
+    // After the system refused Bluetooth the relay is skipped: no scan, nothing printed but the
+    // notice's one line.
     void refused_radio_is_not_scanned()
     {
         OutputCapture out;
@@ -193,9 +194,10 @@ private slots:
         app::notices::raise(app::notices::Notice::BluetoothRefused);
         QVERIFY(send_ble_command(central, "ON", cache));
         QVERIFY(send_ble_command(central, "OFF", cache));
-        QVERIFY(central.log.all().isEmpty());
-        QVERIFY(out.out().isEmpty());
         app::notices::reset_for_tests();
+        QVERIFY(central.log.all().isEmpty());
+        QCOMPARE(out.out().size(), 1);
+        QVERIFY(out.out()[0].startsWith("Bluetooth Not Allowed: "));
     }
 
     void no_adapters_prints_only_the_scanning_line()

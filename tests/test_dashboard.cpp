@@ -354,9 +354,10 @@ private slots:
         titles.sort();
         QCOMPARE(titles, QStringList({ "Automation Not Allowed", "Bluetooth Not Allowed" }));
         QCOMPARE(gui.notifications[0].notification_type, NotificationType::Warning);
-        // One line each on standard error.
-        QCOMPARE(out.err().size(), 2);
-        QVERIFY(out.err()[0].startsWith(QStringLiteral("Automation Not Allowed: ")));
+        // One line each on standard output; standard error keeps only the two error lines.
+        QCOMPARE(out.out().filter(QStringLiteral(" Not Allowed: ")).size(), 2);
+        QVERIFY(out.out().filter(QStringLiteral(" Not Allowed: "))[0].startsWith(QStringLiteral("Automation Not Allowed: ")));
+        QVERIFY(out.err().isEmpty());
         notices::reset_for_tests();
     }
 

@@ -12,6 +12,9 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace history;
 
 namespace {
@@ -40,6 +43,18 @@ void play(Store& store, const QStringList& steps)
         Observation o { at, w[1], w[2] == QLatin1String("-") ? QString() : w[2], w[3] == QLatin1String("d"), Reason::Unlisted };
         QVERIFY(store.record(o));
     }
+}
+
+unsigned mode_of(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
+}
+
+QByteArray raw(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList described(const Store& store)
@@ -335,6 +350,65 @@ private slots:
         QFETCH(QByteArray, line);
         const Interval i { 1, 1, start, start.addSecs(seconds), false, "Xcode", {}, Reason::AllowedApp };
         QCOMPARE(to_csv({ i }).split('\n').at(1), line + ",focused,Xcode,,focus application\r");
+    }
+
+    // Made private whatever the umask: the folder 0700, the file and its journal 0600, the export
+    // 0600.
+    void files_are_private()
+    {
+        const mode_t old = ::umask(022);
+        const QString path = fresh_path();
+        {
+            auto store = open_at(path);
+            QVERIFY(store->record({ t0(), "Xcode", {}, false, Reason::AllowedApp }));
+            QCOMPARE(mode_of(QFileInfo(path).absolutePath()), 0700u);
+            for (const char* suffix : { "", "-wal", "-shm" })
+                QCOMPARE(mode_of(path + suffix), 0600u);
+        }
+        const auto csv = write_new_file(m_dir.filePath("export"), "history", "x");
+        ::umask(old);
+        QVERIFY(csv);
+        QCOMPARE(mode_of(*csv), 0600u);
+    }
+
+    // A folder reached through a link is used when it is this account's own (and made private);
+    // one that belongs to another account is not used.
+    void a_linked_history_folder()
+    {
+        const QString target = m_dir.filePath("real-folder");
+        QVERIFY(QDir().mkpath(target));
+        const QString link = m_dir.filePath("linked-folder");
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(Store::open(link + "/history.sqlite"));
+        QCOMPARE(mode_of(target), 0700u);
+        if (::geteuid() != 0)
+            QSKIP("giving the folder to another account needs root");
+        const QString theirs = m_dir.filePath("their-folder");
+        QVERIFY(QDir().mkpath(theirs));
+        QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        QVERIFY(QFile::link(theirs, m_dir.filePath("linked-to-theirs")));
+        const auto refused = Store::open(m_dir.filePath("linked-to-theirs/history.sqlite"));
+        QVERIFY(!refused);
+        QVERIFY(refused.error().message.contains("belongs to another account"));
+        QVERIFY(!QFile::exists(theirs + "/history.sqlite"));
+    }
+
+    // After "Erase history…" the erased sites are in none of the files, the write-ahead log
+    // included, while the program still runs.
+    void erased_means_gone_from_the_files()
+    {
+        const QString path = fresh_path();
+        auto store = open_at(path);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(store->record({ t0().addSecs(i), "safari", i % 2 ? "erased-host.example" : "other-erased.example", true, Reason::Ai }));
+        QVERIFY(raw(path).contains("erased-host.example") || raw(path + "-wal").contains("erased-host.example"));
+        QVERIFY(store->erase_all());
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            const QByteArray bytes = raw(path + suffix);
+            QVERIFY2(!bytes.contains("erased-host.example") && !bytes.contains("other-erased.example"), suffix);
+        }
+        QCOMPARE(store->interval_count(), 0);
+        QVERIFY(store->record({ t0().addSecs(100), "xcode", {}, false, Reason::AllowedApp }));
     }
 
     void export_never_replaces_a_file()

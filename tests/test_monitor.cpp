@@ -8,6 +8,9 @@
 #include "support/settings.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 
 #include <deque>
@@ -397,7 +400,10 @@ private slots:
         h.probes.apps = { QStringLiteral("notes") };
         const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
         history::take_new_session_request(); // none left over from another test
-        std::thread loop([&] { h.loop->run(); });
+        std::thread loop([&] {
+            h.loop->run();
+            written.reset(); // closed on the thread that opened it
+        });
         int cycles = 0;
         auto switched = [&](bool on) {
             const QString line = QStringLiteral("Monitoring set to: ") + (on ? "true" : "false");
@@ -418,7 +424,6 @@ private slots:
         switched(false);
         h.shut_down();
         loop.join();
-        written.reset();
         auto store = history::Store::open(path);
         QVERIFY(store);
         const QDateTime to = QDateTime::currentDateTime().addSecs(1);
@@ -431,6 +436,27 @@ private slots:
         // No stretch runs across a pause: each ends before the next begins.
         for (size_t n = 1; n < intervals.size(); ++n)
             QVERIFY(intervals[n - 1].end <= intervals[n].start);
+    }
+
+    // A screenshot file left by another account can't be replaced (the shared temporary folder is
+    // sticky): this account's screenshots then go to a private folder of its own.
+    void screenshot_path_when_another_account_owns_the_file()
+    {
+        QTemporaryDir dir;
+        const QString standard = dir.filePath("schoolwork_check.jpg");
+        const QString mine = dir.filePath("cache/attentivore");
+        QCOMPARE(screenshot_path(standard, mine), standard); // none there yet
+        QFile f(standard);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(screenshot_path(standard, mine), standard); // this account's own
+        if (::geteuid() != 0)
+            QSKIP("giving the file to another account needs root");
+        QCOMPARE(::chown(QFile::encodeName(standard).constData(), 65534, 65534), 0);
+        QCOMPARE(screenshot_path(standard, mine), mine + "/schoolwork_check.jpg");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(mine).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
     }
 
     void first_cycle_without_application_changed()

@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "gui/models/settings_form.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,6 +158,41 @@ private slots:
             QCOMPARE((*saved).*n.member, value);
         else
             QVERIFY(saved.error().contains(QString::number(n.min)) && saved.error().contains(QString::number(n.max)));
+    }
+
+    // A file far larger than any settings is not read whole: it is kept aside and announced.
+    void a_huge_file_is_kept_aside()
+    {
+        const QString path = m_dir.filePath("huge.json");
+        QByteArray big = "{\"study_goal\": \"";
+        big += QByteArray(2 * 1024 * 1024, 'x');
+        big += "\"}";
+        write(path, big);
+        const Loaded l = load(path);
+        QCOMPARE(l.values, Values {});
+        QVERIFY(l.moved_to.startsWith(path + ".broken-"));
+        QCOMPARE(QFileInfo(l.moved_to).size(), big.size());
+        QCOMPARE(l.problems, QStringList { "the settings file is larger than 1048576 bytes" });
+    }
+
+    // Settings are read through a link but never written through one: what it points to stays.
+    void a_linked_file_is_never_written_through()
+    {
+        const QString target = m_dir.filePath("elsewhere.json");
+        write(target, "{\"study_goal\": \"linked\"}");
+        const QString path = m_dir.filePath("linked/settings.json");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(QFile::link(target, path));
+        Loaded l = load(path);
+        QCOMPARE(l.values.study_goal, QStringLiteral("linked"));
+        l.values.study_goal = "changed";
+        const auto saved = save(path, l.values);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().contains("is a symbolic link"), qPrintable(saved.error()));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{\"study_goal\": \"linked\"}"));
     }
 
     void unknown_members_survive_a_save()

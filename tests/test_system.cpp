@@ -183,7 +183,9 @@ private slots:
             QVERIFY2(r.error().message.contains(QStringLiteral("Privacy & Security → Automation")), qPrintable(r.error().message));
         }
         QVERIFY(app::notices::raised(app::notices::Notice::AutomationRefused));
-        QCOMPARE(out.err().size(), 1);
+        // Said once, on standard output: standard error keeps only the two error lines.
+        QCOMPARE(out.out().filter(QStringLiteral("Automation Not Allowed: ")).size(), 1);
+        QVERIFY(out.err().isEmpty());
         app::notices::reset_for_tests();
     }
 

@@ -7,7 +7,14 @@
 #include "utils/ai.h"
 #include "utils/output.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -118,6 +125,19 @@ SigintSource::~SigintSource()
             ::close(fd);
 }
 
+QString screenshot_path(const QString& standard, const QString& private_folder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(standard).constData(), &st) != 0 || st.st_uid == ::geteuid())
+        return standard;
+    const QString folder = private_folder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/attentivore")
+        : private_folder;
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+    return folder + QLatin1Char('/') + QFileInfo(standard).fileName();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The loop
 
@@ -195,9 +215,9 @@ void MonitorLoop::remember(const history::Observation& seen)
         m_history = std::exchange(m_open_history, nullptr)();
     if (!m_history)
         return;
-    // A reset in the dashboard ends the session; what was recorded stays.
+    // A reset in the dashboard ends the session at this cycle; what was recorded stays.
     if (history::take_new_session_request())
-        close_history_session();
+        close_history_session(seen.at);
     if (!m_history)
         return;
     if (auto written = m_history->record(seen); !written) {
@@ -206,11 +226,11 @@ void MonitorLoop::remember(const history::Observation& seen)
     }
 }
 
-void MonitorLoop::close_history_session()
+void MonitorLoop::close_history_session(const QDateTime& at)
 {
     if (!m_history)
         return;
-    if (auto closed = m_history->close_session(QDateTime::currentDateTime()); !closed) {
+    if (auto closed = m_history->close_session(at.isValid() ? at : QDateTime::currentDateTime()); !closed) {
         notices::raise(notices::Notice::HistoryUnavailable, closed.error().message);
         m_history = nullptr;
     }
@@ -367,15 +387,18 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     reason = history::Reason::Failure;
 
     // 7. The AI check.
-    const auto captured = m_probes.capture_screenshot(SCREENSHOT_PATH);
+    const QString shot = screenshot_path();
+    if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
+        notices::raise(notices::Notice::ScreenshotElsewhere, shot);
+    const auto captured = m_probes.capture_screenshot(shot);
     if (stopping())
         return;
     if (!captured) {
         print_line(QStringLiteral("Failed to capture screenshot"));
         return;
     }
-    print_line(QStringLiteral("Screenshot captured for AI analysis at ") + SCREENSHOT_PATH);
-    auto verdict = m_probes.query_ai_for_schoolwork(SCREENSHOT_PATH);
+    print_line(QStringLiteral("Screenshot captured for AI analysis at ") + shot);
+    auto verdict = m_probes.query_ai_for_schoolwork(shot);
     if (stopping())
         return;
     if (!verdict) {

@@ -23,6 +23,12 @@ namespace app::monitor {
 // The file the screenshot step writes and the AI check reads.
 inline const QString SCREENSHOT_PATH = QStringLiteral("/tmp/schoolwork_check.jpg");
 
+// Where a cycle's screenshot goes: `standard` (SCREENSHOT_PATH), unless a file there belongs to
+// another account (the shared temporary folder is sticky: it could never be replaced, and every
+// check would fail). Then the same file name in `private_folder` (by default this user's cache
+// folder), made for this account alone (0700).
+QString screenshot_path(const QString& standard = SCREENSHOT_PATH, const QString& private_folder = {});
+
 // What one monitor cycle asks of the outside world. The program wires the real probes,
 // screenshot, AI check and relay; tests wire fakes.
 class Probes {
@@ -111,7 +117,8 @@ private:
     void content_step(bool& is_distracted, history::Reason& reason, const QString& url);
     // Writes to the history; a failed write turns the history off for this run, once said.
     void remember(const history::Observation& seen);
-    void close_history_session();
+    // Ends the history's session at `at` (now when not given).
+    void close_history_session(const QDateTime& at = {});
 
     bool stopping() const { return m_stop.stop_requested(); }
 
@@ -124,6 +131,7 @@ private:
     std::function<history::Store*()> m_open_history;
     history::Store* m_history = nullptr;
     std::uint64_t m_settings_seen = 0;
+    bool m_screenshot_elsewhere_said = false;
 };
 
 // The real probes: osascript, screen capture, the AI service and the relay; each wait ends when

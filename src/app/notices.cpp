@@ -49,6 +49,11 @@ Text text(Notice notice)
         return { QStringLiteral("History File Replaced"),
                  QStringLiteral("The history file could not be read, so a new one was started. The old file was kept as ")
                      + detail_of(notice) + QStringLiteral(".") };
+    case Notice::ScreenshotElsewhere:
+        return { QStringLiteral("Screenshot Saved Elsewhere"),
+                 QStringLiteral("The screenshot file /tmp/schoolwork_check.jpg belongs to another account on this computer, so "
+                                "screenshots for the AI check are saved to ")
+                     + detail_of(notice) + QStringLiteral(" instead, readable by you only.") };
     }
     return {};
 }
@@ -64,7 +69,7 @@ bool raise(Notice notice, const QString& detail)
         state().details.push_back(detail);
     }
     const Text t = text(notice);
-    utils::output::print_error_line(t.title + QStringLiteral(": ") + t.message);
+    utils::output::print_line(t.title + QStringLiteral(": ") + t.message);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Things the user must do something about that the monitor or the platform finds (a permission
-// refused), told once per run: the first report of each prints its line on standard error and
+// refused), told once per run: the first report of each prints its line on standard output and
 // waits for the dashboard, which shows it as a notification.
 
 #include <QString>
@@ -15,6 +15,7 @@ enum class Notice {
     AutomationRefused, // the probes cannot ask System Events or a browser until Automation is allowed
     HistoryUnavailable, // monitoring goes on, but nothing is saved to the history (the detail says why)
     HistoryMovedAside,  // the history file could not be read; it was kept aside (the detail says where)
+    ScreenshotElsewhere, // the shared screenshot file belongs to another account; screenshots go elsewhere (the detail)
 };
 
 struct Text {
@@ -25,7 +26,7 @@ struct Text {
 // The notification text of a notice.
 Text text(Notice notice);
 
-// Reports a notice; true the first time in this run, when its line goes to standard error.
+// Reports a notice; true the first time in this run, when its line goes to standard output.
 // `detail` completes the text of the notices that have one (the first report's is kept).
 bool raise(Notice notice, const QString& detail = {});
 

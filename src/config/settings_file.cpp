@@ -125,9 +125,16 @@ Loaded load(const QString& path)
         out.problems << QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
         return out;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    // Settings are a few kilobytes: a larger file is no settings file, and is not read whole.
+    const QByteArray bytes = file.read(MAX_FILE_SIZE + 1);
     file.close();
+    if (bytes.size() > MAX_FILE_SIZE) {
+        out.moved_to = utils::move_aside(path).value_or(QString());
+        out.problems << QStringLiteral("the settings file is larger than %1 bytes").arg(MAX_FILE_SIZE);
+        return out;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Kept, never overwritten: the next save starts a fresh file.
         out.moved_to = utils::move_aside(path).value_or(QString());
@@ -160,6 +167,9 @@ std::expected<void, QString> save(const QString& path, const Values& v, const QJ
         object.insert(QLatin1String(n.key), v.*n.member);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return std::unexpected(QStringLiteral("the folder of %1 cannot be created").arg(path));
+    // Replacing the file would write through a symbolic link into wherever it points.
+    if (QFileInfo(path).isSymLink())
+        return std::unexpected(QStringLiteral("%1 is a symbolic link; settings are not written through one (replace it with a file)").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));

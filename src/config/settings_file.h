@@ -15,6 +15,8 @@
 namespace config::settings_file {
 
 inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
+// A settings file larger than this is not read (it is kept aside, like a broken one).
+inline constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
 
 struct Values {
     QString study_goal;
@@ -97,7 +99,8 @@ struct Loaded {
 // and is named in `problems`.
 Loaded load(const QString& path);
 
-// Writes the values (and the unknown members) atomically, mode 0600.
+// Writes the values (and the unknown members) atomically, mode 0600; never through a symbolic
+// link (refused, with the reason).
 std::expected<void, QString> save(const QString& path, const Values& values, const QJsonObject& unknown = {});
 
 // The settings of this run: loaded from the default path on first use. Thread-safe.

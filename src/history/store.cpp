@@ -13,7 +13,13 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace history {
@@ -112,6 +118,8 @@ std::expected<void, Problem> Store::prepare()
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
         return std::unexpected(problem(QStringLiteral("The history file could not be opened"), q.lastError()));
     q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Deleted rows are overwritten, not left in free pages.
+    q.exec(QStringLiteral("PRAGMA secure_delete = ON"));
     // Migrations, each in one transaction with its version.
     for (int v = version; v < SCHEMA_VERSION; ++v) {
         if (!db.transaction())
@@ -166,12 +174,41 @@ std::expected<std::unique_ptr<Store>, Problem> Store::open_for_reading(const QSt
     return store;
 }
 
+namespace {
+
+// The history is the most private thing the program keeps: its folder is this account's own and
+// closed to others (0700), and the file is made 0600 before SQLite first opens it, so that its
+// -wal and -shm files, which take its mode, are private too.
+std::expected<void, Problem> make_private(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(folder) });
+    const QByteArray folder_name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(folder_name.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return std::unexpected(Problem { QStringLiteral("The folder %1 belongs to another account").arg(folder) });
+    if ((st.st_mode & 07777) != S_IRWXU && ::chmod(folder_name.constData(), S_IRWXU) != 0)
+        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be made private: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))) });
+    const QByteArray file_name = QFile::encodeName(path);
+    const int fd = ::open(file_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return std::unexpected(Problem { QStringLiteral("The history file %1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))) });
+    const bool made_private = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!made_private)
+        return std::unexpected(Problem { QStringLiteral("The history file %1 cannot be made private: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))) });
+    return {};
+}
+
+} // namespace
+
 std::expected<std::unique_ptr<Store>, Problem> Store::open(const QString& path, QString* moved_to)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(info.absolutePath()) });
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (auto made = make_private(path); !made)
+            return std::unexpected(made.error());
         const QString connection = add_connection(path);
         if (connection.isEmpty())
             return std::unexpected(Problem { QStringLiteral("SQLite is not available to Qt") });
@@ -394,6 +431,10 @@ std::expected<void, Problem> Store::erase_all()
     for (const char* sql : { "DELETE FROM intervals", "DELETE FROM sessions", "UPDATE counter SET version = version + 1" })
         if (auto r = exec(QLatin1String(sql)); !r)
             return r;
+    // What was erased must not stay readable in the write-ahead log or in free pages.
+    for (const char* sql : { "PRAGMA wal_checkpoint(TRUNCATE)", "VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)" })
+        if (auto r = exec(QLatin1String(sql)); !r)
+            return r;
     return {};
 }
 
@@ -453,7 +494,7 @@ std::expected<QString, Problem> write_new_file(const QString& folder, const QStr
         const QString path = folder + QLatin1Char('/') + stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".csv");
         QFile file(path);
         // NewOnly: an existing file is never opened, let alone replaced.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (QFile::exists(path))
                 continue;
             return std::unexpected(Problem { QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()) });

@@ -215,7 +215,7 @@ QString goal_sentence(const QString& goal)
 }
 
 namespace {
-// The request body with `marker` where the picture goes.
+// The request body with `marker` where the picture goes (empty: none yet).
 QByteArray template_for(const QString& prompt, const QByteArray& marker, const QString& model = AI_MODEL)
 {
     const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), prompt } };
@@ -243,21 +243,22 @@ QByteArray template_for(const QString& prompt, const QByteArray& marker, const Q
 
 QByteArray build_request_body(const QByteArray& jpeg, const QString& goal, const QString& model)
 {
-    // The picture is spliced into the serialised object in place of a marker: Base64 needs no
-    // escaping, and the multi-megabyte text is not copied through the JSON writer.
-    static const QByteArray marker = QByteArrayLiteral("@@IMAGE@@");
-    static const QByteArray plain_body = template_for(SCHOOLWORK_PROMPT, marker);
+    // The picture is spliced into the serialised object, after the image part's URL prefix:
+    // Base64 needs no escaping, and the multi-megabyte text is not copied through the JSON
+    // writer. The place is found by the object's own structure, `{"url":"data:…,"}` with bare
+    // quotes, which no text inside a JSON string can hold (its quotes are escaped): no setting
+    // or goal can move the picture.
+    static const QByteArray plain_body = template_for(SCHOOLWORK_PROMPT, {});
+    static const QByteArray place = QByteArrayLiteral("{\"url\":\"data:image/jpeg;base64,");
     const QString sentence = goal_sentence(goal);
-    const QByteArray template_body = sentence.isEmpty() && model == AI_MODEL ? plain_body
-                                                                               : template_for(SCHOOLWORK_PROMPT + sentence, marker, model);
-    // The last marker: the picture comes after the prompt, which may quote anything the student typed.
-    const qsizetype at = template_body.lastIndexOf(marker);
+    const QByteArray template_body = sentence.isEmpty() && model == AI_MODEL ? plain_body : template_for(SCHOOLWORK_PROMPT + sentence, {}, model);
+    const qsizetype at = template_body.indexOf(place) + place.size();
     const QByteArray base64 = jpeg.toBase64();
     QByteArray out;
-    out.reserve(template_body.size() - marker.size() + base64.size());
+    out.reserve(template_body.size() + base64.size());
     out.append(template_body.constData(), at);
     out.append(base64);
-    out.append(template_body.constData() + at + marker.size(), template_body.size() - at - marker.size());
+    out.append(template_body.constData() + at, template_body.size() - at);
     return out;
 }
 

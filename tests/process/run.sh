@@ -253,7 +253,8 @@ else
   wait_for 30 cycles 2
   close_window
   check "no history: monitoring goes on" cycles 2
-  check "no history: said once on stderr" same "$(grep -c '^History Not Saved: ' err.txt)" 1
+  check "no history: said once" same "$(grep -c '^History Not Saved: ' out.txt)" 1
+  check "no history: nothing on stderr" [ ! -s err.txt ]
 
   # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
   standin=$here/../../platform/linux/osascript
