@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace utils;
 using namespace std::chrono_literals;
@@ -174,6 +177,22 @@ private slots:
         QVERIFY(!r);
         QCOMPARE(r.error().detail, QStringLiteral("closing"));
         QVERIFY(clock.elapsed() < 1000);
+    }
+
+    // The program's end never waits long for a keychain job that does not answer. (Last: the
+    // thread it leaves behind serves no later job.)
+    void the_end_does_not_wait_for_a_hung_job()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        key_store::occupy_thread_for_tests([release] {
+            while (!*release)
+                QThread::msleep(10);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!key_store::end_keychain_thread(200ms));
+        QVERIFY(clock.elapsed() < 5000);
+        *release = true; // the abandoned thread ends by itself
     }
 };
 

@@ -350,6 +350,29 @@ private slots:
             QTest::keyClick(&w, Qt::Key_Return);
             QVERIFY(tree::text(w.tree(), QStringLiteral("ocw.mit.edu")));
 
+            // The key field has the keyboard in secure entry; it ends when another field takes it.
+            w.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            const auto key_field = input_for(w.tree(), Field::Key);
+            QVERIFY(key_field);
+            // Scrolled into view first: it lies below the lists.
+            auto shown = [&] {
+                const ui::Node* n = &w.layout_root();
+                const auto found = input_for(w.tree(), Field::Key);
+                for (int i : found->path)
+                    n = &n->children.at(size_t(i));
+                const QRectF r = ui::locate(w.tree(), w.layout_root(), w.states(), n->id).visible;
+                return r.height() >= 20 && QRectF(QPointF(0, 0), w.size()).contains(r);
+            };
+            for (int i = 0; i < 100 && !shown(); ++i) {
+                QWheelEvent wheel(QPointF(400, 400), w.mapToGlobal(QPointF(400, 400)), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(&w, &wheel);
+            }
+            QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, key_field->path));
+            QVERIFY(w.secure_entry());
+            QTest::keyClick(&w, Qt::Key_Tab);
+            QVERIFY(!w.secure_entry());
+
             const auto back = button_for(w.tree(), Message(ShowSettings { false }));
             QVERIFY(back);
             QTest::mouseClick(&w, Qt::LeftButton, {}, centre_of(w, back->path));

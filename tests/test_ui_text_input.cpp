@@ -189,6 +189,14 @@ private slots:
         QVERIFY(!widgets::compose(t, caret(0, 0), Composition { QStringLiteral("x"), QStringLiteral("y") }).value);
     }
 
+    // What an input method composes in a secret field is no more shown than what is typed.
+    void a_secret_being_composed_shows_as_bullets()
+    {
+        const auto t = field(QStringLiteral("ab"), true);
+        const auto e = widgets::compose(t, caret(1, 1), Composition { QString(), QString::fromUtf8("秘密"), 2, 0, 0 });
+        QCOMPARE(widgets::shown_text(t, e.state), QString(4, QChar(0x2022)));
+    }
+
     void composition_data()
     {
         QTest::addColumn<QString>("value");

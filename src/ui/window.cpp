@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include "platform/secure_input.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -75,6 +77,26 @@ HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
     }
 }
 
+HostWindow::~HostWindow()
+{
+    if (m_secure_entry)
+        platform::set_secure_keyboard_entry(false);
+}
+
+void HostWindow::follow_secure_entry()
+{
+    bool secret = false;
+    if (m_states.focused && isActive()) {
+        const Located at = locate(m_tree, m_layout, m_states, *m_states.focused);
+        const auto* input = at.element ? at.element->as<widgets::TextInput>() : nullptr;
+        secret = input && input->secure;
+    }
+    if (secret != m_secure_entry) {
+        m_secure_entry = secret;
+        platform::set_secure_keyboard_entry(secret);
+    }
+}
+
 void HostWindow::set_tree(Element tree)
 {
     std::vector<QRectF> changed;
@@ -97,6 +119,7 @@ void HostWindow::set_tree(Element tree)
         changed.insert(changed.end(), r.damage.begin(), r.damage.end());
     }
     repaint_rects(changed);
+    follow_secure_entry();
 }
 
 void HostWindow::relayout()
@@ -168,6 +191,7 @@ void HostWindow::deliver(const Event& event)
             im->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImSurroundingText);
         }
     }
+    follow_secure_entry();
 }
 
 namespace {
@@ -329,6 +353,8 @@ bool HostWindow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Leave: deliver(Event { Event::Type::Leave }); break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: follow_secure_entry(); break;
     case QEvent::InputMethodQuery: answer_input_method(static_cast<QInputMethodQueryEvent*>(event)); return true;
     case QEvent::InputMethod: {
         auto* im = static_cast<QInputMethodEvent*>(event);

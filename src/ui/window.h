@@ -61,6 +61,7 @@ struct WindowSettings {
 class HostWindow final : public QRasterWindow {
 public:
     explicit HostWindow(const WindowSettings& settings);
+    ~HostWindow() override;
 
     // Called with the message a widget emits (type-erased; the runtime knows the type).
     std::function<void(std::any)> on_message;
@@ -78,6 +79,8 @@ public:
     int paints() const { return m_paints; }
     // The region asked to be repainted since the last paint.
     const QRegion& pending_damage() const { return m_pending; }
+    // Whether the keyboard is in secure entry (a secret field has it and the window is active).
+    bool secure_entry() const { return m_secure_entry; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -97,6 +100,9 @@ private:
     void answer_input_method(QInputMethodQueryEvent* query) const;
     void repaint_rects(const std::vector<QRectF>& rects);
     void repaint_all();
+    // Secure keyboard entry on while a secret field has the keyboard in the active window, off
+    // otherwise.
+    void follow_secure_entry();
 
     WindowSettings m_settings;
     QtMeasurer m_measurer;
@@ -106,6 +112,7 @@ private:
     QRegion m_pending;
     int m_layouts = 0;
     int m_paints = 0;
+    bool m_secure_entry = false;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "utils/key_store.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUrl>
 
@@ -42,6 +43,9 @@ Shared& shared()
     return s;
 }
 
+// How long the program's end waits for the keychain's thread.
+constexpr std::chrono::milliseconds END_LIMIT { 500 };
+
 // What jobs are started through: an object living on the keychain's own thread, which is
 // started on first use and ended with the application.
 QObject* keychain_anchor()
@@ -55,17 +59,7 @@ QObject* keychain_anchor()
         s.anchor->moveToThread(s.thread);
         QObject::connect(s.thread, &QThread::finished, s.anchor, &QObject::deleteLater);
         s.thread->start();
-        qAddPostRoutine([] {
-            Shared& s = shared();
-            std::lock_guard lock(s.mutex);
-            if (s.thread) {
-                s.thread->quit();
-                s.thread->wait();
-                delete s.thread;
-                s.thread = nullptr;
-                s.anchor = nullptr;
-            }
-        });
+        qAddPostRoutine([] { end_keychain_thread(END_LIMIT); });
     }
     return s.anchor;
 }
@@ -265,6 +259,28 @@ std::optional<QString> closed_to_tests()
         || qgetenv("ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN") == "1")
         return std::nullopt;
     return QStringLiteral("tests do not use the login keychain unless ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN=1");
+}
+
+bool end_keychain_thread(std::chrono::milliseconds limit)
+{
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (!s.thread)
+        return true;
+    s.thread->quit();
+    const bool ended = s.thread->wait(QDeadlineTimer(limit.count()));
+    // A job that never answers (a keychain prompt left open) keeps its thread busy: the thread is
+    // then left to the process's end, and never deleted while it runs.
+    if (ended)
+        delete s.thread;
+    s.thread = nullptr;
+    s.anchor = nullptr;
+    return ended;
+}
+
+void occupy_thread_for_tests(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(keychain_anchor(), std::move(work), Qt::QueuedConnection);
 }
 
 void use_service_for_tests(const QString& service)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <expected>
 #include <optional>
 
@@ -44,6 +45,13 @@ std::expected<void, Failure> remove(const QString& origin, std::chrono::millisec
 // Ends every wait under way and every later one at once, with Unreachable ("closing"): the
 // program is closing.
 void cancel_waits();
+
+// Ends the keychain's thread when the program ends, waiting at most `limit` (a job may hang on a
+// prompt left open); false when it was left running.
+bool end_keychain_thread(std::chrono::milliseconds limit);
+
+// Tests: runs `work` on the keychain's thread, as a job that does not answer would.
+void occupy_thread_for_tests(std::function<void()> work);
 
 // Tests: the keychain's service name (each test its own), and forget the kept answer. A test run
 // names its service in ATTENTIVORE_TEST_KEYCHAIN_SERVICE; where the keychain is the user's own

@@ -106,7 +106,8 @@ QString shown_text(const TextInput& t, const WidgetState& s)
     if (s.preedit.isEmpty())
         return base;
     const int at = std::clamp(s.cursor, 0, int(base.size()));
-    return base.left(at) + s.preedit + base.mid(at);
+    // A secret being composed is no more shown than one typed.
+    return base.left(at) + (t.secure ? QString(s.preedit.size(), BULLET) : s.preedit) + base.mid(at);
 }
 
 Node layout(const TextInput& t, const Element& e, QSizeF max, const LayoutContext&)
