@@ -30,6 +30,7 @@ run: build
 test: build
 ifneq ($(UNAME),Darwin)
 	@scripts/libcxx-check $(BUILD)
+	@scripts/macos-check $(BUILD)
 	@scripts/fuzz smoke
 endif
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -184,10 +184,13 @@ private slots:
     void the_end_does_not_wait_for_a_hung_job()
     {
         auto release = std::make_shared<std::atomic<bool>>(false);
-        key_store::occupy_thread_for_tests([release] {
+        auto busy = std::make_shared<std::atomic<bool>>(false);
+        key_store::occupy_thread_for_tests([release, busy] {
+            *busy = true;
             while (!*release)
                 QThread::msleep(10);
         });
+        QTRY_VERIFY_WITH_TIMEOUT(busy->load(), 20000);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!key_store::end_keychain_thread(200ms));
