@@ -1,15 +1,7 @@
-#include "platform/programs.h"
+namespace platform::detail {
 
-#include <QtGlobal>
+// Found on PATH: the X11 stand-in, or a test's fake.
+extern const char* const OSASCRIPT = "osascript";
+extern const char* const URL_OPENER = "xdg-open";
 
-namespace platform {
-
-QString osascript_program()
-{
-    const QString fake = qEnvironmentVariable("ATTENTIVORE_TEST_OSASCRIPT");
-    return fake.isEmpty() ? QStringLiteral("osascript") : fake;
-}
-
-QString url_opener_program() { return QStringLiteral("xdg-open"); }
-
-} // namespace platform
+} // namespace platform::detail

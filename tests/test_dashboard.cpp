@@ -1,4 +1,5 @@
 #include "app/notices.h"
+#include "support/files.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
 #include "support/capture.h"
@@ -222,10 +223,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("settings.json");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not json");
-        f.close();
+        write_file(path, "not json");
         config::settings_file::reset_for_tests(path);
         OutputCapture quiet;
         auto [app, start] = AttentivoreGUI::make(Flags {});

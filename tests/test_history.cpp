@@ -2,6 +2,7 @@
 
 #include "history/report.h"
 #include "history/store.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <numeric>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,11 +53,6 @@ unsigned mode_of(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
 }
 
-QByteArray raw(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList described(const Store& store)
 {
@@ -143,47 +140,42 @@ private slots:
         QCOMPARE(usage[1].distracted_ms, 300000);
     }
 
-    // Hours and days by the local clock, across midnight and a clock change.
+    // Hours and days by the local clock, across midnight and the clock changes: an hour is as
+    // long as the clock says, and both of a repeated hour count for it.
+    void report_by_local_hour_and_day_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QList<qint64>>("hours");     // focused ms in today's hours 0 to 3
+        QTest::addColumn<QList<qint64>>("last_days"); // focused ms on the range's last two days
+        // 2026-03-28 23:30 to 2026-03-29 03:30: at 02:00 the clock jumps to 03:00, so three real
+        // hours: 30 minutes on the 28th, then 00–01, 01–02 and 03–03:30.
+        QTest::newRow("spring, from the day before") << QDateTime(QDate(2026, 3, 28), QTime(23, 30)) << QDateTime(QDate(2026, 3, 29), QTime(3, 30))
+                                                     << QList<qint64> { 3600000, 3600000, 0, 1800000 } << QList<qint64> { 1800000, 9000000 };
+        // 2026-10-25 01:30 CEST to 03:30 CET: three real hours, two of them in hour 2.
+        QTest::newRow("autumn") << QDateTime(QDate(2026, 10, 25), QTime(1, 30)) << QDateTime(QDate(2026, 10, 25), QTime(3, 30))
+                                << QList<qint64> { 0, 1800000, 7200000, 1800000 } << QList<qint64> { 0, 3 * 3600000 };
+    }
     void report_by_local_hour_and_day()
     {
-        auto store = open_at(fresh_path());
-        // 2026-03-28 23:30 to 2026-03-29 03:30 local: at 02:00 the clock jumps to 03:00, so this
-        // is three real hours: 30 minutes on the 28th, then 00–01, 01–02 and 03–03:30.
-        const QDateTime from(QDate(2026, 3, 28), QTime(23, 30));
-        const QDateTime to(QDate(2026, 3, 29), QTime(3, 30));
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QList<qint64>, hours);
+        QFETCH(QList<qint64>, last_days);
         QCOMPARE(from.secsTo(to), 3 * 3600);
+        auto store = open_at(fresh_path());
         QVERIFY(store->record({ from, "Xcode", {}, false, Reason::AllowedApp }));
         QVERIFY(store->record({ to, "Xcode", {}, false, Reason::AllowedApp }));
         const Report r = make_report(*store, Range::Week, to);
-        QCOMPARE(r.today[0].focused_ms, 3600000);
-        QCOMPARE(r.today[1].focused_ms, 3600000);
-        QCOMPARE(r.today[2].focused_ms, 0);
-        QCOMPARE(r.today[3].focused_ms, 1800000);
-        QCOMPARE(r.today_total.focused_ms, 9000000);
+        for (int h = 0; h < 4; ++h)
+            QCOMPARE(r.today[size_t(h)].focused_ms, hours[h]);
+        QCOMPARE(r.today_total.focused_ms, std::accumulate(hours.begin(), hours.end(), qint64(0)));
         QCOMPARE(r.days.size(), 7u);
-        QCOMPARE(r.days[5].date, QDate(2026, 3, 28));
-        QCOMPARE(r.days[5].split.focused_ms, 1800000);
-        QCOMPARE(r.days[6].split.focused_ms, 9000000);
+        QCOMPARE(r.days[6].date, to.date());
+        QCOMPARE(r.days[5].split.focused_ms, last_days[0]);
+        QCOMPARE(r.days[6].split.focused_ms, last_days[1]);
         QCOMPARE(r.longest_focus_ms, 3 * 3600000);
         QCOMPARE(r.range_total.focused_ms, 3 * 3600000);
-    }
-
-    // The clock going back: 01:30 CEST to 03:30 CET is three real hours, two of them in hour 2.
-    void report_across_the_autumn_change()
-    {
-        auto store = open_at(fresh_path());
-        const QDateTime from(QDate(2026, 10, 25), QTime(1, 30));
-        const QDateTime to(QDate(2026, 10, 25), QTime(3, 30));
-        QCOMPARE(from.secsTo(to), 3 * 3600);
-        QVERIFY(store->record({ from, "Xcode", {}, false, Reason::AllowedApp }));
-        QVERIFY(store->record({ to, "Xcode", {}, false, Reason::AllowedApp }));
-        const Report r = make_report(*store, Range::Today, to);
-        QCOMPARE(r.today[0].focused_ms, 0);
-        QCOMPARE(r.today[1].focused_ms, 1800000);
-        QCOMPARE(r.today[2].focused_ms, 7200000);
-        QCOMPARE(r.today[3].focused_ms, 1800000);
-        QCOMPARE(r.today_total.focused_ms, 3 * 3600000);
-        QCOMPARE(r.days.back().split.focused_ms, 3 * 3600000);
     }
 
     // Focused stretches join when no more than the joining gap lies between them.
@@ -401,10 +393,10 @@ private slots:
         auto store = open_at(path);
         for (int i = 0; i < 40; ++i)
             QVERIFY(store->record({ t0().addSecs(i), "safari", i % 2 ? "erased-host.example" : "other-erased.example", true, Reason::Ai }));
-        QVERIFY(raw(path).contains("erased-host.example") || raw(path + "-wal").contains("erased-host.example"));
+        QVERIFY(read_file(path).contains("erased-host.example") || read_file(path + "-wal").contains("erased-host.example"));
         QVERIFY(store->erase_all());
         for (const char* suffix : { "", "-wal", "-shm" }) {
-            const QByteArray bytes = raw(path + suffix);
+            const QByteArray bytes = read_file(path + suffix);
             QVERIFY2(!bytes.contains("erased-host.example") && !bytes.contains("other-erased.example"), suffix);
         }
         QCOMPARE(store->interval_count(), 0);

@@ -1,4 +1,5 @@
 #include "app/monitor.h"
+#include "support/files.h"
 #include "config/settings_file.h"
 #include "app/ble.h"
 #include "support/capture.h"
@@ -350,10 +351,7 @@ private slots:
         qputenv("GROQ_API_KEY", "gsk_monitor_secret_42");
         QTemporaryDir dir;
         const QString jpeg = dir.filePath("shot.jpg");
-        QFile f(jpeg);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xff\xd8\xff\xd9");
-        f.close();
+        write_file(jpeg, "\xff\xd8\xff\xd9");
         OutputCapture out;
         Harness h;
         h.probes.apps = { QString::fromUtf8("evil\x1b]0;owned\x07"), "safari" };
@@ -446,9 +444,7 @@ private slots:
         const QString standard = dir.filePath("schoolwork_check.jpg");
         const QString mine = dir.filePath("cache/attentivore");
         QCOMPARE(screenshot_path(standard, mine), standard); // none there yet
-        QFile f(standard);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        write_file(standard, {});
         QCOMPARE(screenshot_path(standard, mine), standard); // this account's own
         if (::geteuid() != 0)
             QSKIP("giving the file to another account needs root");

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/models/settings_form.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +14,6 @@
 
 using namespace config::settings_file;
 
-namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-} // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -57,7 +47,7 @@ private slots:
     void broken_file_is_kept_aside()
     {
         const QString path = m_dir.filePath("broken.json");
-        write(path, "{ \"study_goal\": ");
+        write_file(path, "{ \"study_goal\": ");
         const Loaded l = load(path);
         QCOMPARE(l.values, Values {});
         QVERIFY(l.moved_to.startsWith(path + ".broken-"));
@@ -92,7 +82,7 @@ private slots:
         QFETCH(int, grace);
         QFETCH(int, side);
         const QString path = m_dir.filePath("typed.json");
-        write(path, json);
+        write_file(path, json);
         const Loaded l = load(path);
         QCOMPARE(l.problems.size(), 1);
         QVERIFY(l.problems[0].contains(named));
@@ -132,14 +122,14 @@ private slots:
 
         // The file.
         const QString path = m_dir.filePath("range.json");
-        write(path, QStringLiteral("{\"%1\": %2, \"study_goal\": \"x\"}").arg(QLatin1String(n.key)).arg(value).toUtf8());
+        write_file(path, QStringLiteral("{\"%1\": %2, \"study_goal\": \"x\"}").arg(QLatin1String(n.key)).arg(value).toUtf8());
         const Loaded l = load(path);
         QCOMPARE(l.values.*n.member, accepted ? value : n.fallback);
         QCOMPARE(l.problems.size(), accepted ? 0 : 1);
         QCOMPARE(l.values.study_goal, QStringLiteral("x"));
 
         // The environment, over a file that holds the default.
-        write(path, "{}");
+        write_file(path, "{}");
         reset_for_tests(path);
         qputenv(n.variable, QByteArray::number(value));
         QCOMPARE(config::settings::number(n), accepted ? value : n.fallback);
@@ -167,7 +157,7 @@ private slots:
         QByteArray big = "{\"study_goal\": \"";
         big += QByteArray(2 * 1024 * 1024, 'x');
         big += "\"}";
-        write(path, big);
+        write_file(path, big);
         const Loaded l = load(path);
         QCOMPARE(l.values, Values {});
         QVERIFY(l.moved_to.startsWith(path + ".broken-"));
@@ -179,7 +169,7 @@ private slots:
     void a_linked_file_is_never_written_through()
     {
         const QString target = m_dir.filePath("elsewhere.json");
-        write(target, "{\"study_goal\": \"linked\"}");
+        write_file(target, "{\"study_goal\": \"linked\"}");
         const QString path = m_dir.filePath("linked/settings.json");
         QDir().mkpath(QFileInfo(path).absolutePath());
         QVERIFY(QFile::link(target, path));
@@ -198,7 +188,7 @@ private slots:
     void unknown_members_survive_a_save()
     {
         const QString path = m_dir.filePath("future.json");
-        write(path, "{\"study_goal\": \"a\", \"theme\": \"light\"}");
+        write_file(path, "{\"study_goal\": \"a\", \"theme\": \"light\"}");
         Loaded l = load(path);
         l.values.study_goal = "b";
         QVERIFY(save(path, l.values, l.unknown));
@@ -212,7 +202,7 @@ private slots:
     void the_environment_wins_over_the_file()
     {
         const QString path = m_dir.filePath("env.json");
-        write(path, "{\"study_goal\": \"from the file\", \"screenshot_max_side\": 1000}");
+        write_file(path, "{\"study_goal\": \"from the file\", \"screenshot_max_side\": 1000}");
         reset_for_tests(path);
         qunsetenv("ATTENTIVORE_STUDY_GOAL");
         qunsetenv("ATTENTIVORE_SCREENSHOT_MAX_SIDE");

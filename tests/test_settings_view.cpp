@@ -2,6 +2,7 @@
 #include "config/settings_file.h"
 #include "gui/app.h"
 #include "support/capture.h"
+#include "support/files.h"
 #include "support/http_server.h"
 #include "support/settings.h"
 #include "support/tree.h"
@@ -27,11 +28,6 @@ std::vector<Message> run_tasks(const Command& c)
     return out;
 }
 
-QByteArray file_text(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Types text as the keyboard would, one key event with its text per character.
 void type(QWindow* w, const QString& text)
@@ -277,8 +273,8 @@ private slots:
             app.update(std::move(m));
         QVERIFY(!app.settings.key_busy);
         QVERIFY(!app.settings.key_problem.isEmpty());
-        QVERIFY(!file_text(own.path).contains(key.toUtf8()));
-        QVERIFY(file_text(own.path).contains("Statistics"));
+        QVERIFY(!read_file(own.path).contains(key.toUtf8()));
+        QVERIFY(read_file(own.path).contains("Statistics"));
         QVERIFY(!out.out().join('\n').contains(key));
         QVERIFY(!out.err().join('\n').contains(key));
         const ui::Element shown = app.view();

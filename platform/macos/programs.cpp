@@ -1,15 +1,7 @@
-#include "platform/programs.h"
+namespace platform::detail {
 
-#include <QtGlobal>
+// By their full paths: nothing on PATH stands in for them.
+extern const char* const OSASCRIPT = "/usr/bin/osascript";
+extern const char* const URL_OPENER = "/usr/bin/open";
 
-namespace platform {
-
-QString osascript_program()
-{
-    const QString fake = qEnvironmentVariable("ATTENTIVORE_TEST_OSASCRIPT");
-    return fake.isEmpty() ? QStringLiteral("/usr/bin/osascript") : fake;
-}
-
-QString url_opener_program() { return QStringLiteral("/usr/bin/open"); }
-
-} // namespace platform
+} // namespace platform::detail
