@@ -265,7 +265,10 @@ private slots:
         QVERIFY(!tree::texts(app.view()).join(' ').contains(key));
         app.update(EditSetting { Field::Goal, QStringLiteral("Statistics") });
         app.update(EditSetting { Field::BaseUrl, QStringLiteral("https://api.example.com") });
-        app.update(SaveSettings {});
+        // Saved with another service's address, the key shown is that service's.
+        for (Message& m : run_tasks(app.update(SaveSettings {})))
+            app.update(std::move(m));
+        QCOMPARE(app.settings.key_origin, QStringLiteral("https://api.example.com:443"));
         const auto tasks = app.update(SaveKey {});
         QVERIFY(app.settings.key_text.isEmpty()); // handed on, not kept
         QVERIFY(app.settings.key_busy);

@@ -107,6 +107,9 @@ Command AttentivoreGUI::settings_step(Message message)
                 } else if (save_settings(*values)) {
                     settings.show_saved(*values);
                     settings.note = QStringLiteral("Saved.");
+                    // Another service: the key shown is that service's.
+                    if (key_origin() != settings.key_origin)
+                        return check_key();
                 }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, AddListItem>) {
