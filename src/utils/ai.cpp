@@ -215,14 +215,14 @@ QString goal_sentence(const QString& goal)
 }
 
 namespace {
-// The request body with `marker` where the picture goes (empty: none yet).
-QByteArray template_for(const QString& prompt, const QByteArray& marker, const QString& model = AI_MODEL)
+// The request body without the picture: the image part's URL ends with its prefix.
+QByteArray template_for(const QString& prompt, const QString& model = AI_MODEL)
 {
     const QJsonObject text_part { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), prompt } };
     const QJsonObject image_part {
         { QStringLiteral("type"), QStringLiteral("image_url") },
         { QStringLiteral("image_url"),
-          QJsonObject { { QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(marker) } } },
+          QJsonObject { { QStringLiteral("url"), QStringLiteral("data:image/jpeg;base64,") } } },
     };
     const QJsonObject assistant { { QStringLiteral("role"), QStringLiteral("assistant") },
                                   { QStringLiteral("content"), QString() } };
@@ -248,10 +248,10 @@ QByteArray build_request_body(const QByteArray& jpeg, const QString& goal, const
     // writer. The place is found by the object's own structure, `{"url":"data:…,"}` with bare
     // quotes, which no text inside a JSON string can hold (its quotes are escaped): no setting
     // or goal can move the picture.
-    static const QByteArray plain_body = template_for(SCHOOLWORK_PROMPT, {});
+    static const QByteArray plain_body = template_for(SCHOOLWORK_PROMPT);
     static const QByteArray place = QByteArrayLiteral("{\"url\":\"data:image/jpeg;base64,");
     const QString sentence = goal_sentence(goal);
-    const QByteArray template_body = sentence.isEmpty() && model == AI_MODEL ? plain_body : template_for(SCHOOLWORK_PROMPT + sentence, {}, model);
+    const QByteArray template_body = sentence.isEmpty() && model == AI_MODEL ? plain_body : template_for(SCHOOLWORK_PROMPT + sentence, model);
     const qsizetype at = template_body.indexOf(place) + place.size();
     const QByteArray base64 = jpeg.toBase64();
     QByteArray out;
