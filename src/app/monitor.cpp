@@ -6,8 +6,8 @@
 #include "config/settings_file.h"
 #include "utils/ai.h"
 #include "utils/output.h"
+#include "utils/private_folder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -133,8 +133,8 @@ QString screenshot_path(const QString& standard, const QString& private_folder)
     const QString folder = private_folder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/attentivore")
         : private_folder;
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+    // Should even that fail, the capture says why at its write.
+    (void)utils::make_private_folder(folder);
     return folder + QLatin1Char('/') + QFileInfo(standard).fileName();
 }
 

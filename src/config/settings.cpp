@@ -3,7 +3,6 @@
 
 #include <QtGlobal>
 
-
 namespace config::settings {
 
 QString from_environment(const char* variable, const QString& build_default)

@@ -1,6 +1,7 @@
 #include "history/store.h"
 
 #include "utils/move_aside.h"
+#include "utils/private_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,15 +182,8 @@ namespace {
 // -wal and -shm files, which take its mode, are private too.
 std::expected<void, Problem> make_private(const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(folder) });
-    const QByteArray folder_name = QFile::encodeName(folder);
-    struct stat st {};
-    if (::stat(folder_name.constData(), &st) != 0 || st.st_uid != ::geteuid())
-        return std::unexpected(Problem { QStringLiteral("The folder %1 belongs to another account").arg(folder) });
-    if ((st.st_mode & 07777) != S_IRWXU && ::chmod(folder_name.constData(), S_IRWXU) != 0)
-        return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be made private: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))) });
+    if (auto folder = utils::make_private_folder(QFileInfo(path).absolutePath()); !folder)
+        return std::unexpected(Problem { folder.error() });
     const QByteArray file_name = QFile::encodeName(path);
     const int fd = ::open(file_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)

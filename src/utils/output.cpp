@@ -54,15 +54,19 @@ void set_sink(Sink s)
     sink() = std::move(s);
 }
 
+namespace {
+// C0, DEL and C1: what a terminal may take as a command.
+bool is_control(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0); }
+} // namespace
+
 QString terminal_safe(QStringView text)
 {
-    auto control = [](char16_t u) { return u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0); };
-    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+    if (std::none_of(text.begin(), text.end(), is_control))
         return text.toString();
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text) {
-        if (control(c.unicode()))
+        if (is_control(c))
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else
             out += c;
@@ -85,7 +89,7 @@ QString quoted(QStringView text)
         case '\t': out += QStringLiteral("\\t"); break;
         case 0: out += QStringLiteral("\\0"); break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            if (is_control(c))
                 out += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
             else
                 out += c;
