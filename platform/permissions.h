@@ -1,9 +1,14 @@
 #pragma once
 
-// The system permissions Attentivore needs on macOS. Elsewhere everything is granted: the
-// implementation for other systems is permissions_other.cpp, the macOS one macos/permissions.cpp.
+// The system permissions Attentivore uses, what it last saw of each, and the system's own ways of
+// asking. The table of permissions and the calls are each system's own: permissions_other.cpp
+// (nothing is asked) and macos/permissions.cpp; what was seen is kept by permission_state.cpp.
+
+#include <QString>
 
 #include <functional>
+#include <optional>
+#include <span>
 
 namespace platform {
 
@@ -16,5 +21,42 @@ void request_bluetooth_access(std::function<void(Access)> done);
 // Whether this process may capture the screen. The first time it may not, the system is asked to
 // prompt the user (once per run).
 Access screen_capture_access();
+
+// Whether this process may capture the screen, without ever prompting (for tests and checks).
+bool screen_capture_allowed();
+
+// What Attentivore needs the system's leave for: the front application (System Events), each
+// browser's page, screenshots and the relay.
+enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth };
+
+enum class State { NotAsked, Allowed, Refused, NotNeeded };
+
+struct PermissionInfo {
+    Permission id;
+    const char* name;    // as the student knows it, e.g. "Automation: Safari"
+    const char* purpose; // what it is for
+    const char* pane;    // the system's settings page for it; empty where there is none
+    bool asked;          // false where this system asks no permission for it
+};
+
+// The permissions this system has, in the order they are shown.
+std::span<const PermissionInfo> permissions_used();
+
+// The entry of one permission; none when this system does not use it.
+const PermissionInfo* info(Permission permission);
+
+// The permission that lets a browser's page be read, by the browser's lower-case name.
+std::optional<Permission> browser_permission(const QString& app_name);
+
+// What was last seen of a permission (any thread). A refusal is kept until an answer says
+// otherwise; a permission this system never asks for reads "not needed" unless it was refused.
+void record(Permission permission, State state);
+State state(Permission permission);
+
+// The words for a state: "allowed", "refused", "not asked yet", "not needed here".
+QString state_text(State state);
+
+// Forgets what was seen (tests).
+void reset_states_for_tests();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // The programs Attentivore starts, by the path it starts them with.
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -14,5 +15,22 @@ QString osascript_program();
 
 // The program that opens a URL in the user's browser: /usr/bin/open on macOS, xdg-open elsewhere.
 QString url_opener_program();
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+// This program as it is started again: the application bundle through LaunchServices on macOS,
+// the executable with its arguments elsewhere. ATTENTIVORE_TEST_RELAUNCH, set by tests only,
+// names a program to start instead.
+Launch this_program_again();
+
+// The command that waits for process `pid` to end and then starts `then`.
+Launch after_exit(qint64 pid, const Launch& then);
+
+// Arranges for this program to start again once this process has ended (a permission that macOS
+// applies only to a fresh process); false when the helper could not be started.
+bool relaunch_after_exit();
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "app/notices.h"
 #include "support/capture.h"
 #include "support/fake_osascript.h"
+#include "platform/permissions.h"
 #include "utils/system.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <thread>
@@ -225,9 +228,102 @@ private slots:
         FakeOsascript fake;
         fake.answer("\"https://a.example/\"");
         QCOMPARE(get_browser_url(app), std::optional<QString>("https://a.example/"));
+        // The catch clause is tried by a JavaScript engine below.
         const QString expected = QStringLiteral("try {\n  ") + application + QStringLiteral("\n  if (") + condition
-            + QStringLiteral(") {\n    return ") + value + QStringLiteral(";\n  }\n  return '';\n} catch (e) {\n  return '';\n}");
-        QCOMPARE(QString::fromUtf8(fake.arg(4)), jxa_program(expected));
+            + QStringLiteral(") {\n    return ") + value + QStringLiteral(";\n  }\n  return '';\n} catch (e) {\n");
+        QVERIFY(QString::fromUtf8(fake.arg(4)).startsWith(QStringLiteral("var $params = {};JSON.stringify((function() {") + expected));
+    }
+
+    // The scripts themselves, run by a JavaScript engine against an application that fails: a
+    // refusal leaves the script, any other failure reads as no page.
+    void browser_script_lets_only_refusals_through_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("thrown");
+        QTest::addColumn<bool>("escapes");
+        QTest::newRow("safari, refusal by number") << "safari" << "Object.assign(new Error('Not authorized'), {errorNumber: -1743})" << true;
+        QTest::newRow("chrome, refusal in the text")
+            << "google chrome" << "new Error('Error: Not authorized to send Apple events to Google Chrome. (-1743)')" << true;
+        QTest::newRow("brave, refusal by number") << "brave browser" << "Object.assign(new Error('x'), {errorNumber: -1743})" << true;
+        QTest::newRow("brave, no such object") << "brave browser" << "Object.assign(new Error('Can\\'t get object.'), {errorNumber: -1728})"
+                                              << false;
+        QTest::newRow("safari, not running") << "safari" << "Object.assign(new Error('Application isn\\'t running.'), {errorNumber: -600})"
+                                             << false;
+        QTest::newRow("chrome, longer number") << "google chrome" << "new Error('error (-17430)')" << false;
+    }
+    void browser_script_lets_only_refusals_through()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, thrown);
+        QFETCH(bool, escapes);
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty())
+            QSKIP("no JavaScript engine (node) on this machine: make bootstrap installs one on Linux");
+        QProcess js;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PROGRAM"), jxa_program(*browser_script(app)));
+        js.setProcessEnvironment(env);
+        js.start(node, { QStringLiteral("-e"), QStringLiteral("function Application() { throw %1; }\n"
+                                                              "try { console.log(eval(process.env.PROGRAM)); } catch (e) { console.log('escaped'); }")
+                                                  .arg(thrown) });
+        QVERIFY(js.waitForFinished(60'000));
+        const QString out = QString::fromUtf8(js.readAllStandardOutput()).trimmed();
+        QCOMPARE(out, escapes ? QStringLiteral("escaped") : QStringLiteral("\"\""));
+    }
+
+    // A browser that refuses is named in its own notice and its permission reads "refused"; any
+    // other failure says nothing; an answer reads "allowed".
+    void browser_refusal_is_told_per_browser_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("state");
+        const QByteArray refusal = "execution error: Error: Not authorized to send Apple events to it. (-1743)";
+        const int refused = int(platform::State::Refused);
+        QTest::newRow("safari refuses") << "safari" << int(platform::Permission::Safari) << refusal << 1 << "Safari" << refused;
+        QTest::newRow("chrome refuses") << "google chrome" << int(platform::Permission::Chrome) << refusal << 1 << "Google Chrome" << refused;
+        QTest::newRow("brave refuses") << "brave browser" << int(platform::Permission::Brave) << refusal << 1 << "Brave Browser" << refused;
+        QTest::newRow("firefox refuses") << "firefox" << int(platform::Permission::Firefox) << refusal << 1 << "Firefox" << refused;
+        QTest::newRow("safari fails otherwise") << "safari" << int(platform::Permission::Safari)
+                                                << QByteArray("execution error: Error: boom (-1728)") << 1 << "" << int(platform::State::NotAsked);
+        QTest::newRow("chrome answers") << "google chrome" << int(platform::Permission::Chrome) << QByteArray() << 0 << ""
+                                        << int(platform::State::Allowed);
+    }
+    void browser_refusal_is_told_per_browser()
+    {
+        QFETCH(QString, app);
+        QFETCH(int, permission);
+        QFETCH(QByteArray, err);
+        QFETCH(int, status);
+        QFETCH(QString, named);
+        QFETCH(int, state);
+        OutputCapture out;
+        app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+        FakeOsascript fake;
+        fake.answer(status == 0 ? "\"https://a.example/\"" : "", status, err);
+        for (int i = 0; i < 2; ++i)
+            (void)get_browser_url(app);
+        const auto raised = app::notices::all_raised();
+        if (named.isEmpty()) {
+            QVERIFY(raised.empty());
+        } else {
+            QCOMPARE(raised.size(), std::size_t(1));
+            QCOMPARE(raised[0], (app::notices::Raised { app::notices::Notice::AutomationRefused, named }));
+            QCOMPARE(out.out().filter(QStringLiteral("Automation Not Allowed: ")).size(), 1);
+            QVERIFY(out.out().filter(QStringLiteral("Automation Not Allowed: "))[0].contains(named + QStringLiteral(" shows")));
+        }
+        // Kept for the Permissions section; a system that asks no permission for it says so, unless refused.
+        const platform::PermissionInfo* info = platform::info(platform::Permission(permission));
+        const bool asked = info && info->asked;
+        QCOMPARE(int(platform::state(platform::Permission(permission))),
+                 asked || state == int(platform::State::Refused) ? state : int(platform::State::NotNeeded));
+        QVERIFY(out.err().isEmpty());
+        app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
     }
 
     void browser_url_data()

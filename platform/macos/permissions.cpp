@@ -14,6 +14,26 @@
 
 namespace platform {
 
+namespace {
+
+constexpr const char* AUTOMATION = "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
+constexpr PermissionInfo USED[] = {
+    { Permission::FrontApp, "Automation: System Events", "Tells which application is in front.", AUTOMATION, true },
+    { Permission::Safari, "Automation: Safari", "Reads the address of the page Safari shows.", AUTOMATION, true },
+    { Permission::Chrome, "Automation: Google Chrome", "Reads the address of the page Chrome shows.", AUTOMATION, true },
+    { Permission::Brave, "Automation: Brave Browser", "Reads the address of the page Brave shows.", AUTOMATION, true },
+    { Permission::Firefox, "Automation: Firefox",
+      "Firefox tells other apps no page address, so its pages count as distractions whatever is allowed.", AUTOMATION, true },
+    { Permission::ScreenRecording, "Screen Recording", "Pictures of pages Attentivore doesn't know, for the AI check.",
+      "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture", true },
+    { Permission::Bluetooth, "Bluetooth", "Switches the light.",
+      "x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth", true },
+};
+
+} // namespace
+
+std::span<const PermissionInfo> permissions_used() { return USED; }
+
 void request_bluetooth_access(std::function<void(Access)> done)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
@@ -36,6 +56,8 @@ void request_bluetooth_access(std::function<void(Access)> done)
     done(Access::Granted);
 #endif
 }
+
+bool screen_capture_allowed() { return CGPreflightScreenCaptureAccess(); }
 
 Access screen_capture_access()
 {

@@ -5,6 +5,7 @@
 
 #include "app/ble_central.h"
 
+#include "platform/permissions.h"
 #include "app/notices.h"
 #include "utils/event_wait.h"
 
@@ -202,8 +203,10 @@ public:
         m_agent->setLowEnergyDiscoveryTimeout(0);
         m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
         if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
-            if (m_agent->error() == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError)
+            if (m_agent->error() == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError) {
+                platform::record(platform::Permission::Bluetooth, platform::State::Refused);
                 notices::raise(notices::Notice::BluetoothRefused);
+            }
             const QString text = m_agent->errorString();
             m_agent.reset();
             return std::unexpected(Error(QStringLiteral("cannot start scanning: ") + text));

@@ -309,6 +309,8 @@ void MonitorLoop::run_cycle()
         const std::optional<QString> url = m_probes.browser_url(app);
         if (stopping())
             return;
+        if (!url && app == QLatin1StringView("firefox"))
+            notices::raise(notices::Notice::FirefoxUnreadable);
         if (url) {
             print_line(QStringLiteral("Browser URL: ") + *url);
             if (m_state.last_url && *m_state.last_url != *url) {

@@ -1,5 +1,6 @@
 #include "app/notices.h"
 
+#include "platform/permissions.h"
 #include "utils/output.h"
 
 #include <mutex>
@@ -10,8 +11,7 @@ namespace {
 
 struct State {
     std::mutex mutex;
-    std::vector<Notice> raised;
-    std::vector<QString> details; // beside `raised`
+    std::vector<Raised> raised;
 };
 
 State& state()
@@ -20,40 +20,81 @@ State& state()
     return s;
 }
 
-QString detail_of(Notice notice)
+QString pane_of(platform::Permission permission)
 {
-    std::lock_guard guard(state().mutex);
-    for (size_t i = 0; i < state().raised.size(); ++i)
-        if (state().raised[i] == notice)
-            return state().details[i];
-    return {};
+    const platform::PermissionInfo* p = platform::info(permission);
+    return p ? QString::fromLatin1(p->pane) : QString();
+}
+
+// The settings page where it is allowed, when this system has one.
+Text with_pane(Text t, platform::Permission permission)
+{
+    t.pane = pane_of(permission);
+    if (!t.pane.isEmpty())
+        t.action = Action::OpenPane;
+    return t;
 }
 
 } // namespace
 
-Text text(Notice notice)
+Text text(Notice notice, const QString& detail)
 {
     switch (notice) {
     case Notice::BluetoothRefused:
-        return { QStringLiteral("Bluetooth Not Allowed"),
-                 QStringLiteral("The light stays as it is until Attentivore may use Bluetooth: allow it in System Settings → "
-                                "Privacy & Security → Bluetooth.") };
+        return with_pane({ QStringLiteral("Bluetooth Not Allowed"),
+                           QStringLiteral("The light stays as it is until Attentivore may use Bluetooth: allow it in System Settings → "
+                                          "Privacy & Security → Bluetooth.") },
+                         platform::Permission::Bluetooth);
     case Notice::AutomationRefused:
-        return { QStringLiteral("Automation Not Allowed"),
-                 QStringLiteral("Attentivore cannot see which app or page is in front until it may control System Events and "
-                                "your browser: allow it in System Settings → Privacy & Security → Automation.") };
+        if (detail.isEmpty() || detail == QLatin1StringView("System Events"))
+            return with_pane({ QStringLiteral("Automation Not Allowed"),
+                               QStringLiteral("Attentivore cannot see which app or page is in front until it may control System Events and "
+                                              "your browser: allow it in System Settings → Privacy & Security → Automation.") },
+                             platform::Permission::FrontApp);
+        return with_pane({ QStringLiteral("Automation Not Allowed"),
+                           QStringLiteral("Attentivore cannot read which page %1 shows until it may control %1, so its pages count as "
+                                          "distractions: allow it in System Settings → Privacy & Security → Automation → Attentivore.")
+                               .arg(detail) },
+                         platform::Permission::FrontApp);
     case Notice::HistoryUnavailable:
         return { QStringLiteral("History Not Saved"),
-                 QStringLiteral("Attentivore keeps monitoring, but this run's history is not being saved. ") + detail_of(notice) + QStringLiteral(".") };
+                 QStringLiteral("Attentivore keeps monitoring, but this run's history is not being saved. ") + detail + QStringLiteral(".") };
     case Notice::HistoryMovedAside:
         return { QStringLiteral("History File Replaced"),
-                 QStringLiteral("The history file could not be read, so a new one was started. The old file was kept as ")
-                     + detail_of(notice) + QStringLiteral(".") };
+                 QStringLiteral("The history file could not be read, so a new one was started. The old file was kept as ") + detail
+                     + QStringLiteral(".") };
     case Notice::ScreenshotElsewhere:
         return { QStringLiteral("Screenshot Saved Elsewhere"),
                  QStringLiteral("The screenshot file /tmp/schoolwork_check.jpg belongs to another account on this computer, so "
                                 "screenshots for the AI check are saved to ")
-                     + detail_of(notice) + QStringLiteral(" instead, readable by you only.") };
+                     + detail + QStringLiteral(" instead, readable by you only.") };
+    case Notice::ScreenRecordingRefused: {
+        Text t { QStringLiteral("Screen Recording Not Allowed"),
+                 QStringLiteral("Attentivore cannot take the screenshot that tells whether a page it doesn't know is schoolwork, so such "
+                                "pages count as distractions. Allow it in System Settings → Privacy & Security → Screen Recording, "
+                                "then restart Attentivore: the system applies the change to a new start only.") };
+        t.action = Action::Restart;
+        t.pane = pane_of(platform::Permission::ScreenRecording);
+        return t;
+    }
+    case Notice::FirefoxUnreadable: {
+        Text t { QStringLiteral("Firefox Pages Can't Be Read"),
+                 QStringLiteral("Firefox doesn't tell other apps which page it shows, so every Firefox page counts as a distraction. "
+                                "In Safari, Chrome or Brave each page is judged on its own.") };
+        t.tip = true;
+        return t;
+    }
+    case Notice::AiNotSetUp: {
+        Text t { QStringLiteral("AI Check Not Set Up"),
+                 detail.isEmpty()
+                     ? QStringLiteral("No AI service is set up, so every page Attentivore doesn't know counts as a distraction. Set "
+                                      "the service's address and key in Settings, or use a service on this computer.")
+                     : QStringLiteral("No key is set for %1, so every page Attentivore doesn't know counts as a distraction. Store "
+                                      "the service's key in Settings, or use a service on this computer.")
+                           .arg(detail) };
+        t.action = Action::OpenSettings;
+        return t;
+    }
     }
     return {};
 }
@@ -62,13 +103,12 @@ bool raise(Notice notice, const QString& detail)
 {
     {
         std::lock_guard guard(state().mutex);
-        for (Notice n : state().raised)
-            if (n == notice)
+        for (const Raised& r : state().raised)
+            if (r.notice == notice && (notice != Notice::AutomationRefused || r.detail == detail))
                 return false;
-        state().raised.push_back(notice);
-        state().details.push_back(detail);
+        state().raised.push_back({ notice, detail });
     }
-    const Text t = text(notice);
+    const Text t = text(notice, detail);
     utils::output::print_line(t.title + QStringLiteral(": ") + t.message);
     return true;
 }
@@ -76,13 +116,13 @@ bool raise(Notice notice, const QString& detail)
 bool raised(Notice notice)
 {
     std::lock_guard guard(state().mutex);
-    for (Notice n : state().raised)
-        if (n == notice)
+    for (const Raised& r : state().raised)
+        if (r.notice == notice)
             return true;
     return false;
 }
 
-std::vector<Notice> all_raised()
+std::vector<Raised> all_raised()
 {
     std::lock_guard guard(state().mutex);
     return state().raised;
@@ -92,7 +132,6 @@ void reset_for_tests()
 {
     std::lock_guard guard(state().mutex);
     state().raised.clear();
-    state().details.clear();
 }
 
 } // namespace app::notices

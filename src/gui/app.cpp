@@ -2,6 +2,7 @@
 #include "history/store.h"
 
 #include "app/notices.h"
+#include "platform/activity.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
 #include "utils/system.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QProcess>
 
 namespace gui::app {
@@ -127,6 +129,35 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
         focus_history.erase(focus_history.begin());
 }
 
+Notification notice_notification(const ::app::notices::Raised& raised)
+{
+    using ::app::notices::Action;
+    const auto t = ::app::notices::text(raised);
+    Notification n = Notification::make(t.title, t.message, t.tip ? NotificationType::Tip : NotificationType::Warning);
+    switch (t.action) {
+    case Action::None: break;
+    case Action::OpenPane:
+        n.action = models::notification::NotificationAction::OpenUrl;
+        n.action_url = t.pane;
+        break;
+    case Action::Restart: n.action = models::notification::NotificationAction::Restart; break;
+    case Action::OpenSettings: n.action = models::notification::NotificationAction::OpenSettings; break;
+    }
+    return n;
+}
+
+Command AttentivoreGUI::restart()
+{
+    // The helper waits for this process to end, which ends as a closed window does.
+    return Command::on_main([]() -> Message {
+        if (platform::relaunch_after_exit())
+            QGuiApplication::quit();
+        else
+            print_line(QStringLiteral("Attentivore could not be restarted: start it again yourself"));
+        return Tick {};
+    });
+}
+
 void open_url(const QString& url)
 {
     QProcess opener;
@@ -188,6 +219,7 @@ Command AttentivoreGUI::update(Message message)
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, ToggleMonitoring>) {
                 monitoring = m.on;
+                platform::hold_monitoring_activity(m.on);
                 if (monitoring_sender)
                     monitoring_sender->send(m.on);
                 if (m.on)
@@ -199,10 +231,8 @@ Command AttentivoreGUI::update(Message message)
             } else if constexpr (std::is_same_v<T, Tick>) {
                 // Permission refusals found since the last tick, each shown once.
                 const auto raised = ::app::notices::all_raised();
-                for (; notices_shown < raised.size(); ++notices_shown) {
-                    const auto t = ::app::notices::text(raised[notices_shown]);
-                    add_notification(Notification::make(t.title, t.message, NotificationType::Warning));
-                }
+                for (; notices_shown < raised.size(); ++notices_shown)
+                    add_notification(notice_notification(raised[notices_shown]));
                 // The history views follow the history while they are shown (every few
                 // seconds; a report is only made again when the history changed).
                 if (active_tab == Tab::Inspect && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
@@ -337,6 +367,8 @@ Command AttentivoreGUI::update(Message message)
                 print_line(QStringLiteral("Opening URL: ") + m.url);
                 open_url(m.url);
                 return Command::none();
+            } else if constexpr (std::is_same_v<T, RestartAttentivore>) {
+                return restart();
             } else if constexpr (std::is_same_v<T, AddNotification>) {
                 add_notification(std::move(m.notification));
                 return Command::none();
@@ -422,11 +454,14 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
         ::utils::screenshot::set_gui_thread_serving(true);
         // Asked once, before the monitor needs the radio; the system answers on this thread.
         platform::request_bluetooth_access([](platform::Access access) {
+            platform::record(platform::Permission::Bluetooth,
+                             access == platform::Access::Granted ? platform::State::Allowed : platform::State::Refused);
             if (access == platform::Access::Denied)
                 ::app::notices::raise(::app::notices::Notice::BluetoothRefused);
         });
     };
     hooks.stopped = [on_close = std::move(on_close)] {
+        platform::hold_monitoring_activity(false);
         ::utils::screenshot::set_gui_thread_serving(false);
         // A keychain prompt left open does not hold the closing program.
         ::utils::key_store::cancel_waits();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/channel.h"
+#include "app/notices.h"
 #include "app/status.h"
 #include "gui/messages.h"
 #include "gui/models/app_usage.h"
@@ -136,6 +137,7 @@ private:
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
     bool save_settings(const config::settings_file::Values& values);
     Command check_key();
+    Command restart();
     Command load_report();
     Command fonts_step();
     Command bold_step();
@@ -157,6 +159,9 @@ struct SessionFigures {
     float distraction_pct = 0;
 };
 SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
+
+// The dashboard notification of a notice, with the button it offers.
+Notification notice_notification(const ::app::notices::Raised& raised);
 
 // Starts `open` (macOS) or `xdg-open` with the URL as its single argument; does not wait.
 void open_url(const QString& url);

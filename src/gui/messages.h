@@ -85,6 +85,8 @@ struct RemoveKey { bool operator==(const RemoveKey&) const = default; };
 struct KeyChecked { bool stored = false; QString unreachable; QString refused; QString note; bool operator==(const KeyChecked&) const = default; };
 struct TestService { bool operator==(const TestService&) const = default; };
 struct ServiceTested { bool ok = false; QString text; bool operator==(const ServiceTested&) const = default; };
+// Ends this run and starts Attentivore again (a permission the system applies to a new start).
+struct RestartAttentivore { bool operator==(const RestartAttentivore&) const = default; };
 } // namespace msg
 
 // The dashboard's events, in declaration order.
@@ -96,7 +98,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::HistoryLoaded, msg::ExportHistory, msg::HistoryExported, msg::EraseHistory,
                              msg::ConfirmEraseHistory, msg::HistoryErased, msg::CountAsStudy, msg::ShowSettings,
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
-                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested>;
+                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::RestartAttentivore>;
 
 } // namespace gui::messages
 

@@ -56,6 +56,7 @@ bool AttentivoreGUI::save_settings(const Values& values)
 Command AttentivoreGUI::check_key()
 {
     settings.key_origin = key_origin();
+    settings.service_local = utils::ai::is_loopback_address(config::settings::llm_base_url());
     if (settings.key_origin.isEmpty())
         return Command::done(KeyChecked { false, {}, {}, {} });
     settings.key_busy = true;

@@ -1,6 +1,8 @@
 #include "utils/ai.h"
 #include "utils/key_store.h"
 
+#include "app/notices.h"
+
 #include "config/settings.h"
 #include "utils/event_wait.h"
 #include "utils/output.h"
@@ -87,6 +89,8 @@ QString reason_phrase(int status)
 
 namespace {
 
+const QString NO_KEY = QStringLiteral("no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY");
+
 bool is_loopback(const QUrl& url)
 {
     return url.host() == QLatin1StringView("localhost") || QHostAddress(url.host()).isLoopback();
@@ -134,8 +138,10 @@ std::expected<std::optional<QString>, Error> api_key(const QString& base)
     // A local server needs no key, and is sent none that is not its own.
     if (!base.isEmpty() && is_loopback(QUrl(base)))
         return std::optional<QString> {};
-    return std::unexpected(Error(QStringLiteral("no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY")));
+    return std::unexpected(Error(NO_KEY));
 }
+
+bool is_loopback_address(const QString& base) { return !base.isEmpty() && is_loopback(QUrl(base)); }
 
 std::expected<QString, Error> service_base_url()
 {
@@ -347,6 +353,9 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
 {
     auto base = service_base_url();
     auto key = api_key(base ? *base : QString());
+    // Without an address or a key every unknown page counts as a distraction: the student is told.
+    if (announce && (!base || (!key && key.error().message == NO_KEY)))
+        app::notices::raise(app::notices::Notice::AiNotSetUp, base ? key_store::origin_of(*base) : QString());
     if (!key)
         return std::unexpected(key.error());
     if (!base)

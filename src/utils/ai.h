@@ -69,6 +69,9 @@ QString reason_phrase(int status);
 // naming where it came from.
 std::expected<std::optional<QString>, Error> api_key(const QString& base);
 
+// Whether a service address names this computer (localhost or a loopback address).
+bool is_loopback_address(const QString& base);
+
 // The service address, checked: https, or plain http for a loopback host.
 std::expected<QString, Error> service_base_url();
 // The checks behind them, for values not yet saved.

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 
+#include "app/notices.h"
 #include "platform/permissions.h"
 #include "utils/output.h"
 
@@ -67,9 +68,13 @@ std::expected<QImage, Error> grab_first_screen()
     if (!app)
         return std::unexpected(Error(QStringLiteral("Error getting screens: no GUI application is running")));
     // Without the permission macOS hands back the wallpaper, not an error.
-    if (platform::screen_capture_access() == platform::Access::Denied)
+    if (platform::screen_capture_access() == platform::Access::Denied) {
+        platform::record(platform::Permission::ScreenRecording, platform::State::Refused);
+        ::app::notices::raise(::app::notices::Notice::ScreenRecordingRefused);
         return std::unexpected(Error(QStringLiteral("Error capturing screenshot: screen recording is not allowed; allow "
                                                     "Attentivore in System Settings → Privacy & Security → Screen Recording")));
+    }
+    platform::record(platform::Permission::ScreenRecording, platform::State::Allowed);
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return std::unexpected(Error(QStringLiteral("No screens found")));

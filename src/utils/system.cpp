@@ -1,5 +1,6 @@
 #include "utils/system.h"
 
+#include "platform/permissions.h"
 #include "platform/programs.h"
 
 #include "app/notices.h"
@@ -42,7 +43,8 @@ std::optional<QString> decode_utf8(const QByteArray& bytes)
 
 } // namespace
 
-std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit, const StopToken& stop)
+std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono::milliseconds time_limit, const StopToken& stop,
+                                             bool* refused)
 {
     ensure_event_dispatcher();
     QProcess process;
@@ -71,7 +73,8 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
                                                         : QStringLiteral("osascript crashed: ") + err_text));
     if (process.exitCode() != 0) {
         if (is_automation_refusal(err_text)) {
-            app::notices::raise(app::notices::Notice::AutomationRefused);
+            if (refused)
+                *refused = true;
             return std::unexpected(Error(QStringLiteral("Attentivore may not control this app yet: allow it in System Settings → "
                                                         "Privacy & Security → Automation (%1)")
                                              .arg(err_text)));
@@ -118,12 +121,26 @@ namespace {
 
 QString browser_body(const char* app, const char* var, const QString& condition, const QString& value)
 {
+    // Every failure reads as no page, except a refusal, which must reach the refusal check.
     return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
-                          " catch (e) {\n  return '';\n}")
+                          " catch (e) {\n  if (e.errorNumber === -1743 || /(^|[^0-9])-1743([^0-9]|$)/.test(String(e))) throw e;\n  return '';\n}")
         .arg(QLatin1StringView(var), QLatin1StringView(app), condition, value);
 }
 
 } // namespace
+
+QString browser_display_name(const QString& app_name)
+{
+    if (app_name == QLatin1StringView("google chrome"))
+        return QStringLiteral("Google Chrome");
+    if (app_name == QLatin1StringView("brave browser"))
+        return QStringLiteral("Brave Browser");
+    if (app_name == QLatin1StringView("firefox"))
+        return QStringLiteral("Firefox");
+    if (app_name == QLatin1StringView("safari"))
+        return QStringLiteral("Safari");
+    return app_name;
+}
 
 std::optional<QString> browser_script(const QString& app_name)
 {
@@ -143,9 +160,28 @@ std::optional<QString> browser_script(const QString& app_name)
     return std::nullopt;
 }
 
+namespace {
+
+// Runs a probe's script for the app behind `permission`, and keeps what the answer says of it.
+std::expected<QString, Error> run_probe(const QString& script, platform::Permission permission, const QString& app,
+                                        const StopToken& stop)
+{
+    bool refused = false;
+    auto result = run_jxa_script(script, JXA_TIME_LIMIT, stop, &refused);
+    if (refused) {
+        platform::record(permission, platform::State::Refused);
+        app::notices::raise(app::notices::Notice::AutomationRefused, app);
+    } else if (result) {
+        platform::record(permission, platform::State::Allowed);
+    }
+    return result;
+}
+
+} // namespace
+
 std::expected<QString, Error> get_active_app_name(const StopToken& stop)
 {
-    auto result = run_jxa_script(front_app_script(), JXA_TIME_LIMIT, stop);
+    auto result = run_probe(front_app_script(), platform::Permission::FrontApp, QStringLiteral("System Events"), stop);
     if (!result)
         return std::unexpected(Error(QStringLiteral("JavaScript error: ") + result.error().full()));
     return result->trimmed().toLower();
@@ -154,9 +190,10 @@ std::expected<QString, Error> get_active_app_name(const StopToken& stop)
 std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop)
 {
     const std::optional<QString> script = browser_script(app_name);
-    if (!script)
+    const std::optional<platform::Permission> permission = platform::browser_permission(app_name);
+    if (!script || !permission)
         return std::nullopt;
-    auto result = run_jxa_script(*script, JXA_TIME_LIMIT, stop);
+    auto result = run_probe(*script, *permission, browser_display_name(app_name), stop);
     if (!result || result->isEmpty())
         return std::nullopt;
     return result->trimmed();

@@ -15,14 +15,15 @@ namespace utils::system {
 // How long one osascript run may take before it is killed and counts as failed.
 inline constexpr std::chrono::milliseconds JXA_TIME_LIMIT { 10'000 };
 
-// Runs a JavaScript for Automation script through osascript and returns its string result.
-// A stop requested meanwhile kills osascript and fails at once.
 // The environment of every process the program starts: its own, without the AI service's key.
 QProcessEnvironment child_environment();
 
+// Runs a JavaScript for Automation script through osascript and returns its string result.
+// A stop requested meanwhile kills osascript and fails at once.
+// `refused`, when given, is set when the target app refused the Apple events (error -1743).
 std::expected<QString, Error> run_jxa_script(const QString& script,
                                              std::chrono::milliseconds time_limit = JXA_TIME_LIMIT,
-                                             const StopToken& stop = {});
+                                             const StopToken& stop = {}, bool* refused = nullptr);
 
 // Whether osascript's error text says the user has not allowed Apple events to the target app
 // (error -1743, whatever the language of the text).
@@ -38,11 +39,14 @@ QString jxa_program(const QString& script);
 std::expected<QString, Error> get_active_app_name(const StopToken& stop = {});
 
 // The URL of the active tab of one of the four browsers, by lower-case name; no URL for any
-// other name, for a browser without a window, or when the script fails.
+// other name, for a browser without a window, or when the script fails. Both keep what the answer
+// says of the permission asked, and a refusal raises its notice, naming the app.
 std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop = {});
 
 // The scripts themselves.
 QString front_app_script();
+// A browser's name as the system shows it ("Google Chrome" for "google chrome").
+QString browser_display_name(const QString& app_name);
 std::optional<QString> browser_script(const QString& app_name);
 
 } // namespace utils::system

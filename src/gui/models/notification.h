@@ -10,6 +10,14 @@ namespace gui::models::notification {
 
 enum class NotificationType { Achievement = 0, Warning = 1, Info = 2, Tip = 3 };
 
+// What a notification offers besides dismissing it.
+enum class NotificationAction {
+    None,
+    OpenUrl,      // `action_url`: a page of the system's settings
+    Restart,      // start Attentivore again
+    OpenSettings, // the Settings view
+};
+
 QString to_string(NotificationType type);
 
 // One event worth telling the user.
@@ -28,6 +36,8 @@ struct Notification {
     QString correctable;
     bool correctable_site = false;
     bool corrected = false;
+    NotificationAction action = NotificationAction::None;
+    QString action_url;
 
     // The one way records are made: a fresh version-4 id, the current local time, unread.
     // (Named `make` because `new` is reserved in C++.)

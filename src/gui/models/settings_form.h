@@ -49,6 +49,7 @@ struct SettingsForm {
     bool key_stored = false;
     QString key_problem;
     bool key_busy = false;
+    bool service_local = false; // the service is on this computer (a loopback address): no key needed
     // The service test.
     bool testing = false;
     bool test_ok = false;

@@ -191,7 +191,7 @@ ui::Element AttentivoreGUI::footer() const
 ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
     if (settings_open) {
-        ui::Element content = views::settings::view_settings({ &settings, overridden_settings });
+        ui::Element content = views::settings::view_settings({ &settings, overridden_settings, views::settings::permissions_now() });
         return ui::container(ui::column(top_bar(), std::move(content), footer()).width(Length::Fill()).spacing(0))
             .width(Length::Fill())
             .height(Length::Fill())

@@ -28,11 +28,29 @@ ui::Element action_button(const QString& label, float size, float padding, Messa
     return ui::button(body(label, size)).style(styles::CyberpunkButton {}).padding(padding).on_press(std::move(message));
 }
 
+// What a notice offers: the system's settings page, a restart or the Settings view.
+std::optional<ui::Element> offered(const models::Notification& n)
+{
+    using models::notification::NotificationAction;
+    switch (n.action) {
+    case NotificationAction::None: return std::nullopt;
+    case NotificationAction::OpenUrl:
+        return action_button(QStringLiteral("Open System Settings"), 14, 5, Message(messages::msg::OpenUrl { n.action_url }));
+    case NotificationAction::Restart:
+        return action_button(QStringLiteral("Restart Attentivore"), 14, 5, Message(messages::msg::RestartAttentivore {}));
+    case NotificationAction::OpenSettings:
+        return action_button(QStringLiteral("Open Settings"), 14, 5, Message(messages::msg::ShowSettings { true }));
+    }
+    return std::nullopt;
+}
+
 // A card's buttons: a distraction that can be corrected offers "Count as study".
 ui::Element actions(const models::Notification& n)
 {
     std::vector<ui::Element> row;
     row.push_back(ui::horizontal_space());
+    if (auto button = offered(n))
+        row.push_back(std::move(*button));
     if (!n.correctable.isEmpty() && !n.corrected)
         row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id })));
     else if (n.corrected)

@@ -143,7 +143,59 @@ ui::Element service_panel(const SettingsState& st)
     return panel(ui::column(std::move(parts)).spacing(10)).width(Length::Fill());
 }
 
+ui::Element permissions_panel(const SettingsState& st)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> parts;
+    parts.push_back(heading(QStringLiteral("Permissions")).color(t.text));
+    parts.push_back(hint(QStringLiteral("What Attentivore may use, as it last saw it.")));
+    for (const PermissionRow& row : st.permissions) {
+        const bool refused = row.state == platform::State::Refused;
+        std::vector<ui::Element> line;
+        line.push_back(ui::column(body(QString::fromLatin1(row.info.name), 15).color(t.text), hint(QString::fromLatin1(row.info.purpose)))
+                           .spacing(2)
+                           .width(Length::Fill()));
+        line.push_back(body(platform::state_text(row.state), 14).color(refused ? t.secondary : t.text_secondary));
+        if (*row.info.pane)
+            line.push_back(action(QStringLiteral("Open"), Message(OpenUrl { QString::fromLatin1(row.info.pane) })));
+        parts.push_back(ui::row(std::move(line)).spacing(10).align_items(ui::Align::Center).key(int(row.info.id)));
+    }
+    const AiCheck ai = ai_check(st);
+    parts.push_back(ui::row(ui::column(body(QStringLiteral("AI check"), 15).color(t.text), hint(ai.text)).spacing(2).width(Length::Fill()),
+                            body(ai.set_up ? QStringLiteral("set up") : QStringLiteral("not set up"), 14)
+                                .color(ai.set_up ? t.text_secondary : t.secondary))
+                        .spacing(10)
+                        .align_items(ui::Align::Center));
+    return panel(ui::column(std::move(parts)).spacing(8)).width(Length::Fill());
+}
+
 } // namespace
+
+std::vector<PermissionRow> permissions_now()
+{
+    std::vector<PermissionRow> rows;
+    for (const platform::PermissionInfo& p : platform::permissions_used())
+        rows.push_back({ p, platform::state(p.id) });
+    return rows;
+}
+
+AiCheck ai_check(const SettingsState& st)
+{
+    const models::SettingsForm& form = *st.form;
+    const QString unknown = QStringLiteral(", so every page Attentivore doesn't know counts as a distraction.");
+    if (form.service_local)
+        return { true, QStringLiteral("The service is on this computer and needs no key.") };
+    if (form.key_origin.isEmpty())
+        return { false, QStringLiteral("No service address is set") + unknown };
+    for (const char* variable : config::settings_file::KEY_VARIABLES)
+        if (st.overridden.contains(QLatin1String(variable)))
+            return { true, QStringLiteral("The key comes from %1.").arg(QLatin1String(variable)) };
+    if (form.key_stored)
+        return { true, QStringLiteral("A key is stored for %1.").arg(form.key_origin) };
+    if (!form.key_known)
+        return { false, QStringLiteral("Asking the keychain whether a key is stored for %1…").arg(form.key_origin) };
+    return { false, QStringLiteral("No key is stored for %1").arg(form.key_origin) + unknown };
+}
 
 ui::Element view_settings(const SettingsState& st)
 {
@@ -182,6 +234,7 @@ ui::Element view_settings(const SettingsState& st)
                                               QStringLiteral("Larger screenshots are scaled down before they are sent.")))
                               .spacing(12))
                         .build());
+    parts.push_back(permissions_panel(st));
     return scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
 }
 

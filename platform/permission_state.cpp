@@ -1,0 +1,83 @@
+// What was last seen of each permission, for every system.
+#include "permissions.h"
+
+#include <array>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t COUNT = std::size_t(Permission::Bluetooth) + 1;
+
+struct States {
+    std::mutex mutex;
+    std::array<State, COUNT> seen {};
+};
+
+States& states()
+{
+    static States s;
+    return s;
+}
+
+} // namespace
+
+const PermissionInfo* info(Permission permission)
+{
+    for (const PermissionInfo& p : permissions_used())
+        if (p.id == permission)
+            return &p;
+    return nullptr;
+}
+
+std::optional<Permission> browser_permission(const QString& app_name)
+{
+    if (app_name == QLatin1StringView("safari"))
+        return Permission::Safari;
+    if (app_name == QLatin1StringView("google chrome"))
+        return Permission::Chrome;
+    if (app_name == QLatin1StringView("brave browser"))
+        return Permission::Brave;
+    if (app_name == QLatin1StringView("firefox"))
+        return Permission::Firefox;
+    return std::nullopt;
+}
+
+void record(Permission permission, State state)
+{
+    std::lock_guard guard(states().mutex);
+    states().seen[std::size_t(permission)] = state;
+}
+
+State state(Permission permission)
+{
+    State seen;
+    {
+        std::lock_guard guard(states().mutex);
+        seen = states().seen[std::size_t(permission)];
+    }
+    const PermissionInfo* p = info(permission);
+    if ((!p || !p->asked) && seen != State::Refused)
+        return State::NotNeeded;
+    return seen;
+}
+
+QString state_text(State state)
+{
+    switch (state) {
+    case State::NotAsked: return QStringLiteral("not asked yet");
+    case State::Allowed: return QStringLiteral("allowed");
+    case State::Refused: return QStringLiteral("refused");
+    case State::NotNeeded: return QStringLiteral("not needed here");
+    }
+    return {};
+}
+
+void reset_states_for_tests()
+{
+    std::lock_guard guard(states().mutex);
+    states().seen.fill(State::NotAsked);
+}
+
+} // namespace platform
