@@ -1,3 +1,4 @@
+#include "app/notices.h"
 #include "support/capture.h"
 #include "support/http_server.h"
 #include "support/settings.h"
@@ -311,6 +312,43 @@ private slots:
         QVERIFY(r.error().message.contains("GROQ_API_KEY"));
         QCOMPARE(server.requests().size(), before);
         QVERIFY(!out.out().join('\n').contains("configured"));
+    }
+
+    // When no check can run (no address, or no key for a service elsewhere) the student is told
+    // once, with the service named; a local service needs no key and says nothing.
+    void the_student_is_told_when_no_check_can_run_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no key, service elsewhere") << "https://api.example.com" << false << true << "https://api.example.com:443";
+        QTest::newRow("no address") << "" << true << true << "";
+        QTest::newRow("no key, local service") << "local" << false << false << "";
+        QTest::newRow("a key") << "local" << true << false << "";
+    }
+    void the_student_is_told_when_no_check_can_run()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, key);
+        QFETCH(bool, told);
+        QFETCH(QString, named);
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": true}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", (base == QLatin1StringView("local") ? server.base_url() : base).toUtf8());
+        if (!key)
+            qunsetenv("GROQ_API_KEY");
+        OutputCapture out;
+        ::app::notices::reset_for_tests();
+        for (int i = 0; i < 2; ++i)
+            (void)query_ai_for_schoolwork(m_jpeg);
+        const auto raised = ::app::notices::all_raised();
+        QCOMPARE(raised.size(), std::size_t(told ? 1 : 0));
+        if (told) {
+            QCOMPARE(raised[0], (::app::notices::Raised { ::app::notices::Notice::AiNotSetUp, named }));
+            QCOMPARE(out.out().filter(QStringLiteral("AI Check Not Set Up: ")).size(), 1);
+        }
+        ::app::notices::reset_for_tests();
     }
 
     // A key that would break the header (a line break starts a header of its own) is refused,

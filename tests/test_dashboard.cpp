@@ -1,3 +1,4 @@
+#include "platform/activity.h"
 #include "app/notices.h"
 #include "support/files.h"
 #include "config/settings_file.h"
@@ -202,6 +203,14 @@ private slots:
 
     void toggle_monitoring()
     {
+        // While monitoring runs the system may not slow the program down.
+        {
+            auto held = fresh_app();
+            held.update(ToggleMonitoring { true });
+            QVERIFY(platform::monitoring_activity_held());
+            held.update(ToggleMonitoring { false });
+            QVERIFY(!platform::monitoring_activity_held());
+        }
         auto [tx, rx] = ::app::channel::make_channel<bool>(16);
         auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, tx, std::nullopt });
         app.session.focused_time = std::chrono::seconds(30);
@@ -340,20 +349,25 @@ private slots:
         gui.update(Tick {});
         QCOMPARE(gui.notifications.size(), before);
 
-        QVERIFY(notices::raise(notices::Notice::AutomationRefused));
-        QVERIFY(!notices::raise(notices::Notice::AutomationRefused));
+        QVERIFY(notices::raise(notices::Notice::AutomationRefused, QStringLiteral("System Events")));
+        QVERIFY(!notices::raise(notices::Notice::AutomationRefused, QStringLiteral("System Events")));
         gui.update(Tick {});
         gui.update(Tick {});
         QVERIFY(notices::raise(notices::Notice::BluetoothRefused));
         gui.update(Tick {});
         gui.update(Tick {});
-        QCOMPARE(gui.notifications.size(), before + 2);
-        QStringList titles { gui.notifications[0].title, gui.notifications[1].title };
+        // Another app's refusal is news of its own.
+        QVERIFY(notices::raise(notices::Notice::AutomationRefused, QStringLiteral("Safari")));
+        QVERIFY(!notices::raise(notices::Notice::AutomationRefused, QStringLiteral("Safari")));
+        gui.update(Tick {});
+        QCOMPARE(gui.notifications.size(), before + 3);
+        QStringList titles { gui.notifications[0].title, gui.notifications[1].title, gui.notifications[2].title };
         titles.sort();
-        QCOMPARE(titles, QStringList({ "Automation Not Allowed", "Bluetooth Not Allowed" }));
+        QCOMPARE(titles, QStringList({ "Automation Not Allowed", "Automation Not Allowed", "Bluetooth Not Allowed" }));
         QCOMPARE(gui.notifications[0].notification_type, NotificationType::Warning);
         // One line each on standard output; standard error keeps only the two error lines.
-        QCOMPARE(out.out().filter(QStringLiteral(" Not Allowed: ")).size(), 2);
+        QCOMPARE(out.out().filter(QStringLiteral(" Not Allowed: ")).size(), 3);
+        QCOMPARE(out.out().filter(QStringLiteral("cannot read which page Safari shows")).size(), 1);
         QVERIFY(out.out().filter(QStringLiteral(" Not Allowed: "))[0].startsWith(QStringLiteral("Automation Not Allowed: ")));
         QVERIFY(out.err().isEmpty());
         notices::reset_for_tests();

@@ -1,3 +1,5 @@
+#include "app/notices.h"
+#include "platform/permissions.h"
 #include "support/capture.h"
 #include "utils/screenshot.h"
 
@@ -47,6 +49,46 @@ class TestScreenshot : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    // On a Mac the tests capture the screen as the terminal that runs them: without its Screen
+    // Recording permission they are skipped (the system is never asked: that would prompt).
+    void initTestCase()
+    {
+        if (!platform::screen_capture_allowed())
+            QSKIP("Screen Recording is not allowed for the program that runs the tests: allow your terminal in System "
+                  "Settings → Privacy & Security → Screen Recording to run the screenshot tests");
+    }
+
+    // Without the permission nothing is captured, the student is told once where to allow it
+    // and to restart, and the Permissions section reads "refused".
+    void refused_capture_is_told_once()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("a refusal cannot be staged on a Mac without changing the student's permissions");
+#endif
+        OutputCapture out;
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+        qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", "denied");
+        const QString path = m_dir.filePath("refused.jpg");
+        for (int i = 0; i < 2; ++i) {
+            auto r = capture_screenshot(path);
+            QVERIFY(!r);
+            QVERIFY2(r.error().full().contains(QStringLiteral("Screen Recording")), qPrintable(r.error().full()));
+        }
+        qunsetenv("ATTENTIVORE_TEST_SCREEN_CAPTURE");
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(out.out().filter(QStringLiteral("Screen Recording Not Allowed: ")).size(), 1);
+        QVERIFY(out.err().isEmpty());
+        QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::Refused);
+        const auto t = ::app::notices::text(::app::notices::Notice::ScreenRecordingRefused);
+        QCOMPARE(t.action, ::app::notices::Action::Restart);
+        // Allowed again: the next capture works and reads so.
+        QVERIFY(capture_screenshot(path));
+        QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::NotNeeded);
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+    }
+
     void writes_a_three_component_jpeg_of_the_first_screen()
     {
         OutputCapture out;

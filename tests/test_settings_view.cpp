@@ -1,12 +1,15 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
+#include "platform/permissions.h"
 #include "support/capture.h"
+#include "support/fake_osascript.h"
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/settings.h"
 #include "support/tree.h"
 #include "ui/runtime.h"
+#include "utils/system.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -248,6 +251,132 @@ private slots:
         for (Message& m : run_tasks(app.update(StatusReceived { false, subject, site })))
             app.update(std::move(m));
         QVERIFY(app.notifications.front().correctable.isEmpty());
+    }
+
+    // Each notice offers what to do about it, as a button that does it.
+    void notices_offer_what_to_do_data()
+    {
+        QTest::addColumn<int>("notice");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("type");
+        using ::app::notices::Notice;
+        const int warning = int(models::NotificationType::Warning);
+        QTest::newRow("screen recording") << int(Notice::ScreenRecordingRefused) << "Restart Attentivore" << warning;
+        QTest::newRow("no AI check") << int(Notice::AiNotSetUp) << "Open Settings" << warning;
+        QTest::newRow("firefox") << int(Notice::FirefoxUnreadable) << "" << int(models::NotificationType::Tip);
+#ifdef Q_OS_MACOS
+        QTest::newRow("automation") << int(Notice::AutomationRefused) << "Open System Settings" << warning;
+#else
+        QTest::newRow("automation (no settings page here)") << int(Notice::AutomationRefused) << "" << warning;
+#endif
+    }
+    void notices_offer_what_to_do()
+    {
+        QFETCH(int, notice);
+        QFETCH(QString, button);
+        QFETCH(int, type);
+        namespace notices = ::app::notices;
+        OwnSettings own;
+        OutputCapture quiet;
+        notices::reset_for_tests();
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.active_tab = Tab::Notifications;
+        QVERIFY(notices::raise(notices::Notice(notice), QStringLiteral("Safari")));
+        app.update(Tick {});
+        QCOMPARE(int(app.notifications.front().notification_type), type);
+        const ui::Element shown = app.view();
+        const auto title = tree::text(shown, app.notifications.front().title);
+        QVERIFY(title);
+        const auto card = tree::ancestor(shown, title->path, ui::Kind::Container);
+        QVERIFY(card);
+        // Besides "Dismiss", the one button of the notice, if any.
+        const auto all = tree::all(*card->element, [](const ui::Element& e) { return e.kind() == ui::Kind::Button; }).size();
+        const auto buttons = tree::buttons_with_text(*card->element, button);
+        if (button.isEmpty()) {
+            QCOMPARE(all, std::size_t(1));
+        } else {
+            QCOMPARE(all, std::size_t(2));
+            QCOMPARE(buttons.size(), std::size_t(1));
+            const Message pressed = tree::message<Message>(buttons.front());
+            if (button == QLatin1StringView("Open Settings")) {
+                QVERIFY(pressed == Message(ShowSettings { true }));
+                for (Message& m : run_tasks(app.update(pressed)))
+                    app.update(std::move(m));
+                QVERIFY(app.settings_open);
+            } else if (button == QLatin1StringView("Restart Attentivore")) {
+                QVERIFY(pressed == Message(RestartAttentivore {}));
+            } else {
+                QVERIFY(std::holds_alternative<OpenUrl>(pressed));
+                QVERIFY(std::get<OpenUrl>(pressed).url.startsWith(QStringLiteral("x-apple.systempreferences:")));
+            }
+        }
+        notices::reset_for_tests();
+    }
+
+    // The Permissions section: each permission of this system as last seen (a refusal by the
+    // front-application probe staged with a fake), and whether the AI check can run.
+    void permissions_section_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QByteArray>("env_key");
+        QTest::addColumn<bool>("set_up");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a service on this computer") << "http://127.0.0.1:8080" << QByteArray() << true
+                                                    << "The service is on this computer and needs no key.";
+        QTest::newRow("no address") << "" << QByteArray() << false
+                                    << "No service address is set, so every page Attentivore doesn't know counts as a distraction.";
+        QTest::newRow("key in the environment") << "https://api.example.com" << QByteArray("gsk_permissions") << true
+                                                << "The key comes from GROQ_API_KEY.";
+        QTest::newRow("no key") << "https://api.example.com" << QByteArray() << false
+                                << "No key is set for https://api.example.com:443, so every page Attentivore doesn't know counts "
+                                   "as a distraction.";
+    }
+    void permissions_section()
+    {
+        QFETCH(QString, base);
+        QFETCH(QByteArray, env_key);
+        QFETCH(bool, set_up);
+        QFETCH(QString, says);
+        config::settings_file::Values values;
+        values.llm_base_url = base;
+        OwnSettings own(values);
+        OutputCapture quiet;
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+        {
+            FakeOsascript fake;
+            fake.answer("", 1, "execution error: Not authorized to send Apple events to System Events. (-1743)");
+            QVERIFY(!utils::system::get_active_app_name());
+        }
+        if (!env_key.isEmpty())
+            qputenv("GROQ_API_KEY", env_key);
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        qunsetenv("GROQ_API_KEY");
+        app.initialized = true;
+        for (Message& m : run_tasks(app.update(ShowSettings { true })))
+            app.update(std::move(m));
+        const ui::Element shown = app.view();
+        QVERIFY(tree::text(shown, QStringLiteral("Permissions")));
+        for (const platform::PermissionInfo& p : platform::permissions_used()) {
+            const auto name = tree::text(shown, QString::fromLatin1(p.name));
+            QVERIFY2(name, p.name);
+            // The state is on the permission's own row.
+            const auto row = tree::ancestor(shown, name->path, ui::Kind::Row);
+            QVERIFY(row);
+            const QString expected = platform::state_text(p.id == platform::Permission::FrontApp ? platform::State::Refused
+                                                          : p.asked                             ? platform::State::NotAsked
+                                                                                                : platform::State::NotNeeded);
+            QVERIFY2(tree::text(*row->element, expected), qPrintable(QString::fromLatin1(p.name) + QStringLiteral(": ") + expected));
+            QCOMPARE(tree::buttons_with_text(*row->element, QStringLiteral("Open")).size(), std::size_t(*p.pane ? 1 : 0));
+        }
+        const auto ai = tree::text(shown, says);
+        QVERIFY2(ai, qPrintable(tree::texts(shown).join(QStringLiteral(" | "))));
+        const auto ai_row = tree::ancestor(shown, ai->path, ui::Kind::Row);
+        QVERIFY(ai_row);
+        QVERIFY(tree::text(*ai_row->element, set_up ? QStringLiteral("set up") : QStringLiteral("not set up")));
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
     }
 
     // The key goes to the keychain (here none is reachable) and nowhere else: not the settings

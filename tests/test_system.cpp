@@ -2,9 +2,13 @@
 #include "support/capture.h"
 #include "support/fake_osascript.h"
 #include "platform/permissions.h"
+#include "platform/programs.h"
+#include "support/files.h"
 #include "utils/system.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -352,6 +356,29 @@ private slots:
         QCOMPARE(r.has_value(), present);
         if (present)
             QCOMPARE(*r, url);
+    }
+
+    // A restart: the helper waits for the ending process, then starts the program again with its
+    // arguments as they are.
+    void restart_waits_for_the_process_to_end()
+    {
+        QTemporaryDir dir;
+        const QString fake = dir.filePath(QStringLiteral("again"));
+        write_file(fake, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/started\"\n");
+        QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess ending;
+        ending.start(QStringLiteral("sleep"), { QStringLiteral("600") });
+        QVERIFY(ending.waitForStarted());
+        const platform::Launch helper = platform::after_exit(ending.processId(), { fake, { QStringLiteral("two words"), QStringLiteral("$HOME;x") } });
+        QProcess waiting;
+        waiting.start(helper.program, helper.arguments);
+        QVERIFY(waiting.waitForStarted());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("started"))));
+        QCOMPARE(waiting.state(), QProcess::Running);
+        ending.kill();
+        QVERIFY(ending.waitForFinished());
+        QVERIFY(waiting.waitForFinished(60'000));
+        QCOMPARE(read_file(dir.filePath(QStringLiteral("started"))), QByteArray("two words\n$HOME;x\n"));
     }
 
     void unknown_browser_starts_nothing()

@@ -192,9 +192,9 @@ AiCheck ai_check(const SettingsState& st)
             return { true, QStringLiteral("The key comes from %1.").arg(QLatin1String(variable)) };
     if (form.key_stored)
         return { true, QStringLiteral("A key is stored for %1.").arg(form.key_origin) };
-    if (!form.key_known)
+    if (form.key_busy)
         return { false, QStringLiteral("Asking the keychain whether a key is stored for %1…").arg(form.key_origin) };
-    return { false, QStringLiteral("No key is stored for %1").arg(form.key_origin) + unknown };
+    return { false, QStringLiteral("No key is set for %1").arg(form.key_origin) + unknown };
 }
 
 ui::Element view_settings(const SettingsState& st)
