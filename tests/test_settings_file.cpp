@@ -185,6 +185,56 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("{\"study_goal\": \"linked\"}"));
     }
 
+    // An earlier version's file is taken over once, and never over a file already in the new place.
+    void an_old_file_moves_once_data()
+    {
+        QTest::addColumn<bool>("old_exists");
+        QTest::addColumn<bool>("new_exists");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("only the old file") << true << false << true;
+        QTest::newRow("both: the new one stays, the old one too") << true << true << false;
+        QTest::newRow("only the new file") << false << true << false;
+        QTest::newRow("neither") << false << false << false;
+    }
+    void an_old_file_moves_once()
+    {
+        QFETCH(bool, old_exists);
+        QFETCH(bool, new_exists);
+        QFETCH(bool, moved);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("Preferences/attentivore/settings.json");
+        const QString to = dir.filePath("Application Support/attentivore/settings.json");
+        if (old_exists) {
+            QDir().mkpath(QFileInfo(from).absolutePath());
+            write_file(from, "{\"study_goal\": \"old\"}");
+        }
+        if (new_exists) {
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            write_file(to, "{\"study_goal\": \"new\"}");
+        }
+        const auto adopted = adopt_old_file(from, to);
+        QVERIFY(adopted);
+        QCOMPARE(*adopted, moved);
+        QCOMPARE(QFileInfo::exists(from), old_exists && !moved);
+        if (old_exists || new_exists)
+            QCOMPARE(load(to).values.study_goal, new_exists ? QStringLiteral("new") : QStringLiteral("old"));
+        // A second start finds nothing to move.
+        QCOMPARE(*adopt_old_file(from, to), false);
+    }
+
+    void an_old_file_that_cannot_move_is_reported()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("old/settings.json");
+        QDir().mkpath(QFileInfo(from).absolutePath());
+        write_file(from, "{}");
+        write_file(dir.filePath("a file"), "not a folder");
+        const auto adopted = adopt_old_file(from, dir.filePath("a file/attentivore/settings.json"));
+        QVERIFY(!adopted);
+        QVERIFY2(adopted.error().contains(QStringLiteral("cannot be created")), qPrintable(adopted.error()));
+        QVERIFY(QFileInfo::exists(from));
+    }
+
     void unknown_members_survive_a_save()
     {
         const QString path = m_dir.filePath("future.json");

@@ -91,8 +91,15 @@ Current& state()
 
 Loaded& loaded_locked(Current& c)
 {
-    if (!c.loaded)
+    if (!c.loaded) {
+        // The first read of the default file takes over an earlier version's file.
+        std::expected<bool, QString> adopted = false;
+        if (c.path.isEmpty())
+            adopted = adopt_old_file(old_default_path(), default_path());
         c.loaded = load(c.path.isEmpty() ? default_path() : c.path);
+        if (!adopted)
+            c.loaded->problems << adopted.error();
+    }
     return *c.loaded;
 }
 
@@ -112,7 +119,38 @@ QStringList override_variables()
 
 QString default_path()
 {
+#ifdef Q_OS_MACOS
+    // Under Application Support, beside the history: the configuration location there is
+    // ~/Library/Preferences, which belongs to the system's own preferences store.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/attentivore/settings.json");
+#else
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/attentivore/settings.json");
+#endif
+}
+
+QString old_default_path()
+{
+#ifdef Q_OS_MACOS
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/attentivore/settings.json");
+#else
+    return {};
+#endif
+}
+
+std::expected<bool, QString> adopt_old_file(const QString& from, const QString& to)
+{
+    const QFileInfo old(from);
+    if (from.isEmpty() || (!old.exists() && !old.isSymLink()))
+        return false;
+    const QFileInfo target(to);
+    if (target.exists() || target.isSymLink())
+        return false;
+    if (!QDir().mkpath(target.absolutePath()))
+        return std::unexpected(QStringLiteral("the folder of %1 cannot be created").arg(to));
+    // A rename does not replace a file made meanwhile.
+    if (!QFile::rename(from, to))
+        return std::unexpected(QStringLiteral("%1 could not be moved to %2").arg(from, to));
+    return true;
 }
 
 Loaded load(const QString& path)

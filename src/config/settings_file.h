@@ -84,8 +84,15 @@ QStringList override_variables();
 constexpr bool in_range(const NumberSetting& s, long long n) { return n >= s.min && n <= s.max; }
 
 // attentivore/settings.json in the user's configuration folder (XDG_CONFIG_HOME or ~/.config on
-// Linux, ~/Library/Preferences on macOS).
+// Linux), or beside the history under Application Support on macOS.
 QString default_path();
+
+// Where earlier versions kept the file on macOS: the system's own preferences folder.
+QString old_default_path();
+
+// Moves the file of an earlier version to `to`, unless a file is already there (nothing is ever
+// overwritten); true when it was moved, an error text when it could not be.
+std::expected<bool, QString> adopt_old_file(const QString& from, const QString& to);
 
 struct Loaded {
     Values values;
