@@ -1,4 +1,5 @@
 #include "app/run_with_gui.h"
+#include "config/key_handover.h"
 #include "utils/output.h"
 
 #if defined(__GLIBC__)
@@ -15,6 +16,8 @@ int main()
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     utils::output::install_qt_message_filter();
+    if (auto problem = config::key_handover::take())
+        utils::output::print_line(*problem);
     auto result = app::monitor::run_with_gui();
     if (!result) {
         utils::output::print_failure_line(result.error().message);

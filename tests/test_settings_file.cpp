@@ -1,5 +1,6 @@
 // The settings file, against real files in a temporary folder.
 
+#include "config/key_handover.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/models/settings_form.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace config::settings_file;
 
@@ -233,6 +236,57 @@ private slots:
         QVERIFY(!adopted);
         QVERIFY2(adopted.error().contains(QStringLiteral("cannot be created")), qPrintable(adopted.error()));
         QVERIFY(QFileInfo::exists(from));
+    }
+
+    // The key handed over by the launcher: taken from a file private to this account, which is
+    // then removed; anything else is refused and left where it is.
+    void key_handover_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("private") << QByteArray("GROQ_API_KEY=gsk_a=b\nATTENTIVORE_LLM_API_KEY=second\n") << 0600 << false << "";
+        QTest::newRow("readable by others") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0644 << false << "not private to this account";
+        QTest::newRow("another variable") << QByteArray("GROQ_API_KEY=gsk_a=b\nLD_PRELOAD=/tmp/x.so\n") << 0600 << false
+                                          << "something other than the key variables";
+        QTest::newRow("a link") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0600 << true << "cannot be opened";
+    }
+    void key_handover()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(bool, link);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("keys");
+        write_file(file, content);
+        ::chmod(QFile::encodeName(file).constData(), mode_t(mode));
+        const QString named = link ? dir.filePath("link") : file;
+        if (link)
+            QVERIFY(QFile::link(file, named));
+        qunsetenv("GROQ_API_KEY");
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        qputenv("ATTENTIVORE_KEY_FILE", QFile::encodeName(named));
+        const auto said = config::key_handover::take();
+        QVERIFY(!qEnvironmentVariableIsSet("ATTENTIVORE_KEY_FILE"));
+        if (problem.isEmpty()) {
+            QVERIFY(!said);
+            QCOMPARE(qgetenv("GROQ_API_KEY"), QByteArray("gsk_a=b"));
+            QCOMPARE(qgetenv("ATTENTIVORE_LLM_API_KEY"), QByteArray("second"));
+            QVERIFY(!QFileInfo::exists(file));
+        } else {
+            QVERIFY(said);
+            QVERIFY2(said->contains(problem), qPrintable(*said));
+            QVERIFY(!said->contains(QStringLiteral("gsk_a")));
+            QVERIFY(!qEnvironmentVariableIsSet("GROQ_API_KEY"));
+            QVERIFY(!qEnvironmentVariableIsSet("LD_PRELOAD"));
+            QVERIFY(QFileInfo::exists(file));
+        }
+        qunsetenv("GROQ_API_KEY");
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        // Nothing handed over: nothing to say.
+        QVERIFY(!config::key_handover::take());
     }
 
     void unknown_members_survive_a_save()
