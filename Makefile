@@ -5,15 +5,17 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 UNAME := $(shell uname -s)
 
 ifeq ($(UNAME),Darwin)
-RUN_ENV :=
-EXE := $(BUILD)/src/Attentivore.app/Contents/MacOS/Attentivore
+# Through LaunchServices, so that macOS asks for the permissions in Attentivore's name, not the
+# terminal's (platform/macos/launch passes on the program's variables and Ctrl+C).
+RUN_ENV := platform/macos/launch
+EXE := $(BUILD)/src/Attentivore.app
 else
 # On Linux the X11 stand-in answers the front-application question that osascript answers on macOS.
 RUN_ENV := PATH="$(CURDIR)/platform/linux:$$PATH"
 EXE := $(BUILD)/src/attentivore
 endif
 
-.PHONY: run test build bench bootstrap configure clean fuzz tsan
+.PHONY: run test build bench bootstrap configure clean fuzz tsan package
 
 bootstrap:
 	@scripts/bootstrap
@@ -43,10 +45,14 @@ fuzz: bootstrap
 tsan: bootstrap
 	@scripts/tsan
 
+# The disk image, on a Mac (see scripts/package).
+package:
+	@scripts/package $(BUILD)-package
+
 bench: bootstrap
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DATTENTIVORE_BUILD_TESTS=OFF -DATTENTIVORE_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bench/run $(BUILD)-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-tsan $(BUILD)-package

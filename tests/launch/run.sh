@@ -44,4 +44,10 @@ wait "$launcher" || fail "the launcher ended with status $?"
 grep -qxF "Received Ctrl+C, shutting down..." "$work/out" || fail "Ctrl+C did not reach the program"
 grep -qxF "Attentivore shut down gracefully" "$work/out" || fail "the program did not shut down"
 [ -z "$(ls "$work"/attentivore-key.* 2>/dev/null)" ] || fail "the key file was left behind"
+
+# The workflow's check of a built bundle: started, loaded, ended by SIGTERM passed on as Ctrl+C.
+rm -f "$work/out"
+unset ATTENTIVORE_LAUNCH_OUT ATTENTIVORE_LAUNCH_ERR
+"$(dirname "$launch")/../../scripts/launch-check" "$bundle" >"$work/check" 2>&1 || { cat "$work/check"; fail "launch-check failed"; }
+grep -q "loaded and shut down" "$work/check" || fail "launch-check said: $(cat "$work/check")"
 echo "launcher: passed"
