@@ -72,7 +72,7 @@ Text text(Notice notice, const QString& detail)
         Text t { QStringLiteral("Screen Recording Not Allowed"),
                  QStringLiteral("Attentivore cannot take the screenshot that tells whether a page it doesn't know is schoolwork, so such "
                                 "pages count as distractions. Allow it in System Settings → Privacy & Security → Screen Recording, "
-                                "then restart Attentivore: the system applies the change to a new start only.") };
+                                "then restart Attentivore: macOS applies the change only when it starts again.") };
         t.action = Action::Restart;
         t.pane = pane_of(platform::Permission::ScreenRecording);
         return t;
