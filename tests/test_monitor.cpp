@@ -1,3 +1,4 @@
+#include "app/notices.h"
 #include "app/monitor.h"
 #include "support/files.h"
 #include "config/settings_file.h"
@@ -484,6 +485,8 @@ private slots:
         QTest::newRow("its own window") << "attentivore" << std::optional<QString>() << false << "OFF";
         QTest::newRow("browser without URL") << "safari" << std::optional<QString>() << true << "ON";
         QTest::newRow("educational page") << "firefox" << std::optional<QString>("https://en.wikipedia.org/wiki/Cat") << false << "OFF";
+        // Firefox gives no page: a tip says why its pages count as distractions.
+        QTest::newRow("firefox without URL") << "firefox" << std::optional<QString>() << true << "ON";
     }
     void classification()
     {
@@ -495,9 +498,15 @@ private slots:
         Harness h;
         h.probes.apps = { app };
         h.probes.urls = { url };
+        notices::reset_for_tests();
         h.loop->run_cycle();
-        QCOMPARE(h.statuses(), std::vector<bool>({ distracted }));
-        QCOMPARE(h.probes.relay, QStringList({ relay }));
+        h.loop->run_cycle();
+        QCOMPARE(h.statuses(), std::vector<bool>({ distracted, distracted }));
+        const bool tip = app == QLatin1StringView("firefox") && !url;
+        QCOMPARE(out.out().filter(QStringLiteral("Firefox Pages Can't Be Read: ")).size(), tip ? 1 : 0);
+        notices::reset_for_tests();
+        relay = relay + QLatin1Char(',') + relay;
+        QCOMPARE(h.probes.relay.join(QLatin1Char(',')), relay);
         QCOMPARE(out.out().last(), (distracted ? QStringLiteral("Distraction detected: ") : QStringLiteral("No distraction detected: ")) + app
                      + (distracted ? QStringLiteral(". Turning light ON.") : QStringLiteral(". Turning light OFF.")));
         QCOMPARE(h.probes.ai_calls, 0);
