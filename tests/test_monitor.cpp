@@ -39,7 +39,7 @@ public:
     QStringList ai_paths;
     int screenshot_calls = 0, ai_calls = 0;
 
-    std::expected<QString, utils::Error> active_app_name() override
+    std::expected<utils::system::FrontApp, utils::Error> active_app_name() override
     {
         auto a = apps.front();
         if (apps.size() > 1)

@@ -76,6 +76,7 @@ private slots:
                                          << 5 << 1600;
         QTest::newRow("side as a text") << QByteArray("{\"screenshot_max_side\": \"900\", \"study_goal\": \"x\"}") << "screenshot_max_side"
                                         << "x" << 0 << 1600;
+        QTest::newRow("unknown probe") << QByteArray("{\"probe\": \"applescript\", \"study_goal\": \"x\"}") << "probe" << "x" << 0 << 1600;
     }
     void wrong_types_keep_their_defaults()
     {
@@ -94,6 +95,7 @@ private slots:
         QCOMPARE(l.values.grace_seconds, grace);
         QCOMPARE(l.values.screenshot_max_side, side);
         QVERIFY(l.values.focus_apps.isEmpty());
+        QVERIFY(l.values.probe.isEmpty());
     }
 
     // Each number setting has one range: the file, the environment and the Settings form take

@@ -381,6 +381,33 @@ private slots:
         QCOMPARE(read_file(dir.filePath(QStringLiteral("started"))), QByteArray("two words\n$HOME;x\n"));
     }
 
+    // The setting chooses how the front application is read: through osascript, or in-process
+    // (the default), which starts nothing and says why it failed.
+    void the_probe_setting_chooses_the_path()
+    {
+        FakeOsascript fake;
+        fake.answer("\" Visual Studio Code \"");
+        qputenv("ATTENTIVORE_PROBE", "osascript");
+        const auto through = get_front_app();
+        QVERIFY(through);
+        QCOMPARE(through->name, QStringLiteral("visual studio code"));
+        QCOMPARE(fake.calls(), 1);
+#ifndef Q_OS_MACOS
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        for (const char* value : { "auto", "" }) {
+            qputenv("ATTENTIVORE_PROBE", value);
+            const auto in_process = get_front_app();
+            QVERIFY(!in_process);
+            QVERIFY2(in_process.error().message.contains(QStringLiteral("X server")), qPrintable(in_process.error().message));
+        }
+        QCOMPARE(fake.calls(), 1);
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
+#endif
+        qunsetenv("ATTENTIVORE_PROBE");
+    }
+
     void unknown_browser_starts_nothing()
     {
         FakeOsascript fake;

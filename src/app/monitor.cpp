@@ -280,8 +280,16 @@ void MonitorLoop::run_cycle()
         utils::output::print_error_line(QStringLiteral("Error getting active application: ") + name.error().message);
         return;
     }
-    const QString app = *name;
+    const QString app = name->name;
     print_line(QStringLiteral("Active app: ") + app);
+    // The lists hold the names students see, which are not always the process's: each of the
+    // application's names is looked up. A browser is asked by the name its script knows it by.
+    QString browser_name;
+    for (const QString& n : name->names)
+        if (BROWSER_APPS.contains(QStringView(n))) {
+            browser_name = n;
+            break;
+        }
 
     // Changed lists may turn a kept verdict around: it is asked again.
     if (const auto g = config::settings_file::generation(); g != m_settings_seen) {
@@ -294,7 +302,7 @@ void MonitorLoop::run_cycle()
         m_state.last_app = app;
     } else if (*m_state.last_app != app) {
         publish(QStringLiteral("Application Changed"), QStringLiteral("Switched from ") + *m_state.last_app + QStringLiteral(" to ") + app,
-                ALLOWED_APPS.contains(QStringView(app)) ? NotificationType::Info : NotificationType::Warning);
+                name->in(ALLOWED_APPS) ? NotificationType::Info : NotificationType::Warning);
         m_state.last_app = app;
     }
 
@@ -303,13 +311,13 @@ void MonitorLoop::run_cycle()
     bool is_distracted = true;
     history::Reason reason = history::Reason::Unlisted;
     QString host;
-    if (BROWSER_APPS.contains(QStringView(app))) {
+    if (!browser_name.isEmpty()) {
         reason = history::Reason::Failure; // no page could be read
         // 5. The URL step.
-        const std::optional<QString> url = m_probes.browser_url(app);
+        const std::optional<QString> url = m_probes.browser_url(browser_name);
         if (stopping())
             return;
-        if (!url && app == QLatin1StringView("firefox"))
+        if (!url && browser_name == QLatin1StringView("firefox"))
             notices::raise(notices::Notice::FirefoxUnreadable);
         if (url) {
             print_line(QStringLiteral("Browser URL: ") + *url);
@@ -342,10 +350,10 @@ void MonitorLoop::run_cycle()
                     m_state.last_url = *url;
             }
         }
-    } else if (ALLOWED_APPS.contains(QStringView(app))) {
+    } else if (name->in(ALLOWED_APPS)) {
         is_distracted = false;
         reason = history::Reason::AllowedApp;
-    } else if (mine.focus_apps.contains(app)) {
+    } else if (name->in(mine.focus_apps)) {
         is_distracted = false;
         reason = history::Reason::Yours;
     }
@@ -363,7 +371,7 @@ void MonitorLoop::run_cycle()
 
     // 8. Status, then 9. the relay. The status names what it is about: the page's host, or the
     // application when it is not a browser.
-    const bool browser = BROWSER_APPS.contains(QStringView(app));
+    const bool browser = !browser_name.isEmpty();
     m_ch.status.send(Status { is_distracted, browser ? host : app, browser });
     if (in_grace) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(grace - (now - *m_state.distracted_since)).count();

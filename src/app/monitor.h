@@ -7,6 +7,7 @@
 #include <functional>
 #include "gui/models/notification.h"
 #include "utils/error.h"
+#include "utils/system.h"
 #include "utils/stop.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ QString screenshot_path(const QString& standard = SCREENSHOT_PATH, const QString
 class Probes {
 public:
     virtual ~Probes() = default;
-    virtual std::expected<QString, utils::Error> active_app_name() = 0;
+    virtual std::expected<utils::system::FrontApp, utils::Error> active_app_name() = 0;
     virtual std::optional<QString> browser_url(const QString& app) = 0;
     virtual std::expected<void, utils::Error> capture_screenshot(const QString& path) = 0;
     virtual std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) = 0;

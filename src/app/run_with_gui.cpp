@@ -28,7 +28,7 @@ class SystemProbes final : public Probes {
 public:
     explicit SystemProbes(utils::StopToken stop) : m_stop(std::move(stop)) {}
 
-    std::expected<QString, utils::Error> active_app_name() override { return utils::system::get_active_app_name(m_stop); }
+    std::expected<utils::system::FrontApp, utils::Error> active_app_name() override { return utils::system::get_front_app(m_stop); }
     std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_stop); }
     std::expected<void, utils::Error> capture_screenshot(const QString& path) override
     {

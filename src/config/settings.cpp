@@ -38,6 +38,11 @@ QString llm_model() { return layered(settings_file::LLM_MODEL); }
 
 QString llm_path() { return layered(settings_file::LLM_PATH); }
 
+bool probe_through_osascript()
+{
+    return layered(settings_file::PROBE).trimmed().toLower() == QLatin1String(settings_file::PROBE_OSASCRIPT);
+}
+
 int grace_seconds() { return number(settings_file::GRACE_SECONDS); }
 
 bool overridden(const char* variable) { return qEnvironmentVariableIsSet(variable); }

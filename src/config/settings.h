@@ -15,6 +15,9 @@ QString llm_base_url(); // the variable, else the settings file's, else the buil
 // service's defaults).
 QString llm_model();
 QString llm_path();
+// Whether the probes go through osascript (ATTENTIVORE_PROBE or the file's `probe` says
+// "osascript"), rather than in-process where the platform can.
+bool probe_through_osascript();
 // Seconds a distraction may last before it counts and the light goes ON (0: at once).
 int grace_seconds();
 // Whether the variable is set, and so wins over what the Settings view changes.

@@ -188,6 +188,10 @@ Loaded load(const QString& path)
         r.list(l.key, out.values.*l.member);
     for (const NumberSetting& n : NUMBER_SETTINGS)
         r.number(n, out.values.*n.member);
+    if (!out.values.probe.isEmpty() && out.values.probe != QLatin1String(PROBE_AUTO) && out.values.probe != QLatin1String(PROBE_OSASCRIPT)) {
+        out.problems << QStringLiteral("\"probe\" should be \"%1\" or \"%2\"").arg(QLatin1String(PROBE_AUTO), QLatin1String(PROBE_OSASCRIPT));
+        out.values.probe.clear();
+    }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!known(it.key()))
             out.unknown.insert(it.key(), it.value());

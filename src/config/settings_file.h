@@ -27,6 +27,7 @@ struct Values {
     QString llm_base_url;
     QString llm_model;
     QString llm_path;
+    QString probe; // how the front application and the page are read: "auto" (or empty) or "osascript"
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
     bool operator==(const Values&) const = default;
@@ -59,7 +60,12 @@ inline constexpr TextSetting STUDY_GOAL { "study_goal", "ATTENTIVORE_STUDY_GOAL"
 inline constexpr TextSetting LLM_BASE_URL { "llm_base_url", "ATTENTIVORE_LLM_BASE_URL", &Values::llm_base_url };
 inline constexpr TextSetting LLM_MODEL { "llm_model", "ATTENTIVORE_LLM_MODEL", &Values::llm_model };
 inline constexpr TextSetting LLM_PATH { "llm_path", "ATTENTIVORE_LLM_PATH", &Values::llm_path };
-inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH };
+inline constexpr TextSetting PROBE { "probe", "ATTENTIVORE_PROBE", &Values::probe };
+inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE };
+
+// The values `probe` may hold.
+inline constexpr const char* PROBE_AUTO = "auto";
+inline constexpr const char* PROBE_OSASCRIPT = "osascript";
 
 inline constexpr ListSetting LIST_SETTINGS[] = {
     { "focus_apps", &Values::focus_apps },

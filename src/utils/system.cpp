@@ -1,9 +1,11 @@
 #include "utils/system.h"
 
+#include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
 
 #include "app/notices.h"
+#include "config/settings.h"
 #include "config/settings_file.h"
 #include "utils/event_wait.h"
 
@@ -185,6 +187,29 @@ std::expected<QString, Error> get_active_app_name(const StopToken& stop)
     if (!result)
         return std::unexpected(Error(QStringLiteral("JavaScript error: ") + result.error().full()));
     return result->trimmed().toLower();
+}
+
+std::expected<FrontApp, Error> get_front_app(const StopToken& stop)
+{
+    if (config::settings::probe_through_osascript() || !platform::front_app_in_process()) {
+        auto name = get_active_app_name(stop);
+        if (!name)
+            return std::unexpected(name.error());
+        return FrontApp(*name);
+    }
+    auto read = platform::read_front_app();
+    if (!read)
+        return std::unexpected(Error(read.error()));
+    // Asked of no other application: no Automation permission is needed for it.
+    platform::record(platform::Permission::FrontApp, platform::State::NotNeeded);
+    QStringList names;
+    for (const QString& n : read->names)
+        if (const QString lower = n.trimmed().toLower(); !lower.isEmpty() && !names.contains(lower))
+            names << lower;
+    const QString name = read->name.trimmed().toLower();
+    names.removeAll(name);
+    names.prepend(name);
+    return FrontApp(name, names);
 }
 
 std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop)

@@ -35,8 +35,31 @@ std::expected<QString, Error> decode_jxa_output(const QByteArray& out);
 // The whole program text handed to osascript for `script`.
 QString jxa_program(const QString& script);
 
-// The front application's name, trimmed and lower-cased ("unknown" when nothing is in front).
+// The front application's name through osascript, trimmed and lower-cased ("unknown" when
+// nothing is in front).
 std::expected<QString, Error> get_active_app_name(const StopToken& stop = {});
+
+// The front application: the name printed, and every name it goes by, the printed one first; all
+// trimmed and lower-cased. The lists are matched against each of the names.
+struct FrontApp {
+    QString name;
+    QStringList names;
+    FrontApp(QString n) : name(std::move(n)), names { name } {}
+    FrontApp(QString n, QStringList all) : name(std::move(n)), names(std::move(all)) {}
+    // Whether one of its names is in `list`.
+    template<class List>
+    bool in(const List& list) const
+    {
+        for (const QString& n : names)
+            if (list.contains(n))
+                return true;
+        return false;
+    }
+};
+
+// The front application, the way the settings choose: read in-process where the platform can
+// (no process started), else through osascript. The error says which way failed.
+std::expected<FrontApp, Error> get_front_app(const StopToken& stop = {});
 
 // The URL of the active tab of one of the four browsers, by lower-case name; no URL for any
 // other name, for a browser without a window, or when the script fails. Both keep what the answer

@@ -7,6 +7,7 @@
 set -u
 exe=$1
 xclose=$2
+xfront=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -81,7 +82,8 @@ else
     # The last run's lines go first: the shell truncates them in the new process, which on a busy
     # machine may not have run yet when the wait below first reads them.
     rm -f out.txt err.txt
-    env QT_QPA_PLATFORM=xcb "$@" "$exe" >out.txt 2>err.txt &
+    # The scenarios drive the program through the stand-in osascript unless they say otherwise.
+    env QT_QPA_PLATFORM=xcb ATTENTIVORE_PROBE=osascript "$@" "$exe" >out.txt 2>err.txt &
     pid=$!
     pids+=("$pid")
     local started=$SECONDS
@@ -245,6 +247,24 @@ else
   check "restart: the killed stretch ends at its last second" same "$(rows 'SELECT end_ms FROM intervals WHERE session = 1')" "$last_end"
   check "restart: a second session" same "$(rows 'SELECT COUNT(*) FROM sessions')" "2"
   check "restart: nothing on stderr" [ ! -s err.txt ]
+
+  # 3g. The front application read in-process: from the X server, with no process started (the
+  # stand-in on PATH counts its calls). `xfront` plays the window manager.
+  "$xfront" Zotero
+  : >"$work/osascript-calls"
+  start_program PATH="$here:$PATH" FAKE_OSASCRIPT_CALLS="$work/osascript-calls" ATTENTIVORE_PROBE=auto
+  switch_monitoring_on
+  front_read() { grep -q '^Distraction detected: zotero' out.txt; }
+  wait_for 30 front_read
+  check "in-process: the X server's active window" front_read
+  "$xfront" Obsidian
+  focus_read() { grep -q '^No distraction detected: obsidian' out.txt; }
+  wait_for 30 focus_read
+  check "in-process: a change of window is seen" focus_read
+  close_window
+  check "in-process: no osascript started" same "$(wc -c <"$work/osascript-calls")" 0
+  check "in-process: nothing on stderr" [ ! -s err.txt ]
+  "$xfront" none
 
   # 3f. A history that cannot be kept: monitoring goes on, and it is said once.
   touch "$work/not-a-folder"

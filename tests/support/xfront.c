@@ -1,0 +1,31 @@
+/* Plays the window manager for tests on a bare X server: makes a window whose WM_CLASS class is
+   CLASS (none when CLASS is empty; then its _NET_WM_PID is PID) and names it the active window on
+   the root (_NET_ACTIVE_WINDOW). The window outlives this program (RetainPermanent); with "none"
+   the root names no active window. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+int main(int argc, char** argv) {
+  if (argc < 2) { fprintf(stderr, "usage: xfront CLASS [PID] | xfront none\n"); return 2; }
+  Display* d = XOpenDisplay(NULL); if (!d) return 1;
+  Window root = DefaultRootWindow(d);
+  Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  if (strcmp(argv[1], "none") == 0) {
+    XDeleteProperty(d, root, active); XCloseDisplay(d); return 0;
+  }
+  XSetCloseDownMode(d, RetainPermanent);
+  Window w = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+  if (argv[1][0]) {
+    XClassHint hint = { "instance", argv[1] };
+    XSetClassHint(d, w, &hint);
+  }
+  if (argc > 2) {
+    unsigned long pid = strtoul(argv[2], NULL, 10);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace, (unsigned char*)&pid, 1);
+  }
+  XChangeProperty(d, root, active, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&w, 1);
+  XSync(d, False); XCloseDisplay(d); return 0;
+}

@@ -1,0 +1,94 @@
+// The front application read in-process from a real X server (Xvfb), which a window manager
+// would tell; here `xfront` plays that part.
+#include "platform/front_app.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// An X server of its own, on the display it picked.
+struct Xvfb {
+    QProcess process;
+    QString display;
+    Xvfb()
+    {
+        process.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                 QStringLiteral("-noreset") });
+        if (!process.waitForStarted())
+            return;
+        while (!process.canReadLine() && process.waitForReadyRead(60'000)) {
+        }
+        display = QStringLiteral(":") + QString::fromLatin1(process.readLine()).trimmed();
+    }
+    ~Xvfb()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+void xfront(const QString& display, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ATTENTIVORE_XFRONT), args);
+    QVERIFY(p.waitForFinished(60'000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+} // namespace
+
+class TestFrontApp : public QObject {
+    Q_OBJECT
+private slots:
+    void names_the_active_windows_application_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("its class") << QStringList { "Zotero" } << "Zotero";
+        QTest::newRow("no class: its process") << QStringList { "", QString::number(::getpid()) } << "test_front_app";
+        QTest::newRow("no active window") << QStringList { "none" } << "Unknown";
+    }
+    void names_the_active_windows_application()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, name);
+        Xvfb x;
+        QVERIFY(!x.display.isEmpty());
+        qputenv("DISPLAY", x.display.toLatin1());
+        xfront(x.display, arguments);
+        const auto read = platform::read_front_app();
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(read->name, name);
+        QCOMPARE(read->names, QStringList { name });
+    }
+
+    // The X server going away is an error, not the end of the program; the next one is found.
+    void a_lost_server_is_reported_and_a_new_one_used()
+    {
+        {
+            Xvfb x;
+            qputenv("DISPLAY", x.display.toLatin1());
+            xfront(x.display, { QStringLiteral("First") });
+            QCOMPARE(platform::read_front_app()->name, QStringLiteral("First"));
+        }
+        const auto lost = platform::read_front_app();
+        QVERIFY(!lost);
+        QVERIFY2(lost.error().contains(QStringLiteral("X server")), qPrintable(lost.error()));
+        Xvfb again;
+        qputenv("DISPLAY", again.display.toLatin1());
+        xfront(again.display, { QStringLiteral("Second") });
+        const auto read = platform::read_front_app();
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(read->name, QStringLiteral("Second"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrontApp)
+#include "test_front_app.moc"
