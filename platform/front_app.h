@@ -22,6 +22,16 @@ bool front_app_in_process();
 // main thread, before the monitor reads). Does nothing elsewhere.
 void watch_front_app();
 
+// An application's names as macOS knows them: its executable's file name, its bundle's
+// non-localized CFBundleName, its localized name and its bundle's file name without ".app".
+// The printed name is the CFBundleName, else the executable's file name: System Events names the
+// process, and no single public attribute matches it for every application, but the bundle name
+// is stable across languages and versions (Visual Studio Code's executable was "Electron" up to
+// 1.109 and is "Code" since; WezTerm's is "wezterm-gui", its bundle name "WezTerm"). Every name
+// is matched against the lists, so that the names students see there ("visual studio code")
+// match too. Empty names are left out, and each name is kept once.
+FrontApp app_names(const QString& executable, const QString& bundle_name, const QString& localized_name, const QString& bundle_path);
+
 // The front application ("Unknown" when no window is active); any thread, each thread its own
 // connection. The error says why it could not be read.
 std::expected<FrontApp, QString> read_front_app();

@@ -31,6 +31,7 @@ namespace {
 class FakeProbes final : public Probes {
 public:
     std::deque<std::expected<QString, utils::Error>> apps;
+    QStringList names; // every name of the applications in `apps`, when they have more than one
     std::deque<std::optional<QString>> urls;
     std::deque<bool> screenshots_ok;
     std::deque<std::expected<bool, utils::Error>> verdicts;
@@ -44,6 +45,8 @@ public:
         auto a = apps.front();
         if (apps.size() > 1)
             apps.pop_front();
+        if (a && !names.isEmpty())
+            return utils::system::FrontApp(*a, names);
         return a;
     }
     std::optional<QString> browser_url(const QString& app) override
@@ -510,6 +513,35 @@ private slots:
         QCOMPARE(out.out().last(), (distracted ? QStringLiteral("Distraction detected: ") : QStringLiteral("No distraction detected: ")) + app
                      + (distracted ? QStringLiteral(". Turning light ON.") : QStringLiteral(". Turning light OFF.")));
         QCOMPARE(h.probes.ai_calls, 0);
+    }
+
+    // The lists are matched against each of an application's names; a browser is asked by the
+    // name its script knows. (The names as macOS gives them: Chrome's bundle is named "Chrome".)
+    void every_name_of_the_application_counts_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("distracted");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("visual studio code, old executable") << QStringList { "code", "electron", "visual studio code" } << false << "";
+        QTest::newRow("visual studio code, new executable") << QStringList { "code", "visual studio code" } << false << "";
+        QTest::newRow("iterm2, by its bundle's file") << QStringList { "iterm2", "iterm" } << false << "";
+        QTest::newRow("wezterm, on no list") << QStringList { "wezterm", "wezterm-gui" } << true << "";
+        QTest::newRow("chrome, by its executable") << QStringList { "chrome", "google chrome" } << false << "google chrome";
+    }
+    void every_name_of_the_application_counts()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, distracted);
+        QFETCH(QString, asked);
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { names.first() };
+        h.probes.names = names;
+        h.probes.urls = { std::optional<QString>("https://en.wikipedia.org/wiki/Cat") };
+        h.loop->run_cycle();
+        QCOMPARE(h.statuses(), std::vector<bool>({ distracted }));
+        QCOMPARE(h.probes.url_requests, asked.isEmpty() ? QStringList {} : QStringList { asked });
+        QVERIFY(out.out().contains(QStringLiteral("Active app: ") + names.first()));
     }
 
     void error_reading_the_front_application_ends_the_cycle()

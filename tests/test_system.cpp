@@ -1,6 +1,7 @@
 #include "app/notices.h"
 #include "support/capture.h"
 #include "support/fake_osascript.h"
+#include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
 #include "support/files.h"
@@ -406,6 +407,29 @@ private slots:
             qputenv("DISPLAY", display);
 #endif
         qunsetenv("ATTENTIVORE_PROBE");
+    }
+
+    // The names of a Mac application: the bundle's own name is printed; every name is matched.
+    void app_names_data()
+    {
+        QTest::addColumn<QStringList>("given"); // executable, CFBundleName, localized name, bundle path
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("visual studio code, old executable") << QStringList { "Electron", "Code", "Code", "/Applications/Visual Studio Code.app" }
+                                                            << QStringList { "Code", "Electron", "Visual Studio Code" };
+        QTest::newRow("visual studio code, new executable") << QStringList { "Code", "Code", "Code", "/Applications/Visual Studio Code.app" }
+                                                            << QStringList { "Code", "Visual Studio Code" };
+        QTest::newRow("wezterm") << QStringList { "wezterm-gui", "WezTerm", "WezTerm", "/Applications/WezTerm.app" }
+                                 << QStringList { "WezTerm", "wezterm-gui" };
+        QTest::newRow("no bundle name") << QStringList { "python3.12", "", "python3.12", "" } << QStringList { "python3.12" };
+        QTest::newRow("nothing known") << QStringList { "", "", "", "" } << QStringList { "Unknown" };
+    }
+    void app_names()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, names);
+        const platform::FrontApp app = platform::app_names(given[0], given[1], given[2], given[3]);
+        QCOMPARE(app.name, names.first());
+        QCOMPARE(app.names, names);
     }
 
     void unknown_browser_starts_nothing()

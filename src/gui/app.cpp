@@ -3,6 +3,7 @@
 
 #include "app/notices.h"
 #include "platform/activity.h"
+#include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
 #include "utils/system.h"
@@ -452,6 +453,8 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     ui::RunHooks hooks;
     hooks.started = [] {
         ::utils::screenshot::set_gui_thread_serving(true);
+        // Where the system tells of a new front application, it does so on this thread.
+        platform::watch_front_app();
         // Asked once, before the monitor needs the radio; the system answers on this thread.
         platform::request_bluetooth_access([](platform::Access access) {
             platform::record(platform::Permission::Bluetooth,

@@ -1,0 +1,24 @@
+#include "front_app.h"
+
+#include <QFileInfo>
+
+namespace platform {
+
+FrontApp app_names(const QString& executable, const QString& bundle_name, const QString& localized_name, const QString& bundle_path)
+{
+    QString bundle_file = QFileInfo(bundle_path).fileName();
+    if (bundle_file.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        bundle_file.chop(4);
+    else
+        bundle_file.clear(); // not an application bundle
+    FrontApp out;
+    out.name = !bundle_name.isEmpty() ? bundle_name : !executable.isEmpty() ? executable : localized_name;
+    if (out.name.isEmpty())
+        out.name = QStringLiteral("Unknown");
+    for (const QString& n : { out.name, executable, bundle_name, localized_name, bundle_file })
+        if (!n.isEmpty() && !out.names.contains(n))
+            out.names << n;
+    return out;
+}
+
+} // namespace platform

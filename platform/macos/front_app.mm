@@ -1,0 +1,64 @@
+// macOS: the front application from NSWorkspace, kept current by its activation notification on
+// the main thread and read by the monitor under a lock. No System Events, so no Automation
+// permission for it.
+#include "../front_app.h"
+
+#import <AppKit/AppKit.h>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::mutex mutex;
+FrontApp current;
+bool watching = false;
+id observer = nil;
+
+FrontApp names_of(NSRunningApplication* app)
+{
+    if (!app)
+        return FrontApp { QStringLiteral("Unknown"), { QStringLiteral("Unknown") } };
+    // The info dictionary as stored: CFBundleName not localized.
+    NSBundle* bundle = app.bundleURL ? [NSBundle bundleWithURL:app.bundleURL] : nil;
+    id bundle_name = bundle ? bundle.infoDictionary[@"CFBundleName"] : nil;
+    return app_names(QString::fromNSString(app.executableURL.lastPathComponent),
+                     [bundle_name isKindOfClass:[NSString class]] ? QString::fromNSString(bundle_name) : QString(),
+                     QString::fromNSString(app.localizedName), QString::fromNSString(app.bundleURL.path));
+}
+
+} // namespace
+
+bool front_app_in_process() { return true; }
+
+void watch_front_app()
+{
+    if (observer)
+        return;
+    NSWorkspace* workspace = [NSWorkspace sharedWorkspace];
+    {
+        const FrontApp now = names_of(workspace.frontmostApplication);
+        std::lock_guard guard(mutex);
+        current = now;
+        watching = true;
+    }
+    observer = [workspace.notificationCenter addObserverForName:NSWorkspaceDidActivateApplicationNotification
+                                                         object:nil
+                                                          queue:[NSOperationQueue mainQueue]
+                                                     usingBlock:^(NSNotification* note) {
+                                                         const FrontApp now = names_of(note.userInfo[NSWorkspaceApplicationKey]);
+                                                         std::lock_guard guard(mutex);
+                                                         current = now;
+                                                     }];
+}
+
+std::expected<FrontApp, QString> read_front_app()
+{
+    std::lock_guard guard(mutex);
+    if (!watching)
+        return std::unexpected(QStringLiteral("the front application is not watched yet"));
+    return current;
+}
+
+} // namespace platform
