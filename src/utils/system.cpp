@@ -3,11 +3,13 @@
 #include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
+#include "platform/script_runner.h"
 
 #include "app/notices.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "utils/event_wait.h"
+#include "utils/output.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +17,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace utils::system {
 
@@ -212,12 +218,89 @@ std::expected<FrontApp, Error> get_front_app(const StopToken& stop)
     return FrontApp(name, names);
 }
 
+namespace {
+
+struct TestEngine {
+    std::mutex mutex;
+    platform::EngineFactory factory;
+    int generation = 0;
+};
+
+TestEngine& test_engine()
+{
+    static TestEngine t;
+    return t;
+}
+
+// The page read in-process; nothing when this system has no engine for it (the caller goes
+// through osascript). Every other outcome is final.
+std::optional<std::optional<QString>> page_in_process(const QString& app_name, const QString& program, platform::Permission permission,
+                                                      const StopToken& stop)
+{
+    platform::EngineFactory factory;
+    int generation = 0;
+    {
+        std::lock_guard guard(test_engine().mutex);
+        factory = test_engine().factory;
+        generation = test_engine().generation;
+    }
+    if (!factory)
+        factory = platform::page_engine();
+    if (!factory)
+        return std::optional<QString> {}; // pages are not read on this system
+    // One runner per thread (the monitor's), so that its engine keeps what it compiled.
+    thread_local std::unique_ptr<platform::ScriptRunner> runner;
+    thread_local int runner_generation = -1;
+    if (!runner || runner_generation != generation) {
+        runner = std::make_unique<platform::ScriptRunner>(factory);
+        runner_generation = generation;
+    }
+    const platform::ScriptOutcome out = runner->run(app_name, program, JXA_TIME_LIMIT, [&stop] { return stop.stop_requested(); });
+    using Kind = platform::ScriptOutcome::Kind;
+    switch (out.kind) {
+    case Kind::Answered: {
+        platform::record(permission, platform::State::Allowed);
+        auto url = decode_jxa_output(out.text.toUtf8());
+        if (!url || url->trimmed().isEmpty())
+            return std::optional<QString> {};
+        return std::optional<QString>(url->trimmed());
+    }
+    case Kind::Refused:
+        platform::record(permission, platform::State::Refused);
+        app::notices::raise(app::notices::Notice::AutomationRefused, browser_display_name(app_name));
+        return std::optional<QString> {};
+    case Kind::Unavailable: {
+        static std::atomic<bool> said = false;
+        if (!said.exchange(true))
+            utils::output::print_line(QStringLiteral("Pages are read through osascript: ") + out.text);
+        return std::nullopt;
+    }
+    case Kind::Failed:
+    case Kind::TimedOut:
+    case Kind::Stopped:
+        return std::optional<QString> {};
+    }
+    return std::optional<QString> {};
+}
+
+} // namespace
+
+void set_page_engine_for_tests(platform::EngineFactory factory)
+{
+    std::lock_guard guard(test_engine().mutex);
+    test_engine().factory = std::move(factory);
+    ++test_engine().generation;
+}
+
 std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop)
 {
     const std::optional<QString> script = browser_script(app_name);
     const std::optional<platform::Permission> permission = platform::browser_permission(app_name);
     if (!script || !permission)
         return std::nullopt;
+    if (!config::settings::probe_through_osascript())
+        if (auto page = page_in_process(app_name, jxa_program(*script), *permission, stop))
+            return *page;
     auto result = run_probe(*script, *permission, browser_display_name(app_name), stop);
     if (!result || result->isEmpty())
         return std::nullopt;

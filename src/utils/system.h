@@ -3,6 +3,8 @@
 #include "utils/error.h"
 #include "utils/stop.h"
 
+#include "platform/script_runner.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -61,10 +63,17 @@ struct FrontApp {
 // (no process started), else through osascript. The error says which way failed.
 std::expected<FrontApp, Error> get_front_app(const StopToken& stop = {});
 
-// The URL of the active tab of one of the four browsers, by lower-case name; no URL for any
+// The URL of the active tab of one of the four browsers. Unless the settings choose osascript, the
+// browser's script runs in-process where the system can (macOS), within the same time limit;
+// where it can't open its engine it goes through osascript (said once); where pages are not read
+// in-process at all (Linux) there is no URL. Through osascript as the settings or a fallback say:
+// the URL of the active tab of one of the four browsers, by lower-case name; no URL for any
 // other name, for a browser without a window, or when the script fails. Both keep what the answer
 // says of the permission asked, and a refusal raises its notice, naming the app.
 std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop = {});
+
+// Runs the browsers' scripts with this engine instead of the system's (tests; empty: the system's).
+void set_page_engine_for_tests(platform::EngineFactory factory);
 
 // The scripts themselves.
 QString front_app_script();

@@ -1,0 +1,105 @@
+#include "script_runner.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace platform {
+
+// Shared by the runner and its worker thread; the thread keeps it alive after an abandon.
+struct ScriptRunner::Worker {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<std::pair<QString, QString>> request; // key, program
+    std::optional<ScriptOutcome> outcome;
+    bool abandoned = false;
+    std::thread thread;
+
+    void serve(const EngineFactory& make)
+    {
+        std::unique_ptr<ScriptEngine> engine = make ? make() : nullptr;
+        for (;;) {
+            std::pair<QString, QString> job;
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [this] { return abandoned || request; });
+                if (abandoned)
+                    return;
+                job = std::move(*request);
+                request.reset();
+            }
+            ScriptOutcome out = engine ? engine->run(job.first, job.second)
+                                       : ScriptOutcome { ScriptOutcome::Kind::Unavailable, QStringLiteral("no script engine on this system") };
+            {
+                std::lock_guard lock(mutex);
+                if (abandoned)
+                    return;
+                outcome = std::move(out);
+            }
+            cv.notify_all();
+        }
+    }
+};
+
+ScriptRunner::ScriptRunner(EngineFactory make) : m_make(std::move(make)) {}
+
+ScriptRunner::~ScriptRunner()
+{
+    if (!m_worker)
+        return;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->abandoned = true;
+    }
+    m_worker->cv.notify_all();
+    // Idle here: every run waits for its outcome or lets the worker go before returning.
+    if (m_worker->thread.joinable())
+        m_worker->thread.join();
+}
+
+ScriptOutcome ScriptRunner::run(const QString& key, const QString& program, std::chrono::milliseconds limit,
+                                const std::function<bool()>& stopped)
+{
+    using clock = std::chrono::steady_clock;
+    if (!m_worker) {
+        auto worker = std::make_shared<Worker>();
+        worker->thread = std::thread([worker, make = m_make] { worker->serve(make); });
+        m_worker = std::move(worker);
+        ++m_started;
+    }
+    Worker& w = *m_worker;
+    {
+        std::lock_guard lock(w.mutex);
+        w.outcome.reset();
+        w.request = { key, program };
+    }
+    w.cv.notify_all();
+    const auto deadline = clock::now() + limit;
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+        if (w.outcome) {
+            ScriptOutcome out = std::move(*w.outcome);
+            w.outcome.reset();
+            return out;
+        }
+        const bool stop = stopped && stopped();
+        if (stop || clock::now() >= deadline) {
+            // The call under way may never return: the worker is left to it, and the next run
+            // starts a new one.
+            w.abandoned = true;
+            lock.unlock();
+            w.cv.notify_all();
+            w.thread.detach();
+            m_worker.reset();
+            if (stop)
+                return { ScriptOutcome::Kind::Stopped, QStringLiteral("stopped by shutdown") };
+            return { ScriptOutcome::Kind::TimedOut,
+                     QStringLiteral("no answer within %1 seconds").arg(double(limit.count()) / 1000.0) };
+        }
+        // Shutdown is noticed within this slice.
+        w.cv.wait_until(lock, std::min(deadline, clock::now() + std::chrono::milliseconds(20)));
+    }
+}
+
+} // namespace platform
