@@ -21,6 +21,10 @@ using namespace utils::system;
 class TestSystem : public QObject {
     Q_OBJECT
 private slots:
+    // These are the osascript path's tests (the in-process path has its own).
+    void init() { qputenv("ATTENTIVORE_PROBE", "osascript"); }
+    void cleanupTestCase() { qunsetenv("ATTENTIVORE_PROBE"); }
+
     void runs_osascript_with_the_program_text()
     {
         FakeOsascript fake;
