@@ -10,7 +10,8 @@ ifeq ($(UNAME),Darwin)
 RUN_ENV := platform/macos/launch
 EXE := $(BUILD)/src/Attentivore.app
 else
-# On Linux the X11 stand-in answers the front-application question that osascript answers on macOS.
+# On Linux the front application is read from the X server in-process; the X11 stand-in for
+# osascript is on PATH only for ATTENTIVORE_PROBE=osascript.
 RUN_ENV := PATH="$(CURDIR)/platform/linux:$$PATH"
 EXE := $(BUILD)/src/attentivore
 endif

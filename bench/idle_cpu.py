@@ -5,7 +5,8 @@ Two figures, each the process's own user + system time (its probe processes not 
 over a sampling window, as a share of one core:
   1. the window open, monitoring off, nothing changing (goal 0.2 %);
   2. monitoring on with a focused application in front (goal 1 %).
-The stand-in osascript of the whole-process tests answers for the front application."""
+The front application is read in-process from the X server, whose active window a stand-in window
+manager (bench/xfront) names."""
 
 import os
 import shutil
@@ -45,6 +46,7 @@ def main():
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", FAKE_FRONT_APP="Terminal",
                PATH=stand_ins + os.pathsep + os.environ["PATH"])
     env.pop("GROQ_API_KEY", None)
+    subprocess.run([os.path.join(os.path.dirname(os.path.dirname(exe)), "bench", "xfront"), "Terminal"], env=env, check=True)
     with tempfile.TemporaryDirectory() as home:
         env["HOME"] = home
         out = open(os.path.join(home, "out.txt"), "w+")

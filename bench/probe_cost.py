@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""What watching costs, side by side in one run: the whole program under Xvfb with monitoring on
+for SAMPLE seconds and a focused application in front, its CPU and its children's (from /proc:
+utime + stime + cutime + cstime, so every osascript it started counts), once with the probes
+through osascript (ATTENTIVORE_PROBE=osascript; here the Linux stand-in platform/linux/osascript,
+which asks the X server with xprop) and once in-process (the default);
+then the time of one in-process read (bench_probe). Goal: under 0.5 % of a core in-process.
+
+    bench/probe_cost.py BUILD_DIR [SECONDS]"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SETTLE = 3
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime, stime, cutime, cstime: fields 14 to 17 of the line, 12 to 15 after the name.
+    return sum(int(x) for x in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    return xvfb, ":" + os.read(read_fd, 64).decode().strip()
+
+
+def measure(exe, env, probe, seconds):
+    env = dict(env, ATTENTIVORE_PROBE=probe)
+    with tempfile.TemporaryDirectory() as home:
+        env["HOME"] = home
+        env["XDG_DATA_HOME"] = os.path.join(home, "data")
+        env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        out = open(os.path.join(home, "out.txt"), "w+")
+        proc = subprocess.Popen([exe], stdout=out, stderr=subprocess.DEVNULL, env=env)
+        try:
+            deadline = time.monotonic() + 30
+            while "Application fully loaded!" not in open(out.name).read():
+                if time.monotonic() > deadline:
+                    sys.exit("the program never loaded")
+                time.sleep(0.1)
+            win = subprocess.run(["xdotool", "search", "--name", "^Attentivore$"], env=env, capture_output=True,
+                                 text=True).stdout.split()[0]
+            subprocess.run(["xdotool", "mousemove", "--window", win, "204", "258", "click", "1"], env=env, check=True)
+            time.sleep(SETTLE)
+            text = open(out.name).read()
+            if "No distraction detected: terminal" not in text:
+                sys.exit(f"probe={probe}: the focused application was not seen")
+            start_cpu, start = cpu_seconds(proc.pid), time.monotonic()
+            time.sleep(seconds)
+            share = (cpu_seconds(proc.pid) - start_cpu) / (time.monotonic() - start) * 100
+            cycles = open(out.name).read().count("No distraction detected: terminal")
+        finally:
+            proc.terminate()
+            proc.wait()
+    return share, cycles
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    exe = os.path.join(build, "src", "attentivore")
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        sys.exit("needs Xvfb and xdotool")
+    xvfb, display = start_xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                   PATH=os.path.join(root, "platform", "linux") + os.pathsep + os.environ["PATH"])
+        env.pop("GROQ_API_KEY", None)
+        # A bare X server has no window manager: the stand-in names the active window.
+        subprocess.run([os.path.join(build, "bench", "xfront"), "Terminal"], env=env, check=True)
+        figures = {probe: measure(exe, env, probe, seconds) for probe in ("osascript", "auto")}
+        read = subprocess.run([os.path.join(build, "bench", "bench_probe"), "--benchmark_min_time=0.5"], env=env,
+                              capture_output=True, text=True).stdout
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    for probe, (share, cycles) in figures.items():
+        print(f"probes     {probe:9} monitoring {seconds:.0f} s: {share:5.2f} % of a core, with children ({cycles} cycles)")
+    print("goal: in-process (auto) under 0.5 %")
+    print(read.strip())
+
+
+if __name__ == "__main__":
+    main()
