@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Start-up time and resident memory of Attentivore against a minimal Qt window program.
 
-Each program is started under the offscreen platform and timed to its first painted frame
-(both make the file named by ATTENTIVORE_FIRST_FRAME_FILE then); the resident set size is
-read from /proc at that moment. Attentivore is also timed to the end of its start-up loading
-("Application fully loaded!"), with its memory then. The medians of several runs are compared."""
+Each program is started under the offscreen platform, then in a window under Xvfb, and timed to
+its first painted frame (both make the file named by ATTENTIVORE_FIRST_FRAME_FILE then); the
+resident set size is read from /proc at that moment. Attentivore is also timed to the end of its
+start-up loading ("Application fully loaded!"), with its memory then. The medians of several runs
+are compared."""
 
 import os
 import statistics
@@ -21,10 +22,13 @@ def rss_kib(pid):
         return next(int(l.split()[1]) for l in status if l.startswith("VmRSS:"))
 
 
+PLATFORM = {"QT_QPA_PLATFORM": "offscreen"}
+
+
 def measure(argv, ready_line):
     with tempfile.TemporaryDirectory() as tmp:
         marker = os.path.join(tmp, "first-frame")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ATTENTIVORE_FIRST_FRAME_FILE=marker)
+        env = dict(os.environ, ATTENTIVORE_FIRST_FRAME_FILE=marker, **PLATFORM)
         env.pop("GROQ_API_KEY", None)
         out = open(os.path.join(tmp, "out.txt"), "w+")
         start = time.perf_counter()
@@ -51,13 +55,29 @@ def medians(argv, ready_line):
             (med([r[1][0] for r in runs]), med([r[1][1] for r in runs])))
 
 
-def main():
-    build = sys.argv[1]
+def report(build, platform):
     (at, ar), (lt, lr) = medians([os.path.join(build, "src", "attentivore")], "Application fully loaded!")
     (mt, mr), _ = medians([os.path.join(build, "bench", "minimal_window")], None)
+    print(f"{platform}:")
     print(f"start-up   first frame: attentivore {at * 1000:6.1f} ms, minimal {mt * 1000:6.1f} ms, ratio {at / mt:.2f} (goal 1.5)")
     print(f"memory     first frame: attentivore {ar / 1024:6.1f} MiB, minimal {mr / 1024:6.1f} MiB, ratio {ar / mr:.2f} (goal 1.3)")
-    print(f"loaded     fully loaded: attentivore {lt * 1000:6.1f} ms ({lt / mt:.2f} x), {lr / 1024:6.1f} MiB ({lr / mr:.2f} x)")
+    print(f"loaded     fully loaded: attentivore {lt * 1000:6.1f} ms ({lt / mt:.2f} x, goal 1.5), {lr / 1024:6.1f} MiB ({lr / mr:.2f} x, goal 1.3)")
+
+
+def main():
+    build = sys.argv[1]
+    report(build, "offscreen")
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    try:
+        PLATFORM.clear()
+        PLATFORM.update(QT_QPA_PLATFORM="xcb", DISPLAY=":" + os.read(read_fd, 64).decode().strip())
+        report(build, "a window under Xvfb")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 #include "gui/utils/svg_loader.h"
 
+#include "gui/resources.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -49,6 +53,13 @@ const Renderer& renderer()
 
 std::expected<QByteArray, QString> convert_svg_to_png(const QByteArray& svg)
 {
+    // Rendered when the program was built, by this same renderer, from these very bytes.
+    QFile rendered(resources::resolve_resource_path(QStringLiteral("images/icons/rendered/")
+                                                    + QString::fromLatin1(QCryptographicHash::hash(svg, QCryptographicHash::Sha256).toHex())
+                                                    + QStringLiteral(".png")));
+    if (rendered.open(QIODevice::ReadOnly))
+        if (QByteArray png = rendered.readAll(); !png.isEmpty())
+            return png;
     const Renderer& r = renderer();
     if (!r.render)
         return std::unexpected(QStringLiteral("SVG renderer unavailable: ") + r.error);
