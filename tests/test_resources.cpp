@@ -3,6 +3,7 @@
 #include "gui/utils/svg_loader.h"
 #include "support/capture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -106,6 +107,25 @@ private slots:
         QVERIFY2(png.error().startsWith(error), qPrintable(png.error()));
         if (error.startsWith("SVG"))
             QVERIFY(png.error().size() > error.size());
+    }
+
+    // Each icon rendered when building is exactly what the renderer makes of the icon's bytes
+    // (here, where the rendered folder is not beside the test, the renderer runs).
+    void icons_rendered_when_building()
+    {
+        const QStringList icons = QDir(QStringLiteral(ATTENTIVORE_ICONS_DIR)).entryList({ QStringLiteral("*.svg") });
+        QVERIFY(icons.size() >= 8);
+        for (const QString& icon : icons) {
+            QFile svg(QStringLiteral(ATTENTIVORE_ICONS_DIR "/") + icon);
+            QVERIFY(svg.open(QIODevice::ReadOnly));
+            const QByteArray bytes = svg.readAll();
+            QFile rendered(QStringLiteral(ATTENTIVORE_RENDERED_ICONS "/")
+                           + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + QStringLiteral(".png"));
+            QVERIFY2(rendered.open(QIODevice::ReadOnly), qPrintable(icon));
+            const auto now = convert_svg_to_png(bytes);
+            QVERIFY(now);
+            QCOMPARE(rendered.readAll(), *now);
+        }
     }
 
     void icon_loading_and_cache()
