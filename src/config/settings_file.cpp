@@ -83,10 +83,12 @@ struct Current {
     std::uint64_t generation = 0;
 };
 
+// Never destroyed: threads left to end on their own at exit (the keychain's, a script worker)
+// may still read the settings while the process's static objects are torn down.
 Current& state()
 {
-    static Current c;
-    return c;
+    static Current* c = new Current;
+    return *c;
 }
 
 Loaded& loaded_locked(Current& c)
