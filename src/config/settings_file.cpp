@@ -1,5 +1,7 @@
 #include "config/settings_file.h"
 
+#include "platform/paths.h"
+
 #include "utils/move_aside.h"
 
 #include <QDateTime>
@@ -9,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <mutex>
 #include <optional>
@@ -119,24 +120,12 @@ QStringList override_variables()
     return out;
 }
 
-QString default_path()
-{
-#ifdef Q_OS_MACOS
-    // Under Application Support, beside the history: the configuration location there is
-    // ~/Library/Preferences, which belongs to the system's own preferences store.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/attentivore/settings.json");
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/attentivore/settings.json");
-#endif
-}
+QString default_path() { return platform::settings_folder() + QStringLiteral("/attentivore/settings.json"); }
 
 QString old_default_path()
 {
-#ifdef Q_OS_MACOS
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/attentivore/settings.json");
-#else
-    return {};
-#endif
+    const QString folder = platform::old_settings_folder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/attentivore/settings.json");
 }
 
 std::expected<bool, QString> adopt_old_file(const QString& from, const QString& to)
