@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+import xrun
+
 SETTLE = 3
 SAMPLE = 30
 
@@ -38,32 +40,20 @@ def main():
     stand_ins = os.path.join(root, "tests", "process")
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         sys.exit("needs Xvfb and xdotool")
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = ":" + os.read(read_fd, 64).decode().strip()
+    xvfb, display = xrun.start_xvfb()
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", FAKE_FRONT_APP="Terminal",
                PATH=stand_ins + os.pathsep + os.environ["PATH"])
     env.pop("GROQ_API_KEY", None)
     subprocess.run([os.path.join(os.path.dirname(os.path.dirname(exe)), "bench", "xfront"), "Terminal"], env=env, check=True)
     with tempfile.TemporaryDirectory() as home:
         env["HOME"] = home
-        out = open(os.path.join(home, "out.txt"), "w+")
-        proc = subprocess.Popen([exe], stdout=out, stderr=subprocess.DEVNULL, env=env)
+        proc, out = xrun.start_loaded(exe, env, home)
         try:
-            deadline = time.monotonic() + 30
-            while "Application fully loaded!" not in open(out.name).read():
-                if time.monotonic() > deadline:
-                    sys.exit("the program never loaded")
-                time.sleep(0.1)
             time.sleep(SETTLE)
             idle = sample(proc.pid, SAMPLE)
-            win = subprocess.run(["xdotool", "search", "--name", "^Attentivore$"], env=env, capture_output=True,
-                                 text=True).stdout.split()[0]
-            subprocess.run(["xdotool", "mousemove", "--window", win, "204", "258", "click", "1"], env=env, check=True)
+            xrun.switch_monitoring_on(env)
             time.sleep(SETTLE)
-            if "Monitoring set to: true" not in open(out.name).read():
+            if "Monitoring set to: true" not in open(out).read():
                 sys.exit("the switch did not turn monitoring on")
             monitoring = sample(proc.pid, SAMPLE)
         finally:

@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+import xrun
+
 SETTLE = 3
 
 
@@ -25,39 +27,23 @@ def cpu_seconds(pid):
     return sum(int(x) for x in fields[11:15]) / os.sysconf("SC_CLK_TCK")
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    return xvfb, ":" + os.read(read_fd, 64).decode().strip()
-
-
 def measure(exe, env, probe, seconds):
     env = dict(env, ATTENTIVORE_PROBE=probe)
     with tempfile.TemporaryDirectory() as home:
         env["HOME"] = home
         env["XDG_DATA_HOME"] = os.path.join(home, "data")
         env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
-        out = open(os.path.join(home, "out.txt"), "w+")
-        proc = subprocess.Popen([exe], stdout=out, stderr=subprocess.DEVNULL, env=env)
+        proc, out = xrun.start_loaded(exe, env, home)
         try:
-            deadline = time.monotonic() + 30
-            while "Application fully loaded!" not in open(out.name).read():
-                if time.monotonic() > deadline:
-                    sys.exit("the program never loaded")
-                time.sleep(0.1)
-            win = subprocess.run(["xdotool", "search", "--name", "^Attentivore$"], env=env, capture_output=True,
-                                 text=True).stdout.split()[0]
-            subprocess.run(["xdotool", "mousemove", "--window", win, "204", "258", "click", "1"], env=env, check=True)
+            xrun.switch_monitoring_on(env)
             time.sleep(SETTLE)
-            text = open(out.name).read()
+            text = open(out).read()
             if "No distraction detected: terminal" not in text:
                 sys.exit(f"probe={probe}: the focused application was not seen")
             start_cpu, start = cpu_seconds(proc.pid), time.monotonic()
             time.sleep(seconds)
             share = (cpu_seconds(proc.pid) - start_cpu) / (time.monotonic() - start) * 100
-            cycles = open(out.name).read().count("No distraction detected: terminal")
+            cycles = open(out).read().count("No distraction detected: terminal")
         finally:
             proc.terminate()
             proc.wait()
@@ -71,7 +57,7 @@ def main():
     exe = os.path.join(build, "src", "attentivore")
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         sys.exit("needs Xvfb and xdotool")
-    xvfb, display = start_xvfb()
+    xvfb, display = xrun.start_xvfb()
     try:
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    PATH=os.path.join(root, "platform", "linux") + os.pathsep + os.environ["PATH"])

@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+import xrun
+
 RUNS = 15
 
 
@@ -67,13 +69,10 @@ def report(build, platform):
 def main():
     build = sys.argv[1]
     report(build, "offscreen")
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
+    xvfb, display = xrun.start_xvfb()
     try:
         PLATFORM.clear()
-        PLATFORM.update(QT_QPA_PLATFORM="xcb", DISPLAY=":" + os.read(read_fd, 64).decode().strip())
+        PLATFORM.update(QT_QPA_PLATFORM="xcb", DISPLAY=display)
         report(build, "a window under Xvfb")
     finally:
         xvfb.terminate()
