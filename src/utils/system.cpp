@@ -127,45 +127,47 @@ QString front_app_script()
 
 namespace {
 
-QString browser_body(const char* app, const char* var, const QString& condition, const QString& value)
+// The four browsers: the name the monitor knows, the name the system shows, and their script's
+// parts (the variable, whether a page is shown, and its URL).
+struct Browser {
+    const char* key;
+    const char* app;
+    const char* var;
+    const char* condition;
+    const char* value;
+};
+constexpr Browser BROWSERS[] = {
+    { "google chrome", "Google Chrome", "chrome", "chrome.windows.length > 0 && chrome.windows[0].activeTab", "chrome.windows[0].activeTab.url()" },
+    { "brave browser", "Brave Browser", "brave", "brave.windows.length > 0 && brave.windows[0].activeTab", "brave.windows[0].activeTab.url()" },
+    { "firefox", "Firefox", "firefox", "firefox.windows.length > 0 && firefox.windows[0].currentTab", "firefox.windows[0].currentTab.url()" },
+    { "safari", "Safari", "safari", "safari.documents.length > 0", "safari.documents[0].url()" },
+};
+
+const Browser* browser(const QString& app_name)
 {
-    // Every failure reads as no page, except a refusal, which must reach the refusal check.
-    return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
-                          " catch (e) {\n  if (e.errorNumber === -1743 || /(^|[^0-9])-1743([^0-9]|$)/.test(String(e))) throw e;\n  return '';\n}")
-        .arg(QLatin1StringView(var), QLatin1StringView(app), condition, value);
+    for (const Browser& b : BROWSERS)
+        if (app_name == QLatin1StringView(b.key))
+            return &b;
+    return nullptr;
 }
 
 } // namespace
 
 QString browser_display_name(const QString& app_name)
 {
-    if (app_name == QLatin1StringView("google chrome"))
-        return QStringLiteral("Google Chrome");
-    if (app_name == QLatin1StringView("brave browser"))
-        return QStringLiteral("Brave Browser");
-    if (app_name == QLatin1StringView("firefox"))
-        return QStringLiteral("Firefox");
-    if (app_name == QLatin1StringView("safari"))
-        return QStringLiteral("Safari");
-    return app_name;
+    const Browser* b = browser(app_name);
+    return b ? QString::fromLatin1(b->app) : app_name;
 }
 
 std::optional<QString> browser_script(const QString& app_name)
 {
-    if (app_name == QLatin1StringView("google chrome"))
-        return browser_body("Google Chrome", "chrome", QStringLiteral("chrome.windows.length > 0 && chrome.windows[0].activeTab"),
-                            QStringLiteral("chrome.windows[0].activeTab.url()"));
-    if (app_name == QLatin1StringView("brave browser"))
-        return browser_body("Brave Browser", "brave", QStringLiteral("brave.windows.length > 0 && brave.windows[0].activeTab"),
-                            QStringLiteral("brave.windows[0].activeTab.url()"));
-    if (app_name == QLatin1StringView("firefox"))
-        return browser_body("Firefox", "firefox",
-                            QStringLiteral("firefox.windows.length > 0 && firefox.windows[0].currentTab"),
-                            QStringLiteral("firefox.windows[0].currentTab.url()"));
-    if (app_name == QLatin1StringView("safari"))
-        return browser_body("Safari", "safari", QStringLiteral("safari.documents.length > 0"),
-                            QStringLiteral("safari.documents[0].url()"));
-    return std::nullopt;
+    const Browser* b = browser(app_name);
+    if (!b)
+        return std::nullopt;
+    // Every failure reads as no page, except a refusal, which must reach the refusal check.
+    return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
+                          " catch (e) {\n  if (e.errorNumber === -1743 || /(^|[^0-9])-1743([^0-9]|$)/.test(String(e))) throw e;\n  return '';\n}")
+        .arg(QLatin1StringView(b->var), QLatin1StringView(b->app), QLatin1StringView(b->condition), QLatin1StringView(b->value));
 }
 
 namespace {
@@ -232,8 +234,9 @@ TestEngine& test_engine()
     return t;
 }
 
-// The page read in-process; nothing when this system has no engine for it (the caller goes
-// through osascript). Every other outcome is final.
+// The page read in-process: the answer, or no page (also where this system reads no pages
+// in-process); nothing only when the engine could not be opened, and the caller goes through
+// osascript.
 std::optional<std::optional<QString>> page_in_process(const QString& app_name, const QString& program, platform::Permission permission,
                                                       const StopToken& stop)
 {
