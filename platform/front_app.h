@@ -13,6 +13,19 @@ namespace platform {
 struct FrontApp {
     QString name;      // the one printed
     QStringList names; // every name it goes by, `name` first, for matching against the lists
+
+    FrontApp() = default;
+    FrontApp(QString n) : name(std::move(n)), names { name } {}
+    FrontApp(QString n, QStringList all) : name(std::move(n)), names(std::move(all)) {}
+    // Whether one of its names is in `list`.
+    template<class List>
+    bool in(const List& list) const
+    {
+        for (const QString& n : names)
+            if (list.contains(n))
+                return true;
+        return false;
+    }
 };
 
 // Whether this system can read the front application in-process.

@@ -3,6 +3,7 @@
 #include "utils/error.h"
 #include "utils/stop.h"
 
+#include "platform/front_app.h"
 #include "platform/script_runner.h"
 
 #include <QProcessEnvironment>
@@ -41,23 +42,9 @@ QString jxa_program(const QString& script);
 // nothing is in front).
 std::expected<QString, Error> get_active_app_name(const StopToken& stop = {});
 
-// The front application: the name printed, and every name it goes by, the printed one first; all
-// trimmed and lower-cased. The lists are matched against each of the names.
-struct FrontApp {
-    QString name;
-    QStringList names;
-    FrontApp(QString n) : name(std::move(n)), names { name } {}
-    FrontApp(QString n, QStringList all) : name(std::move(n)), names(std::move(all)) {}
-    // Whether one of its names is in `list`.
-    template<class List>
-    bool in(const List& list) const
-    {
-        for (const QString& n : names)
-            if (list.contains(n))
-                return true;
-        return false;
-    }
-};
+// The front application: the name printed, and every name it goes by, the printed one first; as
+// `get_front_app` gives it, all trimmed and lower-cased. The lists are matched against each name.
+using FrontApp = platform::FrontApp;
 
 // The front application, the way the settings choose: read in-process where the platform can
 // (no process started), else through osascript. The error says which way failed.
