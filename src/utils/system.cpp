@@ -172,6 +172,13 @@ std::optional<QString> browser_script(const QString& app_name)
 
 namespace {
 
+// An application refused the probes' Apple events: kept for the Permissions section, told once.
+void refused_by(platform::Permission permission, const QString& app)
+{
+    platform::record(permission, platform::State::Refused);
+    app::notices::raise(app::notices::Notice::AutomationRefused, app);
+}
+
 // Runs a probe's script for the app behind `permission`, and keeps what the answer says of it.
 std::expected<QString, Error> run_probe(const QString& script, platform::Permission permission, const QString& app,
                                         const StopToken& stop)
@@ -179,8 +186,7 @@ std::expected<QString, Error> run_probe(const QString& script, platform::Permiss
     bool refused = false;
     auto result = run_jxa_script(script, JXA_TIME_LIMIT, stop, &refused);
     if (refused) {
-        platform::record(permission, platform::State::Refused);
-        app::notices::raise(app::notices::Notice::AutomationRefused, app);
+        refused_by(permission, app);
     } else if (result) {
         platform::record(permission, platform::State::Allowed);
     }
@@ -269,8 +275,7 @@ std::optional<std::optional<QString>> page_in_process(const QString& app_name, c
         return std::optional<QString>(url->trimmed());
     }
     case Kind::Refused:
-        platform::record(permission, platform::State::Refused);
-        app::notices::raise(app::notices::Notice::AutomationRefused, browser_display_name(app_name));
+        refused_by(permission, browser_display_name(app_name));
         return std::optional<QString> {};
     case Kind::Unavailable: {
         static std::atomic<bool> said = false;
