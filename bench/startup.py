@@ -16,7 +16,7 @@ import time
 
 import xrun
 
-RUNS = 15
+RUNS = 25
 
 
 def rss_kib(pid):
@@ -50,16 +50,20 @@ def measure(argv, ready_line):
             proc.wait()
 
 
-def medians(argv, ready_line):
-    runs = [measure(argv, ready_line) for _ in range(RUNS)]
-    med = lambda xs: statistics.median(xs)
+def medians(runs):
+    med = statistics.median
     return ((med([r[0][0] for r in runs]), med([r[0][1] for r in runs])),
             (med([r[1][0] for r in runs]), med([r[1][1] for r in runs])))
 
 
 def report(build, platform):
-    (at, ar), (lt, lr) = medians([os.path.join(build, "src", "attentivore")], "Application fully loaded!")
-    (mt, mr), _ = medians([os.path.join(build, "bench", "minimal_window")], None)
+    # The two programs take turns, so a change in the machine's load weighs on both alike.
+    ours, minimal = [], []
+    for _ in range(RUNS):
+        ours.append(measure([os.path.join(build, "src", "attentivore")], "Application fully loaded!"))
+        minimal.append(measure([os.path.join(build, "bench", "minimal_window")], None))
+    (at, ar), (lt, lr) = medians(ours)
+    (mt, mr), _ = medians(minimal)
     print(f"{platform}:")
     print(f"start-up   first frame: attentivore {at * 1000:6.1f} ms, minimal {mt * 1000:6.1f} ms, ratio {at / mt:.2f} (goal 1.5)")
     print(f"memory     first frame: attentivore {ar / 1024:6.1f} MiB, minimal {mr / 1024:6.1f} MiB, ratio {ar / mr:.2f} (goal 1.3)")
