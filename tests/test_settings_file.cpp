@@ -136,8 +136,8 @@ private slots:
         // The environment, over a file that holds the default.
         write_file(path, "{}");
         reset_for_tests(path);
-        qputenv(n.variable, QByteArray::number(value));
-        QCOMPARE(config::settings::number(n), accepted ? value : n.fallback);
+        qputenv(n.variable, QByteArray::number(value * n.variable_scale));
+        QCOMPARE(config::settings::number(n), (accepted ? value : n.fallback) * n.variable_scale);
         qunsetenv(n.variable);
         reset_for_tests({});
 

@@ -184,6 +184,9 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
             const bool on = *m;
             m_state.monitoring_enabled = on;
             m_state.distracted_since.reset();
+            m_state.away_since.reset();
+            m_state.last_cycle_end.reset();
+            m_state.last_cycle_end_steady.reset();
             print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
             if (!on)
                 close_history_session();
@@ -267,6 +270,55 @@ bool on_sites(const QString& host, const QStringList& sites)
 } // namespace
 
 void MonitorLoop::run_cycle()
+{
+    const QDateTime start = wall();
+    const auto steady_start = clock();
+    if (m_state.last_cycle_end && m_state.last_cycle_end_steady) {
+        const qint64 wall_gap = m_state.last_cycle_end->msecsTo(start);
+        if (wall_gap < 0 || wall_gap > std::chrono::milliseconds(GAP).count() || steady_start - *m_state.last_cycle_end_steady > GAP) {
+            // Nothing between the two cycles counts: the open stretch ends at the last of them,
+            // and a distraction under way starts its grace period again.
+            if (m_history)
+                if (auto broken = m_history->break_stretch(); !broken) {
+                    notices::raise(notices::Notice::HistoryUnavailable, broken.error().message);
+                    m_history = nullptr;
+                }
+            m_state.distracted_since.reset();
+        }
+    }
+    if (!away(start) && !stopping())
+        observe(start);
+    m_state.last_cycle_end = wall();
+    m_state.last_cycle_end_steady = clock();
+}
+
+bool MonitorLoop::away(const QDateTime& at)
+{
+    platform::presence::Source* source = m_probes.presence();
+    if (!source)
+        return false;
+    const auto reason = platform::presence::away_reason(source->read(), config::settings::away_threshold(),
+                                                        [source] { return source->playback(); });
+    if (!reason) {
+        if (m_state.away_since) {
+            print_line(QStringLiteral("Back after ") + utils::output::format_duration(std::max<qint64>(0, m_state.away_since->secsTo(at))));
+            m_state.away_since.reset();
+        }
+        return false;
+    }
+    if (!m_state.away_since) {
+        // Nobody to judge and nothing to capture: no probe, screenshot or AI check until they are back.
+        m_state.away_since = at;
+        m_state.distracted_since.reset();
+        print_line(QStringLiteral("Away: ") + *reason);
+        m_ch.status.send(Status::nobody_there());
+        m_probes.send_ble_command(QStringLiteral("OFF"));
+    }
+    remember(history::Observation { at, {}, {}, false, history::Reason::Away, true });
+    return true;
+}
+
+void MonitorLoop::observe(const QDateTime&)
 {
     using config::constants::ALLOWED_APPS;
     using config::constants::BROWSER_APPS;
@@ -367,7 +419,7 @@ void MonitorLoop::run_cycle()
     const bool in_grace = is_distracted && grace.count() > 0 && now - *m_state.distracted_since < grace;
     if (in_grace)
         is_distracted = false;
-    remember(history::Observation { QDateTime::currentDateTime(), app, host, is_distracted, reason });
+    remember(history::Observation { wall(), app, host, is_distracted, reason });
 
     // 8. Status, then 9. the relay. The status names what it is about: the page's host, or the
     // application when it is not a browser.

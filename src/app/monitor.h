@@ -3,6 +3,7 @@
 #include "app/channel.h"
 #include "app/status.h"
 #include "history/store.h"
+#include "platform/presence.h"
 
 #include <functional>
 #include "gui/models/notification.h"
@@ -43,6 +44,8 @@ public:
     virtual void send_ble_command(const QString& command) = 0;
     // When monitoring ends: a light left ON goes OFF, and the relay link is let go.
     virtual void release_relay() = 0;
+    // Whether anybody is there (asked at the start of each cycle); none: always there.
+    virtual platform::presence::Source* presence() { return nullptr; }
 };
 
 // The source of the interrupt request (Ctrl+C).
@@ -87,7 +90,16 @@ struct MonitorState {
     // When the distraction under way began (none while focused): a distraction counts once
     // it has lasted the grace period.
     std::optional<std::chrono::steady_clock::time_point> distracted_since;
+    // Since when nobody is there (none: somebody is).
+    std::optional<QDateTime> away_since;
+    // When the last cycle ended, by both clocks (none before the first cycle of a session).
+    std::optional<QDateTime> last_cycle_end;
+    std::optional<std::chrono::steady_clock::time_point> last_cycle_end_steady;
 };
+
+// More than this between the end of one cycle and the start of the next is a gap (the machine
+// slept, the process was stopped or the clock jumped), which is never counted.
+inline constexpr std::chrono::seconds GAP { 5 };
 
 class MonitorLoop {
 public:
@@ -110,12 +122,18 @@ public:
 
     // The clock the grace period is measured by (tests set their own).
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // The wall clock the history and gaps are told by (tests set their own).
+    std::function<QDateTime()> wall = [] { return QDateTime::currentDateTime(); };
 
 private:
     enum class WaitOutcome { Continue, Leave };
     WaitOutcome wait_once();
     void publish(QString title, QString message, gui::models::NotificationType type);
     void content_step(bool& is_distracted, history::Reason& reason, const QString& url);
+    // The cycle's probes, verdict, status and relay.
+    void observe(const QDateTime& at);
+    // Whether nobody is there; says when that begins and ends. True: the cycle stops here.
+    bool away(const QDateTime& at);
     // Writes to the history; a failed write turns the history off for this run, once said.
     void remember(const history::Observation& seen);
     // Ends the history's session at `at` (now when not given).

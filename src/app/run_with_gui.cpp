@@ -50,10 +50,20 @@ public:
             ble::switch_off_and_release(*m_central);
         m_central.reset();
     }
+    // Made at the first cycle, when the toolkit (which the system bus needs) has started.
+    platform::presence::Source* presence() override
+    {
+        if (!m_presence) {
+            m_presence = platform::presence::system_source();
+            platform::presence::remember_in_use(m_presence->in_use());
+        }
+        return m_presence.get();
+    }
 
 private:
     utils::StopToken m_stop;
     std::shared_ptr<ble::Central> m_central;
+    std::unique_ptr<platform::presence::Source> m_presence;
 };
 
 } // namespace

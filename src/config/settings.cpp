@@ -25,8 +25,11 @@ int number(const settings_file::NumberSetting& setting)
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(setting.variable, &ok);
-    return ok && settings_file::in_range(setting, n) ? n : settings_file::current().*setting.member;
+    const int scale = setting.variable_scale;
+    return ok && n >= setting.min * scale && n <= setting.max * scale ? n : settings_file::current().*setting.member * scale;
 }
+
+std::chrono::seconds away_threshold() { return std::chrono::seconds(number(settings_file::AWAY_MINUTES)); }
 
 QString study_goal() { return layered(settings_file::STUDY_GOAL).trimmed(); }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace config::settings {
@@ -27,9 +28,12 @@ QString repository_url();
 QString donation_url();
 QString credit_name();
 
-// A number setting: its variable when set to a whole number in the setting's range, else the
-// settings file's value (itself in range, or the default).
+// A number setting, in its variable's units: its variable when set to a whole number in the
+// setting's range, else the settings file's value (itself in range, or the default).
 int number(const settings_file::NumberSetting& setting);
+
+// Without keyboard or mouse input for this long the student is away (0: never by input).
+std::chrono::seconds away_threshold();
 
 // The longest side, in pixels, of the screenshot sent to the AI check: a larger capture is
 // scaled down to it (ATTENTIVORE_SCREENSHOT_MAX_SIDE when in range, else the settings file's,

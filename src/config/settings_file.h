@@ -15,6 +15,7 @@
 namespace config::settings_file {
 
 inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
+inline constexpr int DEFAULT_AWAY_MINUTES = 5;
 // A settings file larger than this is not read (it is kept aside, like a broken one).
 inline constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
 
@@ -30,6 +31,7 @@ struct Values {
     QString probe; // how the front application and the page are read: "auto" (or empty) or "osascript"
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
+    int away_minutes = DEFAULT_AWAY_MINUTES; // without input for this long the student is away; 0: never
     bool operator==(const Values&) const = default;
 };
 
@@ -54,6 +56,8 @@ struct NumberSetting {
     int min, max;
     const char* what; // for the student: "The <what> must be a whole number of <unit> from …"
     const char* unit;
+    // The variable's value is in units this many times smaller than the file's (seconds for minutes).
+    int variable_scale = 1;
 };
 
 inline constexpr TextSetting STUDY_GOAL { "study_goal", "ATTENTIVORE_STUDY_GOAL", &Values::study_goal };
@@ -78,7 +82,9 @@ inline constexpr NumberSetting GRACE_SECONDS { "grace_seconds", "ATTENTIVORE_GRA
                                                "grace period", "seconds" };
 inline constexpr NumberSetting SCREENSHOT_MAX_SIDE { "screenshot_max_side", "ATTENTIVORE_SCREENSHOT_MAX_SIDE", &Values::screenshot_max_side,
                                                      DEFAULT_SCREENSHOT_MAX_SIDE, 320, 8192, "largest screenshot side", "pixels" };
-inline constexpr NumberSetting NUMBER_SETTINGS[] = { GRACE_SECONDS, SCREENSHOT_MAX_SIDE };
+inline constexpr NumberSetting AWAY_MINUTES { "away_minutes", "ATTENTIVORE_AWAY_SECONDS", &Values::away_minutes, DEFAULT_AWAY_MINUTES, 0, 1440,
+                                              "away threshold", "minutes", 60 };
+inline constexpr NumberSetting NUMBER_SETTINGS[] = { GRACE_SECONDS, SCREENSHOT_MAX_SIDE, AWAY_MINUTES };
 
 // The variables that decide the key before the keychain, in the order they are read.
 inline constexpr const char* KEY_VARIABLES[] = { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" };

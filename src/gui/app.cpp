@@ -32,7 +32,33 @@ using models::NotificationType;
 
 std::once_flag FONT_INIT;
 
-SessionStats SessionStats::fresh() { return SessionStats { QDateTime::currentDateTime(), {}, {}, false }; }
+SessionStats SessionStats::fresh()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    SessionStats s;
+    s.period_start = now;
+    s.last_seen = now;
+    return s;
+}
+
+void SessionStats::close_period(const QDateTime& until, const QDateTime& next)
+{
+    if (!is_away) {
+        const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(std::max<qint64>(0, period_start.msecsTo(until)));
+        (is_distracted ? distracted_time : focused_time) += elapsed;
+    }
+    period_start = next;
+}
+
+void SessionStats::note_time(const QDateTime& now)
+{
+    if (last_seen.isValid()) {
+        const qint64 since = last_seen.msecsTo(now);
+        if (since < 0 || since > GAP_SECS * 1000)
+            close_period(last_seen, now);
+    }
+    last_seen = now;
+}
 
 FooterLinks FooterLinks::from_settings()
 {
@@ -89,7 +115,8 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
     using std::chrono::duration_cast;
     using std::chrono::seconds;
     const QDateTime now = clock();
-    const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(session.period_start.msecsTo(now));
+    session.note_time(now);
+    const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(std::max<qint64>(0, session.period_start.msecsTo(now)));
 
     if (!session.is_distracted) {
         session.focused_time += elapsed;
@@ -128,6 +155,32 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
     focus_history.emplace_back(now, d);
     if (focus_history.size() > HISTORY_LIMIT)
         focus_history.erase(focus_history.begin());
+}
+
+void AttentivoreGUI::went_away()
+{
+    const QDateTime now = clock();
+    session.note_time(now);
+    session.close_period(now, now);
+    session.is_away = true;
+    session.away_since = now;
+}
+
+void AttentivoreGUI::came_back()
+{
+    const QDateTime now = clock();
+    session.note_time(now);
+    const qint64 away_secs = std::max<qint64>(0, session.away_since.secsTo(now));
+    session.is_away = false;
+    session.period_start = now;
+    // Welcomed back after a real absence: at least the away threshold (its default when the
+    // input rule is off).
+    const auto threshold = config::settings::away_threshold();
+    const qint64 worth_saying = threshold.count() > 0 ? threshold.count() : config::settings_file::DEFAULT_AWAY_MINUTES * 60;
+    if (away_secs >= worth_saying)
+        add_notification(Notification::make(QStringLiteral("Welcome back"),
+                                             QStringLiteral("You were away for %1.").arg(::utils::output::format_duration(away_secs)),
+                                             NotificationType::Info));
 }
 
 Notification notice_notification(const ::app::notices::Raised& raised)
@@ -230,6 +283,8 @@ Command AttentivoreGUI::update(Message message)
                 status_change(m.distracted, m.subject, m.site);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Tick>) {
+                if (monitoring)
+                    session.note_time(clock());
                 // Permission refusals found since the last tick, each shown once.
                 const auto raised = ::app::notices::all_raised();
                 for (; notices_shown < raised.size(); ++notices_shown)
@@ -240,12 +295,25 @@ Command AttentivoreGUI::update(Message message)
                     return load_report();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Reset>) {
+                // Still away after a reset: the new session starts with nobody there.
+                const bool away = session.is_away;
                 session = SessionStats::fresh();
+                session.is_away = away;
+                session.away_since = session.period_start;
                 // The history's session ends too; what it holds stays.
                 history::request_new_session();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StatusReceived>) {
-                if (monitoring && m.distracted != session.is_distracted)
+                if (!monitoring)
+                    return Command::none();
+                if (m.away) {
+                    if (!session.is_away)
+                        went_away();
+                    return Command::none();
+                }
+                if (session.is_away)
+                    came_back();
+                if (m.distracted != session.is_distracted)
                     return Command::done(DistractionStatusChanged { m.distracted, m.subject, m.site });
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StartLoading>) {
@@ -429,7 +497,7 @@ Subscription AttentivoreGUI::subscription() const
             while (!stop.stop_requested()) {
                 auto value = receiver.recv(stop);
                 if (value) {
-                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site }, stop))
+                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site, (*value).away }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

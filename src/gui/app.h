@@ -37,9 +37,22 @@ struct SessionStats {
     std::chrono::nanoseconds focused_time { 0 };
     std::chrono::nanoseconds distracted_time { 0 };
     bool is_distracted = false;
+    // Nobody is there (since `away_since`): the time counts as neither.
+    bool is_away = false;
+    QDateTime away_since;
+    // The last moment the dashboard saw (a tick or a status): what lies after a gap since it is
+    // never counted.
+    QDateTime last_seen;
 
     // Starts now, both durations zero, focused.
     static SessionStats fresh();
+    // Adds the running period up to `until` (never less than nothing) to its state's time, and
+    // starts the next period at `next`.
+    void close_period(const QDateTime& until, const QDateTime& next);
+    // Notes the moment `now`; after a gap (more than GAP_SECS since the last moment seen, or a
+    // clock set back) the running period ends at the last moment seen and resumes now.
+    void note_time(const QDateTime& now);
+    static constexpr qint64 GAP_SECS = 5;
 };
 
 // The start values: a shutdown sender, the monitoring sender, the status receiver.
@@ -133,6 +146,9 @@ public:
 
 private:
     void status_change(bool distracted, const QString& subject = {}, bool site = false);
+    // The monitor says nobody is there, or that somebody is again.
+    void went_away();
+    void came_back();
     Command settings_step(Message message);
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
     bool save_settings(const config::settings_file::Values& values);

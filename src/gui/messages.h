@@ -46,7 +46,7 @@ struct ToggleMonitoring { bool on; bool operator==(const ToggleMonitoring&) cons
 struct DistractionStatusChanged { bool distracted; QString subject = {}; bool site = false; bool operator==(const DistractionStatusChanged&) const = default; };
 struct Tick { bool operator==(const Tick&) const = default; };
 struct Reset { bool operator==(const Reset&) const = default; };
-struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool operator==(const StatusReceived&) const = default; };
+struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool operator==(const StatusReceived&) const = default; };
 struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
 struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
 struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };

@@ -35,18 +35,6 @@ std::vector<models::AppUsage> init_sample_data()
     };
 }
 
-QString format_duration(std::int64_t seconds)
-{
-    const std::int64_t hours = seconds / 3600;
-    const std::int64_t minutes = (seconds % 3600) / 60;
-    const std::int64_t rest = seconds % 60;
-    if (seconds >= 3600)
-        return QStringLiteral("%1h %2m %3s").arg(hours).arg(minutes).arg(rest);
-    if (seconds % 3600 >= 60)
-        return QStringLiteral("%1m %2s").arg(minutes).arg(rest);
-    return QStringLiteral("%1s").arg(rest);
-}
-
 QString format_percent(float pct)
 {
     // printf rounds the exact binary value, ties to even.

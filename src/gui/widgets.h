@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/output.h"
+
 #include "gui/models/app_usage.h"
 #include "ui/element.h"
 
@@ -21,8 +23,7 @@ std::vector<FocusEntry> init_focus_history(const QDateTime& now);
 // The five seeded usage rows.
 std::vector<models::AppUsage> init_sample_data();
 
-// "1h 2m 5s", "2m 5s" or "59s".
-QString format_duration(std::int64_t seconds);
+using utils::output::format_duration;
 
 // A share in per cent with one decimal, rounded half to even ("45.3").
 QString format_percent(float pct);

@@ -32,7 +32,7 @@ void add_by_hour(std::array<Split, 24>& hours, const Interval& interval)
         const qint64 into_hour = qint64(local.minute()) * 60000 + local.second() * 1000 + local.msec();
         const qint64 next = std::min(end, t + 3600000 - into_hour);
         Split& h = hours[size_t(local.hour())];
-        (interval.distracted ? h.distracted_ms : h.focused_ms) += next - t;
+        (interval.away ? h.away_ms : interval.distracted ? h.distracted_ms : h.focused_ms) += next - t;
         t = next;
     }
 }
@@ -46,7 +46,7 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     const QDateTime today_start = range_start(Range::Today, now);
     for (const Interval& i : store.intervals(today_start, now)) {
         add_by_hour(r.today, i);
-        (i.distracted ? r.today_total.distracted_ms : r.today_total.focused_ms) += i.start.msecsTo(i.end);
+        (i.away ? r.today_total.away_ms : i.distracted ? r.today_total.distracted_ms : r.today_total.focused_ms) += i.start.msecsTo(i.end);
     }
     const QDateTime from = range_start(range, now);
     r.usage = store.usage(from, now, top);
@@ -68,10 +68,10 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
         for (size_t d = day; d + 1 < day_starts.size() && day_starts[d] < s.end; ++d) {
             const std::int64_t part = std::min(s.end, day_starts[d + 1]) - std::max(s.start, day_starts[d]);
             if (part > 0)
-                (s.distracted ? r.days[d].split.distracted_ms : r.days[d].split.focused_ms) += part;
+                (s.away ? r.days[d].split.away_ms : s.distracted ? r.days[d].split.distracted_ms : r.days[d].split.focused_ms) += part;
         }
-        (s.distracted ? r.range_total.distracted_ms : r.range_total.focused_ms) += s.end - s.start;
-        if (s.distracted) {
+        (s.away ? r.range_total.away_ms : s.distracted ? r.range_total.distracted_ms : r.range_total.focused_ms) += s.end - s.start;
+        if (s.distracted || s.away) {
             in_run = false;
             continue;
         }

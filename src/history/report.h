@@ -20,6 +20,7 @@ QDateTime range_start(Range range, const QDateTime& now);
 struct Split {
     std::int64_t focused_ms = 0;
     std::int64_t distracted_ms = 0;
+    std::int64_t away_ms = 0; // nobody there: not in the total, nor in the share
     std::int64_t total() const { return focused_ms + distracted_ms; }
     // The focused share in per cent, 0 without any time.
     float focus_pct() const { return total() > 0 ? float(focused_ms) / float(total()) * 100.0f : 0; }

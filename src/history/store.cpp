@@ -27,7 +27,7 @@ namespace history {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 1;
+constexpr int SCHEMA_VERSION = 2;
 
 // Each step brings the schema from the version before it to its own.
 const char* const MIGRATIONS[] = {
@@ -39,7 +39,12 @@ const char* const MIGRATIONS[] = {
     "CREATE INDEX intervals_by_start ON intervals(start_ms);"
     "CREATE INDEX intervals_by_session ON intervals(session);"
     "CREATE TABLE counter (version INTEGER NOT NULL); INSERT INTO counter VALUES (0);",
+    // 2: a stretch's verdict is focused (0), distracted (1) or away (2): nobody was there.
+    "ALTER TABLE intervals RENAME COLUMN distracted TO verdict;",
 };
+
+constexpr int AWAY = 2;
+int verdict(bool distracted, bool away) { return away ? AWAY : int(distracted); }
 static_assert(std::size(MIGRATIONS) == SCHEMA_VERSION);
 
 // SQLite's result codes, as Qt passes them on.
@@ -70,6 +75,7 @@ QString to_string(Reason reason)
     case Reason::Failure: return QStringLiteral("check failed");
     case Reason::Unlisted: return QStringLiteral("not a focus application");
     case Reason::Yours: return QStringLiteral("your lists");
+    case Reason::Away: return QStringLiteral("presence");
     }
     return {};
 }
@@ -246,7 +252,8 @@ std::expected<void, Problem> Store::record(const Observation& seen)
             return fail(q.lastError());
         m_session = q.lastInsertId().toLongLong();
     }
-    const bool same = m_open && m_open->app == seen.app && m_open->host == seen.host && m_open->distracted == seen.distracted;
+    const bool same = m_open && m_open->app == seen.app && m_open->host == seen.host && m_open->distracted == seen.distracted
+        && m_open->away == seen.away;
     if (m_open) {
         // The open stretch runs to this moment; a changed one ends here.
         q.prepare(same ? QStringLiteral("UPDATE intervals SET end_ms = ? WHERE id = ?")
@@ -257,20 +264,20 @@ std::expected<void, Problem> Store::record(const Observation& seen)
             return fail(q.lastError());
     }
     if (!same) {
-        q.prepare(QStringLiteral("INSERT INTO intervals (session, start_ms, end_ms, distracted, app, host, reason, open) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
+        q.prepare(QStringLiteral("INSERT INTO intervals (session, start_ms, end_ms, verdict, app, host, reason, open) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
         q.addBindValue(qint64(m_session));
         q.addBindValue(now);
         q.addBindValue(now);
-        q.addBindValue(int(seen.distracted));
+        q.addBindValue(verdict(seen.distracted, seen.away));
         // Never NULL: an empty text is bound as one.
         q.addBindValue(seen.app.isNull() ? QStringLiteral("") : seen.app);
         q.addBindValue(seen.host.isNull() ? QStringLiteral("") : seen.host);
         q.addBindValue(int(seen.reason));
         if (!q.exec())
             return fail(q.lastError());
-        m_open = Open { q.lastInsertId().toLongLong(), m_session, seen.app, seen.host, seen.distracted };
+        m_open = Open { q.lastInsertId().toLongLong(), m_session, seen.app, seen.host, seen.distracted, seen.away };
     }
-    q.prepare(QStringLiteral("UPDATE sessions SET end_ms = ? WHERE id = ?"));
+    q.prepare(QStringLiteral("UPDATE sessions SET end_ms = MAX(end_ms, ?) WHERE id = ?"));
     q.addBindValue(now);
     q.addBindValue(qint64(m_session));
     if (!q.exec() || !q.exec(QStringLiteral("UPDATE counter SET version = version + 1")))
@@ -310,12 +317,25 @@ std::expected<void, Problem> Store::close_session(const QDateTime& when)
     return {};
 }
 
+std::expected<void, Problem> Store::break_stretch()
+{
+    if (!m_open)
+        return {};
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("UPDATE intervals SET open = 0 WHERE id = ?"));
+    q.addBindValue(qint64(m_open->interval));
+    m_open.reset();
+    if (!q.exec())
+        return std::unexpected(write_problem(q.lastError()));
+    return {};
+}
+
 QSqlQuery Store::over_range(const char* select, const QDateTime& from, const QDateTime& to) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("WITH clipped AS (SELECT id, session, MAX(start_ms, :from) AS start_ms, MIN(end_ms, :to) AS end_ms, "
-                             "start_ms AS stored_start, distracted, app, host, reason FROM intervals WHERE start_ms < :to AND end_ms > :from) ")
+                             "start_ms AS stored_start, verdict, app, host, reason FROM intervals WHERE start_ms < :to AND end_ms > :from) ")
               + QLatin1String(select));
     q.bindValue(QStringLiteral(":from"), ms(from));
     q.bindValue(QStringLiteral(":to"), ms(to));
@@ -326,28 +346,30 @@ QSqlQuery Store::over_range(const char* select, const QDateTime& from, const QDa
 std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& to) const
 {
     std::vector<Interval> out;
-    QSqlQuery q = over_range("SELECT id, session, start_ms, end_ms, distracted, app, host, reason FROM clipped ORDER BY stored_start, id", from, to);
-    while (q.next())
+    QSqlQuery q = over_range("SELECT id, session, start_ms, end_ms, verdict, app, host, reason FROM clipped ORDER BY stored_start, id", from, to);
+    while (q.next()) {
+        const int v = q.value(4).toInt();
         out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
-                                 q.value(4).toBool(), q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()) });
+                                 v == 1, q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()), v == AWAY });
+    }
     return out;
 }
 
 std::vector<Store::Span> Store::spans(const QDateTime& from, const QDateTime& to) const
 {
     std::vector<Span> out;
-    QSqlQuery q = over_range("SELECT start_ms, end_ms, distracted FROM clipped ORDER BY stored_start, id", from, to);
+    QSqlQuery q = over_range("SELECT start_ms, end_ms, verdict FROM clipped ORDER BY stored_start, id", from, to);
     while (q.next())
-        out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toBool() });
+        out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt() == 1, q.value(2).toInt() == AWAY });
     return out;
 }
 
 std::pair<std::int64_t, std::int64_t> Store::totals(const QDateTime& from, const QDateTime& to) const
 {
-    QSqlQuery q = over_range("SELECT distracted, SUM(end_ms - start_ms) FROM clipped GROUP BY distracted", from, to);
+    QSqlQuery q = over_range("SELECT verdict, SUM(end_ms - start_ms) FROM clipped WHERE verdict < 2 GROUP BY verdict", from, to);
     std::pair<std::int64_t, std::int64_t> out { 0, 0 };
     while (q.next())
-        (q.value(0).toBool() ? out.second : out.first) = q.value(1).toLongLong();
+        (q.value(0).toInt() == 1 ? out.second : out.first) = q.value(1).toLongLong();
     return out;
 }
 
@@ -356,8 +378,9 @@ std::vector<Session> Store::sessions(const QDateTime& from, const QDateTime& to)
     std::vector<Session> out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("SELECT s.id, s.start_ms, s.end_ms, "
-                             "COALESCE(SUM(CASE WHEN i.distracted = 0 THEN i.end_ms - i.start_ms END), 0), "
-                             "COALESCE(SUM(CASE WHEN i.distracted = 1 THEN i.end_ms - i.start_ms END), 0) "
+                             "COALESCE(SUM(CASE WHEN i.verdict = 0 THEN i.end_ms - i.start_ms END), 0), "
+                             "COALESCE(SUM(CASE WHEN i.verdict = 1 THEN i.end_ms - i.start_ms END), 0), "
+                             "COALESCE(SUM(CASE WHEN i.verdict = 2 THEN i.end_ms - i.start_ms END), 0) "
                              "FROM sessions s LEFT JOIN intervals i ON i.session = s.id "
                              "WHERE s.start_ms < ? AND s.end_ms >= ? GROUP BY s.id ORDER BY s.start_ms DESC"));
     q.addBindValue(ms(to));
@@ -366,14 +389,14 @@ std::vector<Session> Store::sessions(const QDateTime& from, const QDateTime& to)
         return out;
     while (q.next())
         out.push_back(Session { q.value(0).toLongLong(), at(q.value(1).toLongLong()), at(q.value(2).toLongLong()), q.value(3).toLongLong(),
-                                q.value(4).toLongLong() });
+                                q.value(4).toLongLong(), q.value(5).toLongLong() });
     return out;
 }
 
 std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& to, int limit) const
 {
     std::vector<Usage> out;
-    QSqlQuery q = over_range("SELECT app, host, distracted, reason, SUM(end_ms - start_ms) FROM clipped GROUP BY app, host, distracted, reason",
+    QSqlQuery q = over_range("SELECT app, host, verdict, reason, SUM(end_ms - start_ms) FROM clipped WHERE verdict < 2 GROUP BY app, host, verdict, reason",
                              from, to);
     struct Acc {
         Usage u;
@@ -385,7 +408,7 @@ std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& t
         a.u.app = q.value(0).toString();
         a.u.host = q.value(1).toString();
         const std::int64_t spent = q.value(4).toLongLong();
-        (q.value(2).toBool() ? a.u.distracted_ms : a.u.focused_ms) += spent;
+        (q.value(2).toInt() == 1 ? a.u.distracted_ms : a.u.focused_ms) += spent;
         a.by_reason[q.value(3).toInt()] += spent;
     }
     for (auto& [key, a] : acc) {
@@ -468,7 +491,7 @@ QByteArray to_csv(const std::vector<Interval>& intervals)
     for (const Interval& i : intervals) {
         const QStringList fields { with_offset(i.start), with_offset(i.end),
                                    QString::number(double(i.start.msecsTo(i.end)) / 1000.0, 'f', 3),
-                                   i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
+                                   i.away ? QStringLiteral("away") : i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
                                    to_string(i.reason) };
         for (qsizetype f = 0; f < fields.size(); ++f) {
             if (f)

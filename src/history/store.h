@@ -1,8 +1,8 @@
 #pragma once
 
 // The focus history: one SQLite file (through Qt SQL) that keeps, while monitoring runs, one
-// row per stretch of unchanged verdict (the application, the page's host, focused or
-// distracted, and how that was decided) and one row per session. Written by the monitor
+// row per stretch of unchanged verdict (the application, the page's host, focused, distracted
+// or away, and how that was decided) and one row per session. Written by the monitor
 // thread as it goes, so that a crash loses at most the last cycle; read by queries that the
 // dashboard runs off its own thread.
 //
@@ -22,7 +22,7 @@ namespace history {
 
 // How a verdict was reached.
 // (Stored as numbers: new reasons are added at the end.)
-enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours };
+enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours, Away };
 QString to_string(Reason reason);
 
 // What one monitor cycle saw.
@@ -32,6 +32,7 @@ struct Observation {
     QString host; // empty when no page was read
     bool distracted = true;
     Reason reason = Reason::Unlisted;
+    bool away = false; // nobody was there: neither focused nor distracted
 };
 
 struct Interval {
@@ -41,6 +42,7 @@ struct Interval {
     bool distracted = true;
     QString app, host;
     Reason reason = Reason::Unlisted;
+    bool away = false;
     bool operator==(const Interval&) const = default;
 };
 
@@ -49,6 +51,7 @@ struct Session {
     QDateTime start, end;
     std::int64_t focused_ms = 0;
     std::int64_t distracted_ms = 0;
+    std::int64_t away_ms = 0;
 };
 
 // Why the history cannot be used, in words for the user.
@@ -83,6 +86,9 @@ public:
     // Closes the open stretch and the session at `at` (monitoring switched off, or a reset:
     // the next record starts a new session).
     std::expected<void, Problem> close_session(const QDateTime& at);
+    // Ends the open stretch where it last reached (a gap: the machine slept, the process was
+    // stopped or the clock jumped); the next record starts a new one in the same session.
+    std::expected<void, Problem> break_stretch();
 
     // Reading.
 
@@ -93,11 +99,12 @@ public:
     struct Span {
         std::int64_t start = 0, end = 0;
         bool distracted = false;
+        bool away = false;
     };
     std::vector<Span> spans(const QDateTime& from, const QDateTime& to) const;
     // The sessions that overlap [from, to), newest first, with their totals.
     std::vector<Session> sessions(const QDateTime& from, const QDateTime& to) const;
-    // Focused and distracted milliseconds within [from, to).
+    // Focused and distracted milliseconds within [from, to) (away time is neither).
     std::pair<std::int64_t, std::int64_t> totals(const QDateTime& from, const QDateTime& to) const;
 
     struct Usage {
@@ -105,7 +112,7 @@ public:
         std::int64_t focused_ms = 0, distracted_ms = 0;
         Reason reason = Reason::Unlisted; // how most of its time was judged
     };
-    // Time per application and host within [from, to), most time first.
+    // Time per application and host within [from, to), most time first (away time left out).
     std::vector<Usage> usage(const QDateTime& from, const QDateTime& to, int limit) const;
 
     // How many stretches the file holds (benchmarks and tests).
@@ -133,6 +140,7 @@ private:
         std::int64_t session = 0;
         QString app, host;
         bool distracted = false;
+        bool away = false;
     };
     std::optional<Open> m_open; // the stretch this writer is extending
     std::int64_t m_session = 0; // the session this writer is writing, 0: none

@@ -135,4 +135,16 @@ void install_qt_message_filter()
     g_default_handler = qInstallMessageHandler(filtered_handler);
 }
 
+QString format_duration(std::int64_t seconds)
+{
+    const std::int64_t hours = seconds / 3600;
+    const std::int64_t minutes = (seconds % 3600) / 60;
+    const std::int64_t rest = seconds % 60;
+    if (seconds >= 3600)
+        return QStringLiteral("%1h %2m %3s").arg(hours).arg(minutes).arg(rest);
+    if (seconds % 3600 >= 60)
+        return QStringLiteral("%1m %2s").arg(minutes).arg(rest);
+    return QStringLiteral("%1s").arg(rest);
+}
+
 } // namespace utils::output

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QString>
 
 #include <functional>
@@ -41,5 +43,8 @@ void install_qt_message_filter();
 // Called with the text of a fatal toolkit message before the process would abort; a hook that
 // returns lets the text reach standard error as it is.
 void set_fatal_hook(std::function<void(const QString&)> hook);
+
+// "1h 2m 5s", "2m 5s" or "59s".
+QString format_duration(std::int64_t seconds);
 
 } // namespace utils::output

@@ -15,7 +15,7 @@
 namespace gui::models {
 
 // The one-line fields of the view.
-enum class Field { Goal, BaseUrl, Model, Path, Grace, MaxSide, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
+enum class Field { Goal, BaseUrl, Model, Path, Grace, MaxSide, Away, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
 // The student's lists.
 enum class List { FocusApps, StudySites, Distracting, NeverShot };
 inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot };
@@ -33,7 +33,8 @@ struct NumberField {
     const config::settings_file::NumberSetting& setting;
 };
 inline constexpr NumberField NUMBER_FIELDS[] = { { Field::Grace, config::settings_file::GRACE_SECONDS },
-                                                 { Field::MaxSide, config::settings_file::SCREENSHOT_MAX_SIDE } };
+                                                 { Field::MaxSide, config::settings_file::SCREENSHOT_MAX_SIDE },
+                                                 { Field::Away, config::settings_file::AWAY_MINUTES } };
 
 struct SettingsForm {
     config::settings_file::Values saved;

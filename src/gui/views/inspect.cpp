@@ -34,17 +34,22 @@ ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)
     return ui::chart(kind).colors(t.text_secondary.with_alpha(0.6f), t.text_secondary).font(t.font);
 }
 
+// Away time is given as a time: it is no part of the share.
 QString focused_line(const Split& s, DataRepresentation r)
 {
-    return QStringLiteral("Focused %1 · Distracted %2 · %3% focused")
-        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), widgets::format_percent(s.focus_pct()));
+    const QString away = s.away_ms > 0 ? QStringLiteral(" · Away ") + duration(s.away_ms) : QString();
+    return QStringLiteral("Focused %1 · Distracted %2%3 · %4% focused")
+        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), away, widgets::format_percent(s.focus_pct()));
 }
+
+// Away time, drawn in a muted colour above the two verdicts.
+ui::Color away_color() { return styles::THEME().text_secondary.with_alpha(0.45f); }
 
 ui::Element today_panel(const history::Report& rep, DataRepresentation r)
 {
     const auto& t = styles::THEME();
     std::vector<QString> labels;
-    std::vector<float> focused, distracted;
+    std::vector<float> focused, distracted, away;
     for (int h = 0; h < 24; ++h) {
         labels.push_back(h % 3 == 0 ? QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')) : QString());
         const Split& s = rep.today[size_t(h)];
@@ -55,9 +60,12 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
         } else {
             focused.push_back(float(s.focused_ms) / 60000.0f);
             distracted.push_back(float(s.distracted_ms) / 60000.0f);
+            away.push_back(float(s.away_ms) / 60000.0f);
         }
     }
     auto chart = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
+    if (rep.today_total.away_ms > 0 && r != DataRepresentation::Percentage)
+        chart = std::move(chart).series(away_color(), std::move(away));
     if (r == DataRepresentation::Percentage)
         chart = std::move(chart).max(100).value_label([](float v) { return QStringLiteral("%1%").arg(qRound(v)); });
     else
@@ -104,7 +112,7 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
 {
     const auto& t = styles::THEME();
     std::vector<QString> labels;
-    std::vector<float> focused, distracted;
+    std::vector<float> focused, distracted, away;
     const bool many = rep.days.size() > 10;
     for (size_t i = 0; i < rep.days.size(); ++i) {
         const auto& d = rep.days[i];
@@ -114,17 +122,20 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         } else {
             focused.push_back(float(d.split.focused_ms) / 3600000.0f);
             distracted.push_back(float(d.split.distracted_ms) / 3600000.0f);
+            away.push_back(float(d.split.away_ms) / 3600000.0f);
         }
     }
-    ui::Element chart = r == DataRepresentation::Percentage
-        ? ui::Element(themed(ui::widgets::Chart::Kind::Line).labels(std::move(labels)).series(t.focus, std::move(focused)).max(100).value_label([](float v) {
-              return QStringLiteral("%1%").arg(qRound(v));
-          }))
-        : ui::Element(themed(ui::widgets::Chart::Kind::Stacked)
-                          .labels(std::move(labels))
-                          .series(t.focus, std::move(focused))
-                          .series(t.danger, std::move(distracted))
-                          .value_label([](float v) { return QStringLiteral("%1 h").arg(double(v), 0, 'f', 1); }));
+    ui::Element chart;
+    if (r == DataRepresentation::Percentage) {
+        chart = themed(ui::widgets::Chart::Kind::Line).labels(std::move(labels)).series(t.focus, std::move(focused)).max(100).value_label([](float v) {
+            return QStringLiteral("%1%").arg(qRound(v));
+        });
+    } else {
+        auto bars = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
+        if (rep.range_total.away_ms > 0)
+            bars = std::move(bars).series(away_color(), std::move(away));
+        chart = std::move(bars).value_label([](float v) { return QStringLiteral("%1 h").arg(double(v), 0, 'f', 1); });
+    }
     const QString longest = rep.longest_focus_ms > 0 ? QStringLiteral("Longest focused stretch: %1, from %2")
                                                            .arg(duration(rep.longest_focus_ms),
                                                                 rep.longest_focus_start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")))

@@ -8,6 +8,7 @@
 #include "gui/views/helpers.h"
 #include "gui/views/overview.h"
 #include "gui/views/settings.h"
+#include "platform/presence.h"
 
 #include <cmath>
 
@@ -23,9 +24,12 @@ SessionFigures session_figures(const SessionStats& session, bool monitoring, con
     SessionFigures f;
     f.focused_secs = duration_cast<seconds>(session.focused_time).count();
     f.distracted_secs = duration_cast<seconds>(session.distracted_time).count();
-    if (monitoring) {
-        // Whole seconds of the running period, truncated toward zero.
-        const std::int64_t running = session.period_start.msecsTo(now) / 1000;
+    if (monitoring && !session.is_away) {
+        // Whole seconds of the running period, truncated toward zero; nothing after a gap the
+        // dashboard has not yet seen the end of, nor before a clock set back.
+        const QDateTime until = session.last_seen.isValid() && session.last_seen.msecsTo(now) > SessionStats::GAP_SECS * 1000
+            ? session.last_seen : now;
+        const std::int64_t running = std::max<qint64>(0, session.period_start.msecsTo(until)) / 1000;
         (session.is_distracted ? f.distracted_secs : f.focused_secs) += running;
     }
     const std::int64_t total = f.focused_secs + f.distracted_secs;
@@ -191,7 +195,8 @@ ui::Element AttentivoreGUI::footer() const
 ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
     if (settings_open) {
-        ui::Element content = views::settings::view_settings({ &settings, overridden_settings, views::settings::permissions_now() });
+        ui::Element content = views::settings::view_settings({ &settings, overridden_settings, views::settings::permissions_now(),
+                                                                          platform::presence::in_use_now() });
         return ui::container(ui::column(top_bar(), std::move(content), footer()).width(Length::Fill()).spacing(0))
             .width(Length::Fill())
             .height(Length::Fill())

@@ -27,11 +27,13 @@ ui::Element representation_button(const QString& label, DataRepresentation r, Da
         .on_press(Message(ChangeDataRepresentation { r }));
 }
 
-ui::Element status_word(bool monitoring, bool distracted)
+ui::Element status_word(bool monitoring, bool distracted, bool away)
 {
     const auto& t = styles::THEME();
     if (!monitoring)
         return heading(QStringLiteral("INACTIVE"), 26).color(t.text);
+    if (away)
+        return heading(QStringLiteral("AWAY"), 26).color(t.text_secondary);
     if (distracted)
         return heading(QStringLiteral("DISTRACTED"), 26).color(ui::Color::rgba(0.63f, 0.31f, 0.17f, 1.0f));
     return heading(QStringLiteral("FOCUSED"), 26).color(t.secondary);
@@ -50,7 +52,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                  .size(20)
                                  .style(styles::CyberpunkToggler {});
 
-    ui::Element left = ui::container(ui::column(panel(labelled(QStringLiteral("Focus status:"), status_word(monitoring, session.is_distracted))),
+    ui::Element left = ui::container(ui::column(panel(labelled(QStringLiteral("Focus status:"), status_word(monitoring, session.is_distracted, session.is_away))),
                                                 panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)),
                                                               std::move(monitoring_switch))
                                                           .spacing(10)),

@@ -160,6 +160,17 @@ ui::Element permissions_panel(const SettingsState& st)
             line.push_back(action(QStringLiteral("Open"), Message(OpenUrl { QString::fromLatin1(row.info.pane) })));
         parts.push_back(ui::row(std::move(line)).spacing(10).align_items(ui::Align::Center).key(int(row.info.id)));
     }
+    // Telling presence needs no permission: these are the system's sources that were found.
+    const QString presence = !st.presence ? QStringLiteral("found when monitoring first runs")
+        : st.presence->isEmpty()          ? QStringLiteral("none found: time without input, a locked screen and sleep are not told apart")
+                                          : st.presence->join(QStringLiteral(", "));
+    parts.push_back(ui::row(ui::column(body(QStringLiteral("Presence"), 15).color(t.text),
+                                       hint(QStringLiteral("Whether you are at the computer: ") + presence))
+                                .spacing(2)
+                                .width(Length::Fill()),
+                            body(QStringLiteral("not needed here"), 14).color(t.text_secondary))
+                        .spacing(10)
+                        .align_items(ui::Align::Center));
     const AiCheck ai = ai_check(st);
     parts.push_back(ui::row(ui::column(body(QStringLiteral("AI check"), 15).color(t.text), hint(ai.text)).spacing(2).width(Length::Fill()),
                             body(ai.set_up ? QStringLiteral("set up") : QStringLiteral("not set up"), 14)
@@ -224,6 +235,7 @@ ui::Element view_settings(const SettingsState& st)
     parts.push_back(key_panel(st));
     using config::settings_file::GRACE_SECONDS;
     using config::settings_file::SCREENSHOT_MAX_SIDE;
+    using config::settings_file::AWAY_MINUTES;
     parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Grace period (seconds)"),
                                               field(form, Field::Grace, QString::number(GRACE_SECONDS.fallback)), GRACE_SECONDS.variable,
                                               QStringLiteral("How long a distraction may last before the light goes on and it counts. "
@@ -231,7 +243,11 @@ ui::Element view_settings(const SettingsState& st)
                                      labelled(st, QStringLiteral("Largest screenshot side (pixels)"),
                                               field(form, Field::MaxSide, QString::number(SCREENSHOT_MAX_SIDE.fallback)),
                                               SCREENSHOT_MAX_SIDE.variable,
-                                              QStringLiteral("Larger screenshots are scaled down before they are sent.")))
+                                              QStringLiteral("Larger screenshots are scaled down before they are sent.")),
+                                     labelled(st, QStringLiteral("Away after (minutes without input)"),
+                                              field(form, Field::Away, QString::number(AWAY_MINUTES.fallback)), AWAY_MINUTES.variable,
+                                              QStringLiteral("Time without keyboard or mouse is not counted; a locked screen or a sleeping "
+                                                             "computer never is. A video keeping the screen on counts as there. 0: never by input.")))
                               .spacing(12))
                         .build());
     parts.push_back(permissions_panel(st));

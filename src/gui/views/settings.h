@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "gui/messages.h"
 #include "gui/models/settings_form.h"
 #include "platform/permissions.h"
@@ -22,6 +24,8 @@ struct SettingsState {
     const models::SettingsForm* form = nullptr;
     QStringList overridden; // names of the variables set in the environment
     std::vector<PermissionRow> permissions;
+    // The presence sources monitoring found (none: monitoring has not run yet).
+    std::optional<QStringList> presence;
 };
 
 // The permissions of this system with what was last seen of each.
