@@ -111,7 +111,12 @@ class Logind {
 public:
     Logind() : m_name(QStringLiteral("attentivore-presence-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
-        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_name));
+        // By its address, read now (the bus library would keep the first one it saw for the
+        // life of the process).
+        QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+        if (address.isEmpty())
+            address = QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
+        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, m_name));
         if (!m_bus->isConnected() || !m_bus->interface() || !m_bus->interface()->isServiceRegistered(LOGIN1).value()) {
             m_bus.reset();
             QDBusConnection::disconnectFromBus(m_name);

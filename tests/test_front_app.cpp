@@ -1,6 +1,7 @@
 // The front application read in-process from a real X server (Xvfb), which a window manager
 // would tell; here `xfront` plays that part.
 #include "platform/front_app.h"
+#include "support/xvfb.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,27 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An X server of its own, on the display it picked.
-struct Xvfb {
-    QProcess process;
-    QString display;
-    Xvfb()
-    {
-        process.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                 QStringLiteral("-noreset") });
-        if (!process.waitForStarted())
-            return;
-        while (!process.canReadLine() && process.waitForReadyRead(60'000)) {
-        }
-        display = QStringLiteral(":") + QString::fromLatin1(process.readLine()).trimmed();
-    }
-    ~Xvfb()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-};
 
 void xfront(const QString& display, const QStringList& args)
 {

@@ -42,6 +42,7 @@ public:
 
     std::expected<utils::system::FrontApp, utils::Error> active_app_name() override
     {
+        ++app_calls;
         auto a = apps.front();
         if (apps.size() > 1)
             apps.pop_front();
@@ -93,12 +94,24 @@ public:
         if (release_hook)
             release_hook();
     }
+    platform::presence::Source* presence() override { return presence_source; }
+    platform::presence::Source* presence_source = nullptr;
+    int app_calls = 0;
     std::atomic<int> relay_calls { 0 };
     int releases = 0;
     std::function<void(const QString&)> relay_hook;
     std::function<void()> release_hook;
     std::function<void()> during_ai;
     std::function<std::expected<bool, utils::Error>()> ai_answer; // instead of the scripted verdicts
+};
+
+// Presence as the test sets it.
+class FakePresence final : public platform::presence::Source {
+public:
+    platform::presence::Reading reading;
+    platform::presence::Reading read() override { return reading; }
+    bool playback() override { return false; }
+    QStringList in_use() const override { return { QStringLiteral("test") }; }
 };
 
 class ManualInterrupt final : public InterruptSource {
@@ -197,6 +210,87 @@ utils::Error err(const char* m) { return utils::Error(QString::fromUtf8(m)); }
 class TestMonitor : public QObject {
     Q_OBJECT
 private slots:
+    // Nobody there: said once, the light OFF, the dashboard told once, no probe until they are
+    // back; then the time away is said and the cycle runs as before.
+    void away_until_back()
+    {
+        OutputCapture out;
+        Harness h;
+        FakePresence presence;
+        h.probes.presence_source = &presence;
+        h.probes.apps = { QStringLiteral("spotify") };
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        h.loop->wall = [&] { return now; };
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.relay, QStringList { "ON" });
+        (void)h.statuses();
+
+        presence.reading.locked = true;
+        for (int i = 0; i < 3; ++i) {
+            now = now.addSecs(1);
+            h.loop->run_cycle();
+        }
+        QCOMPARE(out.out().filter("Away").join('|'), QStringLiteral("Away: screen locked"));
+        QCOMPARE(h.probes.app_calls, 1);
+        QCOMPARE(h.probes.relay, (QStringList { "ON", "OFF" }));
+        auto away = h.status_rx.try_recv();
+        QVERIFY(away && (*away).away);
+        QVERIFY(h.statuses().empty());
+
+        presence.reading.locked = false;
+        now = now.addSecs(123); // away from the first locked cycle on: 125 s
+        h.loop->run_cycle();
+        QCOMPARE(out.out().filter("Back").join('|'), QStringLiteral("Back after 2m 5s"));
+        QCOMPARE(h.probes.app_calls, 2);
+        QCOMPARE(h.probes.relay, (QStringList { "ON", "OFF", "ON" }));
+        QCOMPARE(h.statuses(), std::vector<bool> { true });
+    }
+
+    // The time between two cycles is counted in the history only when they follow one another:
+    // a gap (sleep, a stopped process, a clock jump either way) ends the stretch at the last
+    // cycle before it; a long cycle (a slow AI answer) is no gap.
+    void gaps_in_the_history_data()
+    {
+        QTest::addColumn<bool>("slow_first"); // the first cycle waits 40 s for the AI's answer
+        QTest::addColumn<QList<int>>("starts"); // each cycle's start, in seconds
+        QTest::addColumn<QStringList>("stretches");
+        QTest::newRow("one after another") << false << QList<int> { 0, 1, 2, 3 } << QStringList { "0-3" };
+        QTest::newRow("asleep in between") << false << QList<int> { 0, 1, 2, 600, 601 } << QStringList { "0-2", "600-601" };
+        QTest::newRow("clock set back") << false << QList<int> { 100, 101, 102, 50, 51 } << QStringList { "50-51", "100-102" };
+        QTest::newRow("a slow answer") << true << QList<int> { 0, 41, 42 } << QStringList { "40-42" };
+    }
+    void gaps_in_the_history()
+    {
+        QFETCH(bool, slow_first);
+        QFETCH(QList<int>, starts);
+        QFETCH(QStringList, stretches);
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        Harness h(store->get());
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        QDateTime now = base;
+        h.loop->wall = [&] { return now; };
+        if (slow_first) {
+            // A page on no list, judged schoolwork after 40 s; its verdict is kept afterwards.
+            h.probes.apps = { QStringLiteral("safari") };
+            h.probes.urls = { QStringLiteral("https://www.example.com/") };
+            h.probes.verdicts = { true };
+            h.probes.during_ai = [&] { now = now.addSecs(40); };
+        } else {
+            h.probes.apps = { QStringLiteral("notes") };
+        }
+        for (int start : starts) {
+            now = base.addSecs(start);
+            h.loop->run_cycle();
+        }
+        QCOMPARE(h.probes.ai_calls, slow_first ? 1 : 0);
+        QStringList seen;
+        for (const auto& i : (*store)->intervals(base.addSecs(-10), base.addSecs(1000)))
+            seen << QStringLiteral("%1-%2").arg(base.secsTo(i.start)).arg(base.secsTo(i.end));
+        QCOMPARE(seen, stretches);
+    }
+
     // The student's lists come before the built-in ones and the AI.
     void the_students_lists_data()
     {
