@@ -162,6 +162,85 @@ private slots:
         QCOMPARE(messages, raised.isEmpty() ? QStringList() : QStringList({ raised }));
     }
 
+    // Only time somebody was there counts: not the time across a gap between the dashboard's
+    // ticks (sleep, a stopped process, a clock jump either way), nor time away. Each step is
+    // "<second> <event>": tick, focused, distracted, away, or view (figures read, no message).
+    void counted_time_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("distracted");
+        QTest::newRow("ticks") << QStringList { "1 tick", "2 tick", "3 tick", "5 view" } << 5 << 0;
+        QTest::newRow("a gap") << QStringList { "1 tick", "2 tick", "3 tick", "60 tick", "61 tick", "62 view" } << 5 << 0;
+        QTest::newRow("seen before the tick") << QStringList { "1 tick", "2 tick", "3 tick", "60 view" } << 3 << 0;
+        QTest::newRow("a gap, then a change") << QStringList { "1 tick", "2 tick", "600 distracted", "601 tick", "602 view" } << 2 << 2;
+        QTest::newRow("clock set back") << QStringList { "1 tick", "2 tick", "3 tick", "-50 tick", "-49 view" } << 4 << 0;
+        QTest::newRow("away") << QStringList { "1 tick", "2 tick", "3 away", "4 tick", "5 tick", "100 tick", "101 focused", "103 view" } << 5 << 0;
+        QTest::newRow("away from a distraction") << QStringList { "0 distracted", "4 away", "90 tick", "91 distracted", "95 view" } << 0 << 8;
+        QTest::newRow("away, back to a change") << QStringList { "5 away", "50 tick", "51 distracted", "53 view" } << 5 << 2;
+    }
+    void counted_time()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, focused);
+        QFETCH(int, distracted);
+        OutputCapture out;
+        auto app = fresh_app();
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        QDateTime now = base;
+        app.clock = [&now] { return now; };
+        app.monitoring = true;
+        app.session.period_start = app.session.last_seen = base;
+        SessionFigures f;
+        for (const QString& step : steps) {
+            now = base.addSecs(step.section(' ', 0, 0).toInt());
+            const QString event = step.section(' ', 1);
+            if (event == QLatin1String("tick")) {
+                app.update(Tick {});
+            } else if (event == QLatin1String("view")) {
+                f = session_figures(app.session, app.monitoring, now);
+            } else {
+                for (const Message& m : run_tasks(app.update(StatusReceived { event == QLatin1String("distracted"), {}, false,
+                                                                              event == QLatin1String("away") })))
+                    app.update(m);
+            }
+        }
+        QCOMPARE(f.focused_secs, focused);
+        QCOMPARE(f.distracted_secs, distracted);
+        QVERIFY(out.out().filter("Updated").filter("-").isEmpty());
+    }
+
+    // Back after at least the away threshold: welcomed, with how long it was.
+    void welcome_back_data()
+    {
+        QTest::addColumn<QByteArray>("threshold"); // ATTENTIVORE_AWAY_SECONDS; empty: not set
+        QTest::addColumn<int>("away");
+        QTest::addColumn<QString>("welcome");
+        QTest::newRow("short") << QByteArray() << 299 << "";
+        QTest::newRow("the default threshold") << QByteArray() << 300 << "Welcome back: You were away for 5m 0s.";
+        QTest::newRow("seconds") << QByteArray("3") << 4 << "Welcome back: You were away for 4s.";
+        QTest::newRow("rule off: the default") << QByteArray("0") << 120 << "";
+    }
+    void welcome_back()
+    {
+        QFETCH(QByteArray, threshold);
+        QFETCH(int, away);
+        QFETCH(QString, welcome);
+        if (!threshold.isEmpty())
+            qputenv("ATTENTIVORE_AWAY_SECONDS", threshold);
+        auto app = fresh_app();
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        app.clock = [&now] { return now; };
+        app.monitoring = true;
+        app.update(StatusReceived { false, {}, false, true });
+        QVERIFY(app.session.is_away);
+        now = now.addSecs(away);
+        app.update(StatusReceived { false });
+        qunsetenv("ATTENTIVORE_AWAY_SECONDS");
+        QVERIFY(!app.session.is_away);
+        QCOMPARE(notification_texts(app).filter("Welcome back").join('|'), welcome);
+    }
+
     void status_received_only_while_monitoring_and_on_difference()
     {
         OutputCapture out;

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +34,7 @@ std::unique_ptr<Store> open_at(const QString& path)
     return std::move(*s);
 }
 
-// "<app> <host or -> <f|d>" at a second, or "close" at a second.
+// "<app or -> <host or -> <f|d|a>" at a second (a: away), or "close" or "gap" at a second.
 void play(Store& store, const QStringList& steps)
 {
     for (const QString& step : steps) {
@@ -42,7 +44,13 @@ void play(Store& store, const QStringList& steps)
             QVERIFY(store.close_session(at));
             continue;
         }
-        Observation o { at, w[1], w[2] == QLatin1String("-") ? QString() : w[2], w[3] == QLatin1String("d"), Reason::Unlisted };
+        if (w[1] == QLatin1String("gap")) {
+            QVERIFY(store.break_stretch());
+            continue;
+        }
+        const bool away = w[3] == QLatin1String("a");
+        const auto text = [](const QString& word) { return word == QLatin1String("-") ? QString() : word; };
+        Observation o { at, text(w[1]), text(w[2]), w[3] == QLatin1String("d"), away ? Reason::Away : Reason::Unlisted, away };
         QVERIFY(store.record(o));
     }
 }
@@ -59,7 +67,8 @@ QStringList described(const Store& store)
     QStringList out;
     for (const Interval& i : store.intervals(t0().addDays(-1), t0().addDays(1)))
         out << QStringLiteral("%1 %2 %3 %4-%5 s%6")
-                   .arg(i.app, i.host.isEmpty() ? QStringLiteral("-") : i.host, i.distracted ? QStringLiteral("d") : QStringLiteral("f"))
+                   .arg(i.app.isEmpty() ? QStringLiteral("-") : i.app, i.host.isEmpty() ? QStringLiteral("-") : i.host,
+                        i.away ? QStringLiteral("a") : i.distracted ? QStringLiteral("d") : QStringLiteral("f"))
                    .arg(t0().secsTo(i.start))
                    .arg(t0().secsTo(i.end))
                    .arg(i.session);
@@ -98,6 +107,10 @@ private slots:
                                                  << QStringList { "Xcode - f 0-3 s1", "Xcode - f 10-11 s2" };
         QTest::newRow("reset starts a session and keeps the history")
             << QStringList { "0 Xcode - f", "5 close", "5 Xcode - f", "6 Xcode - f" } << QStringList { "Xcode - f 0-5 s1", "Xcode - f 5-6 s2" };
+        QTest::newRow("away is its own stretch") << QStringList { "0 Xcode - f", "2 Xcode - f", "3 - - a", "60 - - a", "61 Xcode - f", "62 Xcode - f" }
+                                                 << QStringList { "Xcode - f 0-3 s1", "- - a 3-61 s1", "Xcode - f 61-62 s1" };
+        QTest::newRow("a gap ends the stretch where it was") << QStringList { "0 Xcode - f", "2 Xcode - f", "600 gap", "600 Xcode - f", "601 Xcode - f" }
+                                                             << QStringList { "Xcode - f 0-2 s1", "Xcode - f 600-601 s1" };
     }
     void interval_rules()
     {
@@ -138,6 +151,61 @@ private slots:
         QCOMPARE(usage[0].focused_ms, 600000);
         QCOMPARE(usage[1].app, QStringLiteral("YouTube"));
         QCOMPARE(usage[1].distracted_ms, 300000);
+    }
+
+    // Away time is neither focused nor distracted: kept apart in every figure and in the CSV,
+    // and no part of the focus share.
+    void away_in_the_figures()
+    {
+        auto store = open_at(fresh_path());
+        play(*store, { "0 Xcode - f", "600 Xcode - f", "600 - - a", "1200 - - a", "1200 YouTube - d", "1500 YouTube - d" });
+        const QDateTime end = t0().addSecs(1500);
+        QCOMPARE(store->totals(t0(), end), std::make_pair(std::int64_t(600000), std::int64_t(300000)));
+        const auto usage = store->usage(t0(), end, 10);
+        QCOMPARE(usage.size(), 2u);
+        const auto sessions = store->sessions(t0(), end);
+        QCOMPARE(sessions.size(), 1u);
+        QCOMPARE(sessions[0].away_ms, 600000);
+        QCOMPARE(sessions[0].focused_ms + sessions[0].distracted_ms, 900000);
+        const Report r = make_report(*store, Range::Week, end);
+        QCOMPARE(r.today_total, (Split { 600000, 300000, 600000 }));
+        QCOMPARE(r.range_total, r.today_total);
+        QCOMPARE(r.today[10], r.today_total);
+        QCOMPARE(r.days.back().split, r.today_total);
+        QCOMPARE(qRound(r.today_total.focus_pct() * 100), 6667);
+        const QList<QByteArray> csv = to_csv(store->intervals(t0(), end)).split('\n');
+        QCOMPARE(csv.size(), 5); // the header, three stretches, the empty end
+        QVERIFY(csv[2].contains(",away,,,presence"));
+    }
+
+    // A file of the first version keeps every stretch; its verdicts read as they were.
+    void a_first_version_file_is_brought_up_to_date()
+    {
+        const QString path = fresh_path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* sql : {
+                     "CREATE TABLE sessions (id INTEGER PRIMARY KEY, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL, open INTEGER NOT NULL)",
+                     "CREATE TABLE intervals (id INTEGER PRIMARY KEY, session INTEGER NOT NULL, start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL,"
+                     " distracted INTEGER NOT NULL, app TEXT NOT NULL, host TEXT NOT NULL, reason INTEGER NOT NULL, open INTEGER NOT NULL)",
+                     "CREATE INDEX intervals_by_start ON intervals(start_ms)", "CREATE INDEX intervals_by_session ON intervals(session)",
+                     "CREATE TABLE counter (version INTEGER NOT NULL)", "INSERT INTO counter VALUES (0)", "PRAGMA user_version = 1" })
+                QVERIFY2(q.exec(QLatin1String(sql)), qPrintable(q.lastError().text()));
+            const qint64 s = t0().toMSecsSinceEpoch();
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO sessions VALUES (1, %1, %2, 0)").arg(s).arg(s + 20000)));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO intervals VALUES (1, 1, %1, %2, 0, 'Xcode', '', 0, 0)").arg(s).arg(s + 10000)));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO intervals VALUES (2, 1, %1, %2, 1, 'YouTube', '', 5, 0)").arg(s + 10000).arg(s + 20000)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+        auto store = open_at(path);
+        QCOMPARE(described(*store), QStringList({ "Xcode - f 0-10 s1", "YouTube - d 10-20 s1" }));
+        play(*store, { "30 - - a", "40 - - a" });
+        QCOMPARE(described(*store).last(), QStringLiteral("- - a 30-40 s2"));
     }
 
     // Hours and days by the local clock, across midnight and the clock changes: an hour is as

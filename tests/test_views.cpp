@@ -27,10 +27,12 @@ AttentivoreGUI main_app()
     return std::move(app);
 }
 
-ui::Element overview(std::int64_t f, std::int64_t d, bool monitoring, bool distracted, DataRepresentation r = DataRepresentation::Time)
+ui::Element overview(std::int64_t f, std::int64_t d, bool monitoring, bool distracted, DataRepresentation r = DataRepresentation::Time,
+                     bool away = false)
 {
     SessionStats s = SessionStats::fresh();
     s.is_distracted = distracted;
+    s.is_away = away;
     const std::int64_t total = f + d;
     const float fp = total > 0 ? float(f) / float(total) * 100.0f : 0;
     const float dp = total > 0 ? float(d) / float(total) * 100.0f : 0;
@@ -124,9 +126,12 @@ private slots:
         QTest::addColumn<bool>("distracted");
         QTest::addColumn<QString>("word");
         QTest::addColumn<ui::Color>("colour");
-        QTest::newRow("off") << false << true << "INACTIVE" << ui::Color::rgba(0.92f, 0.95f, 1.0f, 1);
-        QTest::newRow("distracted") << true << true << "DISTRACTED" << ui::Color::rgba(0.63f, 0.31f, 0.17f, 1);
-        QTest::newRow("focused") << true << false << "FOCUSED" << ui::Color::rgba(0.6f, 0.2f, 0.8f, 1);
+        QTest::addColumn<bool>("away");
+        QTest::newRow("off") << false << true << "INACTIVE" << ui::Color::rgba(0.92f, 0.95f, 1.0f, 1) << false;
+        QTest::newRow("off, away") << false << false << "INACTIVE" << ui::Color::rgba(0.92f, 0.95f, 1.0f, 1) << true;
+        QTest::newRow("distracted") << true << true << "DISTRACTED" << ui::Color::rgba(0.63f, 0.31f, 0.17f, 1) << false;
+        QTest::newRow("focused") << true << false << "FOCUSED" << ui::Color::rgba(0.6f, 0.2f, 0.8f, 1) << false;
+        QTest::newRow("away") << true << true << "AWAY" << ui::Color::rgba(0.65f, 0.75f, 0.9f, 1) << true;
     }
     void status_word()
     {
@@ -134,7 +139,8 @@ private slots:
         QFETCH(bool, distracted);
         QFETCH(QString, word);
         QFETCH(ui::Color, colour);
-        const ui::Element v = overview(10, 20, monitoring, distracted);
+        QFETCH(bool, away);
+        const ui::Element v = overview(10, 20, monitoring, distracted, DataRepresentation::Time, away);
         const ui::widgets::Text* w = text_el(v, word);
         QVERIFY(w);
         QCOMPARE(w->size, 26.0f);
