@@ -4,7 +4,8 @@ for SAMPLE seconds and a focused application in front, its CPU and its children'
 utime + stime + cutime + cstime, so every osascript it started counts), once with the probes
 through osascript (ATTENTIVORE_PROBE=osascript; here the Linux stand-in platform/linux/osascript,
 which asks the X server with xprop) and once in-process (the default);
-then the time of one in-process read (bench_probe). Goal: under 0.5 % of a core in-process.
+then the time of one in-process read and of one presence check (bench_probe). Goal: under 0.5 % of a
+core in-process.
 
     bench/probe_cost.py BUILD_DIR [SECONDS]"""
 

@@ -43,6 +43,8 @@ export XDG_DATA_HOME="$work/data"
 export XDG_CONFIG_HOME="$work/config"
 # The user's own keychain stays out of it: no session bus to find one on.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+# Nor the machine's logind: no system bus either, unless a scenario brings its own.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 history_file="$XDG_DATA_HOME/attentivore/history.sqlite"
 
 start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'
@@ -82,8 +84,9 @@ else
     # The last run's lines go first: the shell truncates them in the new process, which on a busy
     # machine may not have run yet when the wait below first reads them.
     rm -f out.txt err.txt
-    # The scenarios drive the program through the stand-in osascript unless they say otherwise.
-    env QT_QPA_PLATFORM=xcb ATTENTIVORE_PROBE=osascript "$@" "$exe" >out.txt 2>err.txt &
+    # The scenarios drive the program through the stand-in osascript unless they say otherwise,
+    # and nobody goes away for want of input (a slow run must not) unless a scenario tests it.
+    env QT_QPA_PLATFORM=xcb ATTENTIVORE_PROBE=osascript ATTENTIVORE_AWAY_SECONDS=0 "$@" "$exe" >out.txt 2>err.txt &
     pid=$!
     pids+=("$pid")
     local started=$SECONDS
@@ -229,7 +232,7 @@ else
   wait_for 30 cycles 4
   kill -9 "$pid"
   wait "$pid" 2>/dev/null
-  check "killed: the stretch is in the file" same "$(rows 'SELECT app, distracted, end_ms - start_ms >= 2000 FROM intervals')" "terminal|0|1"
+  check "killed: the stretch is in the file" same "$(rows 'SELECT app, verdict, end_ms - start_ms >= 2000 FROM intervals')" "terminal|0|1"
   last_end=$(rows 'SELECT end_ms FROM intervals')
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
   # The Inspect tab shows the killed run's stretch: today's chart has a bar in the focus colour.
@@ -265,6 +268,61 @@ else
   check "in-process: no osascript started" same "$(wc -c <"$work/osascript-calls")" 0
   check "in-process: nothing on stderr" [ ! -s err.txt ]
   "$xfront" none
+
+  # 3h. A stopped process (as a sleeping machine): 8 s of SIGSTOP count neither in the dashboard
+  # nor in the history; the stretch ends before the stop and a new one starts after it.
+  rm -rf "$XDG_DATA_HOME"
+  "$xfront" Obsidian
+  start_program PATH="$here:$PATH" ATTENTIVORE_PROBE=auto
+  started_ns=$(date +%s%N)
+  switch_monitoring_on
+  obsidian_cycles() { [ "$(grep -c '^No distraction detected: obsidian' out.txt)" -ge "$1" ]; }
+  wait_for 30 obsidian_cycles 3
+  kill -STOP "$pid"
+  sleep 8
+  kill -CONT "$pid"
+  before=$(grep -c '^No distraction detected: obsidian' out.txt)
+  wait_for 30 obsidian_cycles $((before + 2))
+  "$xfront" Zotero
+  wait_for 30 grep -q '^Updated focused time: ' out.txt
+  # Everything since the switch, less the stop, and a second to spare.
+  allowed=$((($(date +%s%N) - started_ns) / 1000000000 - 8 + 1))
+   focused=$(sed -n 's/^Updated focused time: \([0-9]*\) seconds$/\1/p' out.txt | head -n 1)
+  echo "stopped for 8 s: the dashboard counted ${focused} s focused, at most ${allowed} s allowed"
+  check "stopped: the dashboard leaves the stop out ($focused s of at most $allowed)" [ "${focused:-999}" -le "$allowed" ]
+  close_window
+  check "stopped: the history leaves the stop out" [ "$(rows "SELECT SUM(end_ms - start_ms) FROM intervals WHERE app = 'obsidian'")" -le $((allowed * 1000)) ]
+  check "stopped: a stretch before and one after" same "$(rows "SELECT COUNT(*) FROM intervals WHERE app = 'obsidian'")" 2
+  check "stopped: nothing on stderr" [ ! -s err.txt ]
+  "$xfront" none
+
+  # 3i. Away for want of input (3 s here): said once, a distraction's light goes OFF, no probe
+  # while away; input sent through XTest brings the probe back.
+  if rig ok; then
+    start_program PATH="$here:$PATH" FAKE_FRONT_APP=Spotify ATTENTIVORE_AWAY_SECONDS=3 "${rig_env[@]}"
+    switch_monitoring_on
+    # Input until the light is ON: the student is there while it connects.
+    for _ in $(seq 120); do grep -qx 'Relay turned ON' out.txt && break; xdotool key shift; sleep 0.5; done
+    check "away: the light was ON" grep -qx 'Relay turned ON' out.txt
+    wait_for 30 grep -qx 'Away: no input for 3 s' out.txt
+    check "away: said" same "$(grep -c '^Away: ' out.txt)" 1
+    off_after_away() { sed -n '/^Away: no input for 3 s$/,$p' out.txt | grep -qx 'Relay turned OFF'; }
+    wait_for 30 off_after_away
+    check "away: the light goes OFF" off_after_away
+    # A few cycles away (the history's away stretch grows), then a key.
+    away_for() { [ "$(rows 'SELECT COALESCE(MAX(end_ms - start_ms), 0) FROM intervals WHERE verdict = 2')" -ge "$1" ]; }
+    wait_for 30 away_for 2000
+    check "away: kept as away in the history" away_for 2000
+    xdotool key shift
+    back() { sed -n '/^Back after /,$p' out.txt | grep -q '^Distraction detected: spotify'; }
+    wait_for 30 back
+    check "away: no probe while away" same "$(sed -n '/^Away: /,/^Back after /p' out.txt | grep -c '^Active app: ')" 0
+    check "away: input brings the probe back" back
+    close_window
+    check "away: nothing on stderr" [ ! -s err.txt ]
+  else
+    check "the BlueZ stand-in starts" false
+  fi
 
   # 3f. A history that cannot be kept: monitoring goes on, and it is said once.
   touch "$work/not-a-folder"
