@@ -2,7 +2,7 @@
 
 // Whether anybody is at the computer: the time since the last keyboard or mouse input, the screen
 // lock and the system's sleep, each read without a process or a permission. Each system's own:
-// presence_other.cpp (X11's screen-saver extension and logind) and macos/presence.mm; the rule
+// linux/presence.cpp (X11's screen-saver extension and logind) and macos/presence.mm; the rule
 // that turns a reading into away or present is shared (presence.cpp).
 
 #include <QString>
@@ -21,6 +21,8 @@ struct Reading {
     bool asleep = false; // going to sleep, or asleep
 };
 
+// Made, read and ended on one thread (the monitor's); each system keeps what it is told of
+// (sleep, the lock) current on a thread of its own.
 class Source {
 public:
     virtual ~Source() = default;

@@ -2,7 +2,7 @@
 // (one round trip through xcb, on the reading thread), and the screen lock and sleep from logind
 // on the system bus, followed by signals on a small thread of their own so that a read costs no
 // bus call. Either is left out where it is missing (no X server, no logind), silently.
-#include "presence.h"
+#include "../presence.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -232,4 +232,4 @@ std::unique_ptr<Source> system_source() { return std::make_unique<LinuxSource>()
 
 } // namespace platform::presence
 
-#include "presence_other.moc"
+#include "presence.moc"
