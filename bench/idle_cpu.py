@@ -41,7 +41,8 @@ def main():
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         sys.exit("needs Xvfb and xdotool")
     xvfb, display = xrun.start_xvfb()
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", FAKE_FRONT_APP="Terminal",
+    # Nobody types during a benchmark: input-based away is off (presence is still read each cycle).
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", FAKE_FRONT_APP="Terminal", ATTENTIVORE_AWAY_SECONDS="0",
                PATH=stand_ins + os.pathsep + os.environ["PATH"])
     env.pop("GROQ_API_KEY", None)
     subprocess.run([os.path.join(os.path.dirname(os.path.dirname(exe)), "bench", "xfront"), "Terminal"], env=env, check=True)

@@ -60,7 +60,8 @@ def main():
         sys.exit("needs Xvfb and xdotool")
     xvfb, display = xrun.start_xvfb()
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+        # Nobody types during a benchmark: input-based away is off (presence is still read each cycle).
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", ATTENTIVORE_AWAY_SECONDS="0",
                    PATH=os.path.join(root, "platform", "linux") + os.pathsep + os.environ["PATH"])
         env.pop("GROQ_API_KEY", None)
         # A bare X server has no window manager: the stand-in names the active window.
