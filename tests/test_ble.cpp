@@ -200,6 +200,50 @@ private slots:
         QVERIFY(out.out()[0].startsWith("Bluetooth Not Allowed: "));
     }
 
+    // Looks in vain: the first three scan every time; from then on one look a minute (with its
+    // lines) and one line when the waiting starts; a relay found starts the count again.
+    // Each step is "<second> <found|none>".
+    void looking_again_after_misses_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("scanned"); // the seconds that scanned
+        QTest::addColumn<int>("waits");          // "Relay not found 3 times; ..." lines
+        QTest::newRow("every second, never found")
+            << QStringList { "0 none", "1 none", "2 none", "3 none", "30 none", "61 none", "62 none", "121 none", "122 none" }
+            << QList<int> { 0, 1, 2, 62, 122 } << 1;
+        QTest::newRow("found on the third look") << QStringList { "0 none", "1 none", "2 found" } << QList<int> { 0, 1, 2 } << 0;
+        QTest::newRow("found after waiting, then lost again")
+            << QStringList { "0 none", "1 none", "2 none", "62 found", "63 none", "64 none", "65 none", "66 none" }
+            << QList<int> { 0, 1, 2, 62, 63, 64, 65 } << 2;
+    }
+    void looking_again_after_misses()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, scanned);
+        QFETCH(int, waits);
+        OutputCapture out;
+        BleClientCache cache;
+        std::chrono::steady_clock::time_point now {};
+        cache.clock = [&] { return now; };
+        QList<int> seen;
+        for (const QString& step : steps) {
+            const int second = step.section(' ', 0, 0).toInt();
+            now = std::chrono::steady_clock::time_point {} + std::chrono::seconds(second);
+            // The relay is there or not; a link found before is dropped, so every step looks.
+            cache.handle.reset();
+            FakeCentral central;
+            if (step.endsWith("found"))
+                central.add("relay", "attentivore");
+            else
+                central.adapter(); // a radio that finds nothing
+            (void)send_ble_command(central, "ON", cache);
+            if (central.log.all().contains("start_scan"))
+                seen << second;
+        }
+        QCOMPARE(seen, scanned);
+        QCOMPARE(int(out.out().count("Relay not found 3 times; looking again every 60 s")), waits);
+    }
+
     void no_adapters_prints_only_the_scanning_line()
     {
         OutputCapture out;

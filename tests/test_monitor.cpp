@@ -246,6 +246,26 @@ private slots:
         QCOMPARE(h.statuses(), std::vector<bool> { true });
     }
 
+    // Without a relay light: said once when monitoring starts, then nothing is sent, ever.
+    void no_relay_light()
+    {
+        qputenv("ATTENTIVORE_RELAY", "none");
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("spotify") };
+        std::thread loop([&] { h.loop->run(); });
+        h.monitoring_tx.send(true);
+        QTRY_VERIFY_WITH_TIMEOUT(out.out().count("Active app: spotify") >= 2, 20000);
+        h.monitoring_tx.send(false);
+        QTRY_VERIFY_WITH_TIMEOUT(out.out().contains("Monitoring set to: false"), 20000);
+        h.shut_down();
+        loop.join();
+        qunsetenv("ATTENTIVORE_RELAY");
+        QCOMPARE(out.out().filter("relay light").size(), 1);
+        QVERIFY(out.out().contains("No relay light: none is looked for, and the light is not switched (Settings: Relay light)"));
+        QCOMPARE(h.probes.relay_calls.load(), 0);
+    }
+
     // The time between two cycles is counted in the history only when they follow one another:
     // a gap (sleep, a stopped process, a clock jump either way) ends the stretch at the last
     // cycle before it; a long cycle (a slow AI answer) is no gap.

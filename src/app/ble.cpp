@@ -14,6 +14,10 @@ BleClientCache& BLE_CLIENT()
     return cache;
 }
 
+namespace {
+std::expected<std::optional<PeripheralHandle>, Error> look_for_relay(Central& central, BleClientCache& cache);
+} // namespace
+
 std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(Central& central, BleClientCache& cache)
 {
     std::optional<PeripheralHandle> cached;
@@ -27,7 +31,30 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
             return cached;
         cached.reset();
     }
+    // After a few looks in vain, one look a minute.
+    {
+        std::lock_guard guard(cache.mutex);
+        if (cache.misses >= MISSES_BEFORE_WAITING && cache.clock() < cache.next_look)
+            return std::nullopt;
+    }
+    auto found = look_for_relay(central, cache);
+    std::lock_guard guard(cache.mutex);
+    if (found && *found) {
+        cache.misses = 0;
+        return found;
+    }
+    if (++cache.misses == MISSES_BEFORE_WAITING)
+        print_line(QStringLiteral("Relay not found %1 times; looking again every %2 s").arg(MISSES_BEFORE_WAITING).arg(LOOK_AGAIN_EVERY.count()));
+    if (cache.misses >= MISSES_BEFORE_WAITING)
+        cache.next_look = cache.clock() + LOOK_AGAIN_EVERY;
+    return found;
+}
 
+namespace {
+
+// One look: a scan, then the first peripheral whose name holds DEVICE_NAME, connected.
+std::expected<std::optional<PeripheralHandle>, Error> look_for_relay(Central& central, BleClientCache& cache)
+{
     print_line(QStringLiteral("Scanning for ") + DEVICE_NAME + QStringLiteral("..."));
     std::shared_ptr<Manager> manager = central.create_manager();
     auto adapters = manager->adapters();
@@ -68,8 +95,6 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     print_line(QStringLiteral("Device ") + DEVICE_NAME + QStringLiteral(" not found"));
     return std::nullopt;
 }
-
-namespace {
 
 // Writes `payload` with response to the relay characteristic: nothing when the peripheral has no
 // such characteristic, else the outcome of the write.

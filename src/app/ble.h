@@ -2,6 +2,8 @@
 
 #include "app/ble_central.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace app::ble {
@@ -19,7 +21,16 @@ struct BleClientCache {
     std::mutex mutex;
     std::optional<PeripheralHandle> handle;
     QByteArray last_payload; // the last payload written, or being written, through the link
+    // Looks that found no relay, in a row; from MISSES_BEFORE_WAITING on, the next look waits
+    // until `next_look` (a scan is seconds of radio: a student without the relay pays it once a
+    // minute, not every cycle).
+    int misses = 0;
+    std::chrono::steady_clock::time_point next_look {};
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
+
+inline constexpr int MISSES_BEFORE_WAITING = 3;
+inline constexpr std::chrono::seconds LOOK_AGAIN_EVERY { 60 };
 
 // How long the last "OFF" at shutdown may take.
 inline constexpr std::chrono::milliseconds FINAL_OFF_TIME_LIMIT { 2000 };

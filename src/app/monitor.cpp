@@ -188,6 +188,8 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
             m_state.last_cycle_end.reset();
             m_state.last_cycle_end_steady.reset();
             print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
+            if (on && !config::settings::relay_wanted())
+                print_line(QStringLiteral("No relay light: none is looked for, and the light is not switched (Settings: Relay light)"));
             if (!on)
                 close_history_session();
             if (on)
@@ -237,6 +239,12 @@ void MonitorLoop::close_history_session(const QDateTime& at)
         notices::raise(notices::Notice::HistoryUnavailable, closed.error().message);
         m_history = nullptr;
     }
+}
+
+void MonitorLoop::relay(const QString& command)
+{
+    if (config::settings::relay_wanted())
+        m_probes.send_ble_command(command);
 }
 
 void MonitorLoop::publish(QString title, QString message, NotificationType type)
@@ -312,7 +320,7 @@ bool MonitorLoop::away(const QDateTime& at)
         m_state.distracted_since.reset();
         print_line(QStringLiteral("Away: ") + *reason);
         m_ch.status.send(Status::nobody_there());
-        m_probes.send_ble_command(QStringLiteral("OFF"));
+        relay(QStringLiteral("OFF"));
     }
     remember(history::Observation { at, {}, {}, false, history::Reason::Away, true });
     return true;
@@ -428,13 +436,13 @@ void MonitorLoop::observe(const QDateTime&)
     if (in_grace) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(grace - (now - *m_state.distracted_since)).count();
         print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Within the grace period (%1 s left); light stays OFF.").arg(left));
-        m_probes.send_ble_command(QStringLiteral("OFF"));
+        relay(QStringLiteral("OFF"));
     } else if (is_distracted) {
         print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Turning light ON."));
-        m_probes.send_ble_command(QStringLiteral("ON"));
+        relay(QStringLiteral("ON"));
     } else {
         print_line(QStringLiteral("No distraction detected: ") + app + QStringLiteral(". Turning light OFF."));
-        m_probes.send_ble_command(QStringLiteral("OFF"));
+        relay(QStringLiteral("OFF"));
     }
 }
 

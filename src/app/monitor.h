@@ -129,6 +129,8 @@ private:
     enum class WaitOutcome { Continue, Leave };
     WaitOutcome wait_once();
     void publish(QString title, QString message, gui::models::NotificationType type);
+    // Switches the light, unless the student has none.
+    void relay(const QString& command);
     void content_step(bool& is_distracted, history::Reason& reason, const QString& url);
     // The cycle's probes, verdict, status and relay.
     void observe(const QDateTime& at);

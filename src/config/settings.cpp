@@ -41,10 +41,13 @@ QString llm_model() { return layered(settings_file::LLM_MODEL); }
 
 QString llm_path() { return layered(settings_file::LLM_PATH); }
 
-bool probe_through_osascript()
-{
-    return layered(settings_file::PROBE).trimmed().toLower() == QLatin1String(settings_file::PROBE_OSASCRIPT);
-}
+bool probe_through_osascript() { return settings_file::PROBE.is_second(layered(settings_file::PROBE)); }
+
+bool relay_wanted() { return !settings_file::RELAY.is_second(layered(settings_file::RELAY)); }
+
+bool nudges_wanted() { return !settings_file::NUDGES.is_second(layered(settings_file::NUDGES)); }
+
+bool keep_running() { return settings_file::KEEP_RUNNING.is_second(layered(settings_file::KEEP_RUNNING)); }
 
 int grace_seconds() { return number(settings_file::GRACE_SECONDS); }
 

@@ -19,6 +19,12 @@ QString llm_path();
 // Whether the probes go through osascript (ATTENTIVORE_PROBE or the file's `probe` says
 // "osascript"), rather than in-process where the platform can.
 bool probe_through_osascript();
+// Whether the relay light is used (the setting `relay` is not "none").
+bool relay_wanted();
+// Whether a distraction that counts brings a system notification (`nudges` is not "off").
+bool nudges_wanted();
+// Whether closing the window leaves the program running in the menu bar (`keep_running` is "on").
+bool keep_running();
 // Seconds a distraction may last before it counts and the light goes ON (0: at once).
 int grace_seconds();
 // Whether the variable is set, and so wins over what the Settings view changes.

@@ -179,9 +179,13 @@ Loaded load(const QString& path)
         r.list(l.key, out.values.*l.member);
     for (const NumberSetting& n : NUMBER_SETTINGS)
         r.number(n, out.values.*n.member);
-    if (!out.values.probe.isEmpty() && out.values.probe != QLatin1String(PROBE_AUTO) && out.values.probe != QLatin1String(PROBE_OSASCRIPT)) {
-        out.problems << QStringLiteral("\"probe\" should be \"%1\" or \"%2\"").arg(QLatin1String(PROBE_AUTO), QLatin1String(PROBE_OSASCRIPT));
-        out.values.probe.clear();
+    // A two-word setting holding neither word keeps its default.
+    for (const TextSetting& t : TEXT_SETTINGS) {
+        QString& value = out.values.*t.member;
+        if (!t.second || value.isEmpty() || value == QLatin1String(t.first) || value == QLatin1String(t.second))
+            continue;
+        out.problems << QStringLiteral("\"%1\" should be \"%2\" or \"%3\"").arg(QLatin1String(t.key), QLatin1String(t.first), QLatin1String(t.second));
+        value.clear();
     }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!known(it.key()))

@@ -29,6 +29,9 @@ struct Values {
     QString llm_model;
     QString llm_path;
     QString probe; // how the front application and the page are read: "auto" (or empty) or "osascript"
+    QString relay;        // "use" (or empty) the relay light, or "none"
+    QString nudges;       // "on" (or empty): a system notification when a distraction counts; "off"
+    QString keep_running; // "off" (or empty), or "on": closing the window leaves the program in the menu bar
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
     int away_minutes = DEFAULT_AWAY_MINUTES; // without input for this long the student is away; 0: never
@@ -43,6 +46,11 @@ struct TextSetting {
     const char* key;
     const char* variable;
     QString Values::*member;
+    // A setting that is one of two words: the first is the default (an empty value means it).
+    const char* first = nullptr;
+    const char* second = nullptr;
+    // Whether the value (the variable's when set, else the file's) is the second word.
+    bool is_second(const QString& value) const { return second && value.trimmed().toLower() == QLatin1String(second); }
 };
 struct ListSetting {
     const char* key;
@@ -64,12 +72,14 @@ inline constexpr TextSetting STUDY_GOAL { "study_goal", "ATTENTIVORE_STUDY_GOAL"
 inline constexpr TextSetting LLM_BASE_URL { "llm_base_url", "ATTENTIVORE_LLM_BASE_URL", &Values::llm_base_url };
 inline constexpr TextSetting LLM_MODEL { "llm_model", "ATTENTIVORE_LLM_MODEL", &Values::llm_model };
 inline constexpr TextSetting LLM_PATH { "llm_path", "ATTENTIVORE_LLM_PATH", &Values::llm_path };
-inline constexpr TextSetting PROBE { "probe", "ATTENTIVORE_PROBE", &Values::probe };
-inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE };
-
 // The values `probe` may hold.
 inline constexpr const char* PROBE_AUTO = "auto";
 inline constexpr const char* PROBE_OSASCRIPT = "osascript";
+inline constexpr TextSetting PROBE { "probe", "ATTENTIVORE_PROBE", &Values::probe, PROBE_AUTO, PROBE_OSASCRIPT };
+inline constexpr TextSetting RELAY { "relay", "ATTENTIVORE_RELAY", &Values::relay, "use", "none" };
+inline constexpr TextSetting NUDGES { "nudges", "ATTENTIVORE_NUDGES", &Values::nudges, "on", "off" };
+inline constexpr TextSetting KEEP_RUNNING { "keep_running", "ATTENTIVORE_KEEP_RUNNING", &Values::keep_running, "off", "on" };
+inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING };
 
 inline constexpr ListSetting LIST_SETTINGS[] = {
     { "focus_apps", &Values::focus_apps },

@@ -523,8 +523,10 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
         ::utils::screenshot::set_gui_thread_serving(true);
         // Where the system tells of a new front application, it does so on this thread.
         platform::watch_front_app();
-        // Asked once, before the monitor needs the radio; the system answers on this thread.
-        platform::request_bluetooth_access([](platform::Access access) {
+        // Asked once, before the monitor needs the radio (never without a relay light); the
+        // system answers on this thread.
+        if (config::settings::relay_wanted())
+            platform::request_bluetooth_access([](platform::Access access) {
             platform::record(platform::Permission::Bluetooth,
                              access == platform::Access::Granted ? platform::State::Allowed : platform::State::Refused);
             if (access == platform::Access::Denied)

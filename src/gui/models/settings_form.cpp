@@ -70,6 +70,9 @@ const QString& SettingsForm::text(Field f) const
     case Field::BaseUrl: return draft.llm_base_url;
     case Field::Model: return draft.llm_model;
     case Field::Path: return draft.llm_path;
+    case Field::Relay: return draft.relay;
+    case Field::Nudges: return draft.nudges;
+    case Field::KeepRunning: return draft.keep_running;
     default: return key_text;
     }
 }

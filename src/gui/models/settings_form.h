@@ -15,7 +15,7 @@
 namespace gui::models {
 
 // The one-line fields of the view.
-enum class Field { Goal, BaseUrl, Model, Path, Grace, MaxSide, Away, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
+enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, Grace, MaxSide, Away, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
 // The student's lists.
 enum class List { FocusApps, StudySites, Distracting, NeverShot };
 inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot };

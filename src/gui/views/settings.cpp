@@ -1,5 +1,7 @@
 #include "gui/views/settings.h"
 
+#include "config/settings.h"
+
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 #include "utils/ai.h"
@@ -31,6 +33,20 @@ ui::Element field(const models::SettingsForm& form, Field f, const QString& plac
         .secure(secure)
         .style(styles::TextField {})
         .on_submit(submit_of(f));
+}
+
+// A setting of two words, as two buttons: the chosen one is drawn active.
+ui::Element choice(const models::SettingsForm& form, Field f, const config::settings_file::TextSetting& setting, const QString& first_label,
+                   const QString& second_label)
+{
+    const bool second = setting.is_second(form.text(f));
+    const auto option = [&](const QString& text, const char* word, bool active) {
+        return ui::button(body(text, 14).center_x())
+            .padding(ui::Padding(5, 12))
+            .style(styles::TabButton { active })
+            .on_press(Message(EditSetting { f, QString::fromLatin1(word) }));
+    };
+    return ui::row(option(first_label, setting.first, !second), option(second_label, setting.second, second)).spacing(8);
 }
 
 ui::TextBuilder label(const QString& text) { return body(text, 15).color(styles::THEME().text); }
@@ -186,7 +202,8 @@ std::vector<PermissionRow> permissions_now()
 {
     std::vector<PermissionRow> rows;
     for (const platform::PermissionInfo& p : platform::permissions_used())
-        rows.push_back({ p, platform::state(p.id) });
+        rows.push_back({ p, p.id == platform::Permission::Bluetooth && !config::settings::relay_wanted() ? platform::State::NotNeeded
+                                                                                                       : platform::state(p.id) });
     return rows;
 }
 
@@ -248,6 +265,24 @@ ui::Element view_settings(const SettingsState& st)
                                               field(form, Field::Away, QString::number(AWAY_MINUTES.fallback)), AWAY_MINUTES.variable,
                                               QStringLiteral("Time without keyboard or mouse is not counted; a locked screen or a sleeping "
                                                              "computer never is. A video keeping the screen on counts as there. 0: never by input.")))
+                              .spacing(12))
+                        .build());
+    using config::settings_file::KEEP_RUNNING;
+    using config::settings_file::NUDGES;
+    using config::settings_file::RELAY;
+    parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Relay light"),
+                                              choice(form, Field::Relay, RELAY, QStringLiteral("Use the relay light"),
+                                                     QStringLiteral("I have no relay light")),
+                                              RELAY.variable,
+                                              QStringLiteral("Without one, Attentivore never scans for it nor asks for Bluetooth.")),
+                                     labelled(st, QStringLiteral("Nudges"),
+                                              choice(form, Field::Nudges, NUDGES, QStringLiteral("On"), QStringLiteral("Off")), NUDGES.variable,
+                                              QStringLiteral("A system notification when a distraction counts: one per distraction, "
+                                                             "at most one every 5 minutes, none while this window is in front.")),
+                                     labelled(st, QStringLiteral("Keep running in the menu bar when the window is closed"),
+                                              choice(form, Field::KeepRunning, KEEP_RUNNING, QStringLiteral("No"), QStringLiteral("Yes")),
+                                              KEEP_RUNNING.variable,
+                                              QStringLiteral("Then only Quit in the menu bar's menu ends Attentivore.")))
                               .spacing(12))
                         .build());
     parts.push_back(permissions_panel(st));
