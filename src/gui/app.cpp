@@ -1,4 +1,5 @@
 #include "gui/app.h"
+#include "gui/tray.h"
 #include "history/store.h"
 
 #include "app/notices.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QProcess>
@@ -145,6 +147,7 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
         if (d) {
             n.correctable = subject;
             n.correctable_site = site;
+            nudge(subject, now);
         }
         add_notification(std::move(n));
     }
@@ -155,6 +158,28 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
     focus_history.emplace_back(now, d);
     if (focus_history.size() > HISTORY_LIMIT)
         focus_history.erase(focus_history.begin());
+}
+
+QString nudge_text(const QString& subject, const QString& goal)
+{
+    const QString what = subject.isEmpty() ? QStringLiteral("A distraction") : subject;
+    return goal.isEmpty() ? what + QStringLiteral(" — back to your work?") : what + QStringLiteral(" — back to ") + goal + QStringLiteral("?");
+}
+
+void AttentivoreGUI::nudge(const QString& subject, const QDateTime& now)
+{
+    if (!monitoring || !config::settings::nudges_wanted())
+        return;
+    if (window_in_front ? window_in_front() : QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+    if (last_nudge && last_nudge->secsTo(now) < NUDGE_EVERY_SECS && last_nudge->secsTo(now) >= 0)
+        return;
+    last_nudge = now;
+    const QString body = nudge_text(subject, study_goal);
+    if (send_nudge)
+        send_nudge(QStringLiteral("Attentivore"), body);
+    else
+        tray::send_nudge(QStringLiteral("Attentivore"), body);
 }
 
 void AttentivoreGUI::went_away()
@@ -306,6 +331,8 @@ Command AttentivoreGUI::update(Message message)
             } else if constexpr (std::is_same_v<T, StatusReceived>) {
                 if (!monitoring)
                     return Command::none();
+                if (!m.away)
+                    status_subject = m.subject;
                 if (m.away) {
                     if (!session.is_away)
                         went_away();
@@ -541,7 +568,9 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
         if (on_close)
             on_close();
     };
-    return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks);
+    // The status item's menu is made of widgets: the application is a QApplication.
+    hooks.application = [](int& argc, char** argv) -> std::unique_ptr<QGuiApplication> { return std::make_unique<QApplication>(argc, argv); };
+    return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks, &tray::make);
 }
 
 } // namespace gui::app

@@ -31,6 +31,18 @@ using Command = ui::Command<Message>;
 using Subscription = ui::Subscription<Message>;
 using models::Notification;
 
+// The words of a nudge: "www.youtube.com — back to organic chemistry?".
+QString nudge_text(const QString& subject, const QString& goal);
+
+} // namespace gui::app
+
+namespace gui::tray {
+// Shows a nudge: through the menu-bar item where the system wants that, else the system's service.
+void send_nudge(const QString& summary, const QString& body);
+} // namespace gui::tray
+
+namespace gui::app {
+
 // The session's figures.
 struct SessionStats {
     QDateTime period_start;
@@ -126,6 +138,8 @@ public:
     FooterLinks links;
     // What the student is working on (from the settings; empty: none), shown as the active task.
     QString study_goal;
+    // What the last status was about (the host, or the application).
+    QString status_subject;
     // The history views: the range shown, the last report, whether one is being made, and
     // whether the user is being asked to confirm erasing.
     history::Range inspect_range = history::Range::Today;
@@ -144,7 +158,15 @@ public:
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
+    // The nudge: a system notification when a distraction counts, at most one per distraction and
+    // one every NUDGE_EVERY, none while this window is in front (tests set their own of both).
+    static constexpr qint64 NUDGE_EVERY_SECS = 300;
+    std::optional<QDateTime> last_nudge;
+    std::function<bool()> window_in_front;
+    std::function<void(const QString& summary, const QString& body)> send_nudge;
+
 private:
+    void nudge(const QString& subject, const QDateTime& now);
     void status_change(bool distracted, const QString& subject = {}, bool site = false);
     // The monitor says nobody is there, or that somebody is again.
     void went_away();

@@ -167,12 +167,19 @@ private:
         }
     }
 
+public:
+    // Called after every refresh, with the model as it now is.
+    std::function<void()> on_refresh;
+
+private:
     void refresh()
     {
         sync_subscriptions(m_app->subscription());
         if (QString title = m_app->title(); title != m_window.title())
             m_window.setTitle(title);
         m_window.set_tree(m_app->view());
+        if (on_refresh)
+            on_refresh();
     }
 
     void sync_subscriptions(const Subscription<Msg>& wanted)
@@ -225,18 +232,28 @@ private:
 struct RunHooks {
     std::function<void()> started; // the GUI loop is about to run
     std::function<void()> stopped; // the GUI loop has ended; the application object still lives
+    // The toolkit's application object (a plain QGuiApplication when not given).
+    std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)> application;
 };
+
+// Something that lives beside a running application for as long as its window: made once the
+// window is shown, with the runtime (its model, its dispatch and its window), ended before it.
+template<Application App>
+using Companion = std::function<std::shared_ptr<void>(Runtime<App>&)>;
 
 // Runs the application in a window until the window closes.
 template<Application App>
-std::expected<void, Error> run(const WindowSettings& settings, typename App::Flags flags, const RunHooks& hooks = {})
+std::expected<void, Error> run(const WindowSettings& settings, typename App::Flags flags, const RunHooks& hooks = {},
+                               const Companion<App>& companion = {})
 {
     if (auto ok = check_display(); !ok)
         return std::unexpected(ok.error());
     static int argc = 1;
     static char name[] = "attentivore";
     static char* argv[] = { name, nullptr };
-    QGuiApplication application(argc, argv);
+    std::unique_ptr<QGuiApplication> made = hooks.application ? hooks.application(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+    QGuiApplication& application = *made;
+    (void)application;
     QFont default_font = QGuiApplication::font();
     default_font.setStyleHint(QFont::SansSerif);
     default_font.setPixelSize(qRound(settings.default_text_size));
@@ -254,12 +271,16 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
             };
         }
         runtime.window().show();
+        std::shared_ptr<void> beside = companion ? companion(runtime) : nullptr;
         if (hooks.started)
             hooks.started();
         status = QGuiApplication::exec();
         if (hooks.stopped)
             hooks.stopped();
         runtime.stop_all();
+        runtime.on_refresh = nullptr;
+        runtime.window().hide_on_close = nullptr;
+        beside.reset();
     }
     if (status != 0)
         return std::unexpected(Error { QStringLiteral("EventLoopFailed(%1)").arg(status) });

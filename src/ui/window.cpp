@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include <QCloseEvent>
+
 #include "platform/secure_input.h"
 
 #include <QClipboard>
@@ -157,6 +159,16 @@ void HostWindow::paintEvent(QPaintEvent* event)
     paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black() });
     if (m_paints == 1 && on_first_frame)
         QMetaObject::invokeMethod(this, [f = std::move(on_first_frame)] { f(); }, Qt::QueuedConnection);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    if (hide_on_close && hide_on_close()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QRasterWindow::closeEvent(event);
 }
 
 void HostWindow::resizeEvent(QResizeEvent*)

@@ -67,6 +67,8 @@ public:
     std::function<void(std::any)> on_message;
     // Called once, when the first frame has been painted.
     std::function<void()> on_first_frame;
+    // Asked when the window is closed: true hides it instead (the program goes on without it).
+    std::function<bool()> hide_on_close;
 
     void set_tree(Element tree);
     const Element& tree() const { return m_tree; }
@@ -84,6 +86,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;

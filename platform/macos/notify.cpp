@@ -1,0 +1,13 @@
+// macOS: notifications go through the menu-bar item (QSystemTrayIcon), which posts them as the
+// application's own.
+#include "../notify.h"
+
+namespace platform {
+
+bool status_item_monochrome() { return true; }
+
+bool notifications_through_status_item() { return true; }
+
+bool send_notification(const QString&, const QString&) { return false; }
+
+} // namespace platform

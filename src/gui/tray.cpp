@@ -1,0 +1,169 @@
+#include "gui/tray.h"
+
+#include "config/settings.h"
+#include "gui/styles.h"
+#include "platform/notify.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace gui::tray {
+
+namespace {
+StatusItem* g_current = nullptr;
+
+QColor colour(ui::Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+} // namespace
+
+State state_of(const app::AttentivoreGUI& gui)
+{
+    if (!gui.monitoring)
+        return State::Inactive;
+    if (gui.session.is_away)
+        return State::Away;
+    return gui.session.is_distracted ? State::Distracted : State::Focused;
+}
+
+QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
+{
+    switch (state_of(gui)) {
+    case State::Inactive: return QStringLiteral("Attentivore: monitoring is off");
+    case State::Away: return QStringLiteral("Attentivore: away");
+    case State::Focused:
+    case State::Distracted: break;
+    }
+    const auto f = app::session_figures(gui.session, gui.monitoring, now);
+    QString text = QStringLiteral("Attentivore: ") + (gui.session.is_distracted ? QStringLiteral("distracted") : QStringLiteral("focused"));
+    if (!gui.status_subject.isEmpty())
+        text += QStringLiteral(" — ") + gui.status_subject;
+    return text + QStringLiteral(" — ") + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused");
+}
+
+QIcon icon(State state)
+{
+    const bool mask = platform::status_item_monochrome();
+    const auto& t = styles::THEME();
+    const QColor ink = mask ? QColor(Qt::black)
+        : state == State::Focused   ? colour(t.focus)
+        : state == State::Distracted ? colour(t.danger)
+                                     : colour(t.text_secondary);
+    QIcon out;
+    for (int side : { 16, 22, 32, 44, 64 }) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = side / 8.0;
+        const QRectF disc(pen, pen, side - 2 * pen, side - 2 * pen);
+        switch (state) {
+        case State::Inactive:
+            p.setPen(QPen(ink, pen));
+            p.drawEllipse(disc);
+            break;
+        case State::Focused:
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawEllipse(disc);
+            break;
+        case State::Distracted:
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawEllipse(disc);
+            // Struck through: a bar cut out of the disc.
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::transparent, pen * 1.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(side * 0.22, side * 0.78), QPointF(side * 0.78, side * 0.22));
+            break;
+        case State::Away:
+            p.setPen(QPen(ink, pen, Qt::DotLine, Qt::RoundCap));
+            p.drawEllipse(disc);
+            break;
+        }
+        p.end();
+        out.addPixmap(pixmap);
+    }
+    out.setIsMask(mask);
+    return out;
+}
+
+StatusItem::StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime)
+    : m_runtime(runtime)
+    , m_menu(std::make_unique<QMenu>())
+    , m_item(std::make_unique<QSystemTrayIcon>())
+{
+    QAction* open = m_menu->addAction(QStringLiteral("Open Attentivore"));
+    QObject::connect(open, &QAction::triggered, this, [this] {
+        ui::HostWindow& w = m_runtime.window();
+        w.show();
+        w.raise();
+        w.requestActivate();
+    });
+    m_monitoring = m_menu->addAction(QStringLiteral("Monitoring"));
+    m_monitoring->setCheckable(true);
+    // The same toggle as the dashboard's switch, through the same message.
+    QObject::connect(m_monitoring, &QAction::triggered, this,
+                     [this](bool on) { m_runtime.dispatch(messages::Message(messages::msg::ToggleMonitoring { on })); });
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
+    // The orderly end of a closed window: the loop ends, the monitor stops, the last lines.
+    QObject::connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    m_item->setContextMenu(m_menu.get());
+    QObject::connect(m_item.get(), &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            open->trigger();
+    });
+    refresh();
+    m_item->show();
+    g_current = this;
+}
+
+StatusItem::~StatusItem()
+{
+    if (g_current == this)
+        g_current = nullptr;
+    m_item->hide();
+}
+
+QString StatusItem::tooltip_text() const { return m_item->toolTip(); }
+
+void StatusItem::refresh()
+{
+    const app::AttentivoreGUI& gui = m_runtime.app();
+    const State now = state_of(gui);
+    if (m_first || now != m_state)
+        m_item->setIcon(icon(now));
+    m_first = false;
+    m_state = now;
+    if (const QString text = tooltip(gui, gui.clock()); text != m_item->toolTip())
+        m_item->setToolTip(text);
+    if (m_monitoring->isChecked() != gui.monitoring)
+        m_monitoring->setChecked(gui.monitoring);
+}
+
+std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
+{
+    auto item = std::make_shared<StatusItem>(runtime);
+    runtime.on_refresh = [raw = item.get()] { raw->refresh(); };
+    runtime.window().hide_on_close = [raw = item.get()] {
+        return config::settings::keep_running() && QSystemTrayIcon::isSystemTrayAvailable() && raw->item()->isVisible();
+    };
+    return item;
+}
+
+StatusItem* current() { return g_current; }
+
+void send_nudge(const QString& summary, const QString& body)
+{
+    if (platform::notifications_through_status_item()) {
+        // Posted by the status item, which must be shown; no sound.
+        if (StatusItem* item = current(); item && item->item()->isVisible())
+            item->item()->showMessage(summary, body, QIcon(), 10'000);
+        return;
+    }
+    (void)platform::send_notification(summary, body);
+}
+
+} // namespace gui::tray

@@ -1,0 +1,57 @@
+#pragma once
+
+// The status item in the menu bar (macOS) or the tray (Linux): an icon that shows the state at a
+// glance (inactive, focused, distracted, away), a tooltip with what it is about and the session's
+// focus share, and a menu to open the window, switch monitoring and quit.
+
+#include "gui/app.h"
+
+#include <QIcon>
+#include <QObject>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace gui::tray {
+
+enum class State { Inactive, Focused, Distracted, Away };
+State state_of(const app::AttentivoreGUI& gui);
+// "Attentivore: focused — obsidian — 83.2% focused", "Attentivore: monitoring is off".
+QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now);
+// The state's icon: on macOS a template image (one colour, the state told by the shape: a ring
+// when off, a filled disc when focused, a disc struck through when distracted, a dotted ring when
+// away), elsewhere the same shapes in the theme's colours.
+QIcon icon(State state);
+
+class StatusItem final : public QObject {
+public:
+    explicit StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime);
+    ~StatusItem() override;
+
+    // Follows the model (after every update).
+    void refresh();
+    State state() const { return m_state; }
+    QString tooltip_text() const;
+    QMenu* menu() const { return m_menu.get(); }
+    QSystemTrayIcon* item() const { return m_item.get(); }
+
+private:
+    ui::Runtime<app::AttentivoreGUI>& m_runtime;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_item;
+    QAction* m_monitoring = nullptr;
+    State m_state = State::Inactive;
+    bool m_first = true;
+};
+
+// The status item of this run, beside the window (ui::run's companion); the window is then
+// hidden rather than closed when the student asked to keep running and a tray is there.
+std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime);
+
+// The status item of this run, if there is one (main thread).
+StatusItem* current();
+
+} // namespace gui::tray
