@@ -241,6 +241,38 @@ private slots:
         QCOMPARE(notification_texts(app).filter("Welcome back").join('|'), welcome);
     }
 
+    // The nudge's words, and the setting that turns it off; none while monitoring is off.
+    void nudge_rules_data()
+    {
+        QTest::addColumn<QByteArray>("setting"); // ATTENTIVORE_NUDGES; empty: not set
+        QTest::addColumn<QString>("goal");
+        QTest::addColumn<bool>("monitoring");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("with a goal") << QByteArray() << "organic chemistry" << true << "Attentivore|www.youtube.com — back to organic chemistry?";
+        QTest::newRow("without a goal") << QByteArray("on") << "" << true << "Attentivore|www.youtube.com — back to your work?";
+        QTest::newRow("turned off") << QByteArray("off") << "organic chemistry" << true << "";
+        QTest::newRow("monitoring off") << QByteArray() << "" << false << "";
+    }
+    void nudge_rules()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, goal);
+        QFETCH(bool, monitoring);
+        QFETCH(QString, sent);
+        if (!setting.isEmpty())
+            qputenv("ATTENTIVORE_NUDGES", setting);
+        OutputCapture out;
+        auto app = fresh_app();
+        app.monitoring = monitoring;
+        app.study_goal = goal;
+        app.window_in_front = [] { return false; };
+        QStringList nudges;
+        app.send_nudge = [&nudges](const QString& summary, const QString& body) { nudges << summary + '|' + body; };
+        app.update(DistractionStatusChanged { true, QStringLiteral("www.youtube.com"), true });
+        qunsetenv("ATTENTIVORE_NUDGES");
+        QCOMPARE(nudges.join('\n'), sent);
+    }
+
     void status_received_only_while_monitoring_and_on_difference()
     {
         OutputCapture out;

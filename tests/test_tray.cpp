@@ -1,0 +1,191 @@
+// The status item against a real tray (trayer, under an X server of the test's own) and the nudge
+// against a real notification service on a private session bus (tests/support/with_tray.sh).
+#include "gui/tray.h"
+#include "platform/notify.h"
+#include "support/capture.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <cmath>
+
+using namespace gui;
+using namespace gui::messages::msg;
+using gui::tray::State;
+
+namespace {
+
+// What the notification service was asked: each Notify's summary and body.
+QStringList notified()
+{
+    QDBusMessage calls = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                                                        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(calls, QDBus::Block, 10'000);
+    QStringList out;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return { QStringLiteral("no answer: ") + reply.errorMessage() };
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong when = 0;
+        QString method;
+        QVariantList args;
+        list.beginStructure();
+        list >> when >> method >> args;
+        list.endStructure();
+        if (method == QLatin1String("Notify") && args.size() >= 5)
+            out << args[3].toString() + QStringLiteral(" | ") + args[4].toString();
+    }
+    list.endArray();
+    return out;
+}
+
+// Each icon's shape: whether its centre is filled, and how much of the circle around it is drawn
+// (all of it: a ring; about half: dotted; a part cut out: struck through).
+QString shape(const QIcon& icon)
+{
+    const QImage i = icon.pixmap(64, 64).toImage();
+    const auto opaque = [&](double x, double y) { return qAlpha(i.pixel(int(x), int(y))) > 128; };
+    int drawn = 0;
+    for (int a = 0; a < 72; ++a)
+        drawn += opaque(32 + 22 * std::cos(a * M_PI / 36), 32 + 22 * std::sin(a * M_PI / 36));
+    const QString ring = drawn == 72 ? QStringLiteral("ring") : drawn >= 54 ? QStringLiteral("cut ring") : QStringLiteral("dotted ring");
+    return (opaque(32, 32) ? QStringLiteral("filled ") : QStringLiteral("hollow ")) + ring;
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ui::Runtime<gui::app::AttentivoreGUI>> m_runtime;
+    std::shared_ptr<void> m_item;
+
+    gui::app::AttentivoreGUI& gui() { return m_runtime->app(); }
+    tray::StatusItem& item() { return *tray::current(); }
+
+private slots:
+    void initTestCase()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30'000);
+        ui::WindowSettings settings;
+        settings.size = QSize(640, 480);
+        m_runtime = std::make_unique<ui::Runtime<gui::app::AttentivoreGUI>>(settings, gui::app::Flags {});
+        m_runtime->window().show();
+        m_item = tray::make(*m_runtime);
+        QVERIFY(tray::current());
+        QTRY_VERIFY_WITH_TIMEOUT(item().item()->isVisible(), 30'000);
+    }
+    void cleanupTestCase()
+    {
+        m_item.reset();
+        m_runtime.reset();
+    }
+
+    void icons_differ_by_shape_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("inactive") << int(State::Inactive) << "hollow ring";
+        QTest::newRow("focused") << int(State::Focused) << "filled ring";
+        QTest::newRow("distracted") << int(State::Distracted) << "hollow cut ring";
+        QTest::newRow("away") << int(State::Away) << "hollow dotted ring";
+    }
+    void icons_differ_by_shape()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, shape);
+        QCOMPARE(::shape(tray::icon(State(state))), shape);
+    }
+
+    // The icon and the tooltip follow the status; the menu's toggle is the dashboard's switch.
+    void follows_the_status()
+    {
+        OutputCapture out;
+        QCOMPARE(item().state(), State::Inactive);
+        QCOMPARE(item().tooltip_text(), QStringLiteral("Attentivore: monitoring is off"));
+        QAction* monitoring = item().menu()->actions().at(1);
+        QCOMPARE(monitoring->text(), QStringLiteral("Monitoring"));
+        monitoring->trigger();
+        QVERIFY(gui().monitoring);
+        QCOMPARE(item().state(), State::Focused);
+        m_runtime->dispatch(StatusReceived { true, QStringLiteral("www.youtube.com"), true });
+        QTRY_COMPARE(item().state(), State::Distracted);
+        QVERIFY2(item().tooltip_text().startsWith("Attentivore: distracted — www.youtube.com — "), qPrintable(item().tooltip_text()));
+        QVERIFY(item().tooltip_text().endsWith("% focused"));
+        m_runtime->dispatch(StatusReceived { false, {}, false, true });
+        QCOMPARE(item().state(), State::Away);
+        monitoring->trigger();
+        QVERIFY(!gui().monitoring);
+        QCOMPARE(item().state(), State::Inactive);
+        QVERIFY(!monitoring->isChecked());
+    }
+
+    // A nudge reaches the desktop's notification service: once per distraction, at most one
+    // every five minutes, none while the window is in front.
+    void nudges_reach_the_notification_service()
+    {
+        OutputCapture out;
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        gui().clock = [&now] { return now; };
+        gui().study_goal = QStringLiteral("organic chemistry");
+        bool in_front = false;
+        gui().window_in_front = [&in_front] { return in_front; };
+        const qsizetype before = notified().size();
+        m_runtime->dispatch(ToggleMonitoring { true });
+        const auto distraction = [&](const char* subject, int at) {
+            now = QDateTime::fromSecsSinceEpoch(1'800'000'000 + at);
+            // Each status's change is applied (a queued message) before the next.
+            m_runtime->dispatch(StatusReceived { false, QStringLiteral("notes") });
+            QTRY_VERIFY(!gui().session.is_distracted);
+            m_runtime->dispatch(StatusReceived { true, QString::fromLatin1(subject), true });
+            QTRY_VERIFY(gui().session.is_distracted);
+        };
+        distraction("www.youtube.com", 0);
+        distraction("www.reddit.com", 60);  // within five minutes
+        in_front = true;
+        distraction("www.tiktok.com", 400); // the window is in front
+        in_front = false;
+        distraction("news.example.com", 700);
+        QTRY_COMPARE(notified().size(), before + 2);
+        QCOMPARE(notified().mid(before), QStringList({ "Attentivore | www.youtube.com — back to organic chemistry?",
+                                                       "Attentivore | news.example.com — back to organic chemistry?" }));
+        m_runtime->dispatch(ToggleMonitoring { false });
+        gui().clock = [] { return QDateTime::currentDateTime(); };
+        gui().window_in_front = {};
+    }
+
+    // Asked to keep running, a closed window hides and the program goes on; otherwise it closes.
+    void keep_running_hides_the_window()
+    {
+        qputenv("ATTENTIVORE_KEEP_RUNNING", "on");
+        m_runtime->window().show();
+        QVERIFY(!m_runtime->window().close());
+        QVERIFY(!m_runtime->window().isVisible());
+        item().menu()->actions().at(0)->trigger(); // "Open Attentivore"
+        QVERIFY(m_runtime->window().isVisible());
+        qunsetenv("ATTENTIVORE_KEEP_RUNNING");
+    }
+
+    // Quit ends the loop, as closing the window does.
+    void quit_ends_the_loop()
+    {
+        QAction* quit = item().menu()->actions().last();
+        QCOMPARE(quit->text(), QStringLiteral("Quit"));
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestTray test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_tray.moc"
