@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#if defined(MINIMAL_WITH_WIDGETS)
+#include <QApplication>
+#endif
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
@@ -36,7 +39,12 @@ private:
 
 int main(int argc, char** argv)
 {
+#if defined(MINIMAL_WITH_WIDGETS)
+    // The same window under a QApplication (what the status item's menu needs), to tell its cost.
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     Window window;
     window.resize(1024, 768);
     window.show();

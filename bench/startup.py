@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up time and resident memory of Attentivore against a minimal Qt window program.
+"""Start-up time and resident memory of Attentivore against a minimal Qt window program, and what a
+QApplication (which the status item's menu needs) adds to that window on its own.
 
 Each program is started under the offscreen platform, then in a window under Xvfb, and timed to
 its first painted frame (both make the file named by ATTENTIVORE_FIRST_FRAME_FILE then); the
@@ -58,16 +59,20 @@ def medians(runs):
 
 def report(build, platform):
     # The two programs take turns, so a change in the machine's load weighs on both alike.
-    ours, minimal = [], []
+    ours, minimal, widgets = [], [], []
     for _ in range(RUNS):
         ours.append(measure([os.path.join(build, "src", "attentivore")], "Application fully loaded!"))
         minimal.append(measure([os.path.join(build, "bench", "minimal_window")], None))
+        widgets.append(measure([os.path.join(build, "bench", "minimal_window_widgets")], None))
     (at, ar), (lt, lr) = medians(ours)
     (mt, mr), _ = medians(minimal)
+    (wt, wr), _ = medians(widgets)
     print(f"{platform}:")
     print(f"start-up   first frame: attentivore {at * 1000:6.1f} ms, minimal {mt * 1000:6.1f} ms, ratio {at / mt:.2f} (goal 1.5)")
     print(f"memory     first frame: attentivore {ar / 1024:6.1f} MiB, minimal {mr / 1024:6.1f} MiB, ratio {ar / mr:.2f} (goal 1.3)")
     print(f"loaded     fully loaded: attentivore {lt * 1000:6.1f} ms ({lt / mt:.2f} x, goal 1.5), {lr / 1024:6.1f} MiB ({lr / mr:.2f} x, goal 1.3)")
+    print(f"widgets    the minimal window under a QApplication: {(wt - mt) * 1000:+.1f} ms, {(wr - mr) / 1024:+.1f} MiB "
+          f"(limit 10 ms, 3 MiB)")
 
 
 def main():

@@ -324,6 +324,44 @@ else
     check "the BlueZ stand-in starts" false
   fi
 
+  # 3j. Kept running in the tray: closing the window hides it and monitoring goes on; the
+  # status item's Quit ends the run with its last lines.
+  trayer --edge top --align right --widthtype pixel --width 40 --height 32 >/dev/null 2>&1 &
+  pids+=($!)
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal ATTENTIVORE_KEEP_RUNNING=on
+  tray_icon() { xwininfo -root -tree | awk '/"attentivore": \("attentivore"/ && !/1024x768/ {print $1; exit}'; }
+  has_icon() { [ -n "$(tray_icon)" ]; }
+  wait_for 30 has_icon
+  check "tray: the status item is shown" has_icon
+  switch_monitoring_on
+  wait_for 30 cycles 1
+  "$xclose" "$win"
+  hidden() { [ -z "$(xwininfo -root -tree | awk '/"Attentivore"/ {print $1}')" ] || ! xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+  wait_for 30 hidden
+  check "tray: the closed window is hidden" hidden
+  before=$(grep -c '^No distraction detected: terminal' out.txt)
+  wait_for 30 cycles $((before + 2))
+  check "tray: monitoring goes on without the window" cycles $((before + 2))
+  check "tray: still running" alive "$pid"
+  # The menu is one more window of the program's.
+  windows() { xwininfo -root -tree | grep -c '"attentivore": ("attentivore" "attentivore")'; }
+  closed_menu=$(windows)
+  menu_open() { [ "$(windows)" -gt "$closed_menu" ]; }
+  xdotool mousemove --window "$(tray_icon)" 10 10 click 3
+  wait_for 30 menu_open
+  check "tray: the menu opens" menu_open
+  xdotool key Up Return
+  if ! wait_for 30 dead "$pid"; then
+    kill -9 "$pid"
+    echo "the program did not end after Quit"
+  fi
+  wait "$pid"
+  status=$?
+  check "tray: Quit exits 0" [ "$status" -eq 0 ]
+  check "tray: Quit's last lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
+  check "tray: nothing on stderr" [ ! -s err.txt ]
+  kill "${pids[-1]}" 2>/dev/null
+
   # 3f. A history that cannot be kept: monitoring goes on, and it is said once.
   touch "$work/not-a-folder"
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal XDG_DATA_HOME="$work/not-a-folder"
