@@ -120,6 +120,34 @@ private slots:
         QCOMPARE(session_figures(frac, false, now).focused_secs, 1);
     }
 
+    // A time axis's marks: round steps in one unit, never two labels alike, the last at or above
+    // the largest value.
+    void duration_ticks_data()
+    {
+        QTest::addColumn<float>("largest"); // seconds
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("nothing yet") << 0.0f << "0 s|15 s|30 s|45 s|60 s";
+        QTest::newRow("a few seconds") << 8.0f << "0 s|15 s|30 s|45 s|60 s";
+        QTest::newRow("a minute and a half") << 90.0f << "0 s|30 s|60 s|90 s";
+        QTest::newRow("ten minutes") << 600.0f << "0 min|5 min|10 min";
+        QTest::newRow("an hour") << 3600.0f << "0 min|15 min|30 min|45 min|60 min";
+        QTest::newRow("just over an hour") << 3700.0f << "0 min|30 min|60 min|90 min";
+        QTest::newRow("five hours") << 18000.0f << "0 h|2 h|4 h|6 h";
+        QTest::newRow("a long day") << 50000.0f << "0 h|6 h|12 h|18 h";
+    }
+    void duration_ticks()
+    {
+        QFETCH(float, largest);
+        QFETCH(QString, labels);
+        const auto ticks = widgets::duration_ticks(largest);
+        QStringList seen;
+        for (const auto& t : ticks)
+            seen << t.label;
+        QCOMPARE(seen.join('|'), labels);
+        QCOMPARE(seen.removeDuplicates(), 0);
+        QVERIFY(ticks.back().value >= largest);
+    }
+
     void status_word_data()
     {
         QTest::addColumn<bool>("monitoring");

@@ -1,5 +1,7 @@
 #include "gui/widgets.h"
 
+#include <cmath>
+
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 
@@ -33,6 +35,25 @@ std::vector<models::AppUsage> init_sample_data()
         { QStringLiteral("Twitter"), QStringLiteral("Social Media"), 900s, true, false },
         { QStringLiteral("YouTube"), QStringLiteral("Entertainment"), 1800s, true, false },
     };
+}
+
+std::vector<ui::widgets::Chart::Tick> duration_ticks(float largest)
+{
+    static constexpr int STEPS[] = { 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400 };
+    const double top = std::max(60.0, double(largest));
+    int step = STEPS[std::size(STEPS) - 1];
+    for (int s : STEPS)
+        if (std::ceil(top / s - 1e-9) <= 4) {
+            step = s;
+            break;
+        }
+    const int unit = step < 60 ? 1 : step < 3600 ? 60 : 3600;
+    const QString name = unit == 1 ? QStringLiteral("s") : unit == 60 ? QStringLiteral("min") : QStringLiteral("h");
+    const int count = int(std::ceil(top / step - 1e-9));
+    std::vector<ui::widgets::Chart::Tick> out;
+    for (int i = 0; i <= count; ++i)
+        out.push_back({ float(i * step), QStringLiteral("%1 %2").arg(i * step / unit).arg(name) });
+    return out;
 }
 
 QString format_percent(float pct)

@@ -25,6 +25,12 @@ std::vector<models::AppUsage> init_sample_data();
 
 using utils::output::format_duration;
 
+// The marks of a time axis whose largest value is `largest` seconds (a minute at least): 0 and
+// even steps of round seconds, minutes or hours (1, 2, 5, 10, 15, 30 s; 1 … 30 min; 1 … 24 h),
+// at most four above 0, the last at or above `largest`; each labelled in its step's unit, so that
+// no two labels are the same.
+std::vector<ui::widgets::Chart::Tick> duration_ticks(float largest);
+
 // A share in per cent with one decimal, rounded half to even ("45.3").
 QString format_percent(float pct);
 

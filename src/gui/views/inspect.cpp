@@ -58,9 +58,9 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
             focused.push_back(total > 0 ? float(s.focused_ms) / total * 100.0f : 0);
             distracted.push_back(total > 0 ? float(s.distracted_ms) / total * 100.0f : 0);
         } else {
-            focused.push_back(float(s.focused_ms) / 60000.0f);
-            distracted.push_back(float(s.distracted_ms) / 60000.0f);
-            away.push_back(float(s.away_ms) / 60000.0f);
+            focused.push_back(float(s.focused_ms) / 1000.0f);
+            distracted.push_back(float(s.distracted_ms) / 1000.0f);
+            away.push_back(float(s.away_ms) / 1000.0f);
         }
     }
     auto chart = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
@@ -69,7 +69,7 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
     if (r == DataRepresentation::Percentage)
         chart = std::move(chart).max(100).value_label([](float v) { return QStringLiteral("%1%").arg(qRound(v)); });
     else
-        chart = std::move(chart).value_label([](float v) { return QStringLiteral("%1 min").arg(qRound(v)); });
+        chart = std::move(chart).ticks(&widgets::duration_ticks);
     return panel(ui::column(heading(QStringLiteral("Today, by the hour"), 18), body(focused_line(rep.today_total, r), 14).color(t.text_secondary),
                             std::move(chart))
                      .spacing(8));
@@ -120,9 +120,9 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         if (r == DataRepresentation::Percentage) {
             focused.push_back(d.split.focus_pct());
         } else {
-            focused.push_back(float(d.split.focused_ms) / 3600000.0f);
-            distracted.push_back(float(d.split.distracted_ms) / 3600000.0f);
-            away.push_back(float(d.split.away_ms) / 3600000.0f);
+            focused.push_back(float(d.split.focused_ms) / 1000.0f);
+            distracted.push_back(float(d.split.distracted_ms) / 1000.0f);
+            away.push_back(float(d.split.away_ms) / 1000.0f);
         }
     }
     ui::Element chart;
@@ -134,7 +134,7 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         auto bars = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
         if (rep.range_total.away_ms > 0)
             bars = std::move(bars).series(away_color(), std::move(away));
-        chart = std::move(bars).value_label([](float v) { return QStringLiteral("%1 h").arg(double(v), 0, 'f', 1); });
+        chart = std::move(bars).ticks(&widgets::duration_ticks);
     }
     const QString longest = rep.longest_focus_ms > 0 ? QStringLiteral("Longest focused stretch: %1, from %2")
                                                            .arg(duration(rep.longest_focus_ms),

@@ -42,21 +42,26 @@ void paint(const Chart& c, const Node&, PaintContext& ctx)
     const QRectF& r = ctx.rect;
     const QRectF plot(r.left() + CHART_AXIS_WIDTH, r.top() + 6, std::max(0.0, r.width() - CHART_AXIS_WIDTH - 4),
                       std::max(0.0, r.height() - CHART_LABEL_HEIGHT - 6));
-    const float top = chart_top(c);
+    std::vector<Chart::Tick> ticks;
+    if (c.ticks)
+        ticks = c.ticks(chart_top(c));
+    const float top = !ticks.empty() && ticks.back().value > 0 ? ticks.back().value : chart_top(c);
+    if (ticks.empty())
+        for (float f : { 0.f, 0.5f, 1.f })
+            ticks.push_back({ top * f, c.value_label ? c.value_label(top * f) : QString::number(double(top * f), 'g', 3) });
     const size_t n_slots = c.labels.size();
     auto y_of = [&](float v) { return plot.bottom() - plot.height() * double(std::clamp(v, 0.f, top) / top); };
 
-    // The value axis: three lines with their numbers.
+    // The value axis: a line at each mark, with its label.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(qfont(c.font, c.label_size));
-    for (float f : { 0.f, 0.5f, 1.f }) {
-        const double y = std::round(y_of(top * f)) + 0.5;
-        p.setPen(QPen(c.axis_color.with_alpha(f == 0 ? c.axis_color.a : c.axis_color.a * 0.35f).to_qcolor(), 1));
+    for (const Chart::Tick& t : ticks) {
+        const double y = std::round(y_of(t.value)) + 0.5;
+        p.setPen(QPen(c.axis_color.with_alpha(t.value == 0 ? c.axis_color.a : c.axis_color.a * 0.35f).to_qcolor(), 1));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(c.label_color.to_qcolor());
-        const QString text = c.value_label ? c.value_label(top * f) : QString::number(double(top * f), 'g', 3);
-        p.drawText(QRectF(r.left(), y - 8, CHART_AXIS_WIDTH - 6, 16), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, text);
+        p.drawText(QRectF(r.left(), y - 8, CHART_AXIS_WIDTH - 6, 16), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, t.label);
     }
     if (n_slots == 0)
         return;

@@ -22,6 +22,13 @@ struct Chart {
     std::vector<Series> series;
     float max = 0;                               // 0: the largest value (or stack)
     std::function<QString(float)> value_label;   // the axis's numbers; default: as they are
+    // The value axis's marks for the largest value: their values (the last one is the axis's top)
+    // and labels. Default: 0, half and the top, labelled by `value_label`.
+    struct Tick {
+        float value;
+        QString label;
+    };
+    std::function<std::vector<Tick>(float largest)> ticks;
     Color axis_color = Color::rgba(0.5f, 0.5f, 0.5f, 1);
     Color label_color = Color::rgba(0.3f, 0.3f, 0.3f, 1);
     Font font;
