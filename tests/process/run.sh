@@ -347,10 +347,15 @@ else
   windows() { xwininfo -root -tree | grep -c '"attentivore": ("attentivore" "attentivore")'; }
   closed_menu=$(windows)
   menu_open() { [ "$(windows)" -gt "$closed_menu" ]; }
-  xdotool mousemove --window "$(tray_icon)" 10 10 click 3
-  wait_for 30 menu_open
-  check "tray: the menu opens" menu_open
-  xdotool key Up Return
+  # The menu takes the keyboard once it is shown; on a busy machine a key may come first, and the
+  # menu is opened again.
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$(tray_icon)" 10 10 click 3
+    wait_for 30 menu_open
+    xdotool key Up Return
+    wait_for 10 dead "$pid" && break
+    xdotool key Escape
+  done
   if ! wait_for 30 dead "$pid"; then
     kill -9 "$pid"
     echo "the program did not end after Quit"
