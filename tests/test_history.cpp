@@ -178,6 +178,43 @@ private slots:
         QVERIFY(csv[2].contains(",away,,,presence"));
     }
 
+    // Days in a row that reached the daily target: today counts once reached, and until then
+    // does not break the run up to yesterday; a missed day does.
+    void streaks_data()
+    {
+        QTest::addColumn<QList<int>>("focused"); // minutes a day, oldest first, the last today
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("best");
+        QTest::newRow("every day") << QList<int> { 60, 60, 60 } << 3 << 3;
+        QTest::newRow("today not yet") << QList<int> { 60, 60, 10 } << 2 << 2;
+        QTest::newRow("a missed day") << QList<int> { 60, 0, 60, 60 } << 2 << 2;
+        QTest::newRow("missed yesterday, today not yet") << QList<int> { 60, 60, 0, 10 } << 0 << 2;
+        QTest::newRow("the best one earlier") << QList<int> { 60, 60, 60, 0, 61 } << 1 << 3;
+        QTest::newRow("no days") << QList<int> {} << 0 << 0;
+    }
+    void streaks()
+    {
+        QFETCH(QList<int>, focused);
+        QFETCH(int, current);
+        QFETCH(int, best);
+        std::vector<Day> days;
+        for (int i = 0; i < focused.size(); ++i)
+            days.push_back(Day { QDate(2026, 3, 1).addDays(i), Split { focused[i] * 60'000LL, 0 } });
+        QCOMPARE(history::streaks(days, 60 * 60'000), (Streak { current, best }));
+    }
+
+    // The report works the streak out from the history, over local days.
+    void streak_in_the_report()
+    {
+        auto store = open_at(fresh_path());
+        // Yesterday an hour, today half of one.
+        play(*store, { "-86400 Xcode - f", "-82800 Xcode - f", "-82800 close", "0 Xcode - f", "1800 Xcode - f" });
+        const Report r = make_report(*store, Range::Week, t0().addSecs(1800), 8, 30 * 60'000);
+        QCOMPARE(r.target_ms, 30 * 60'000);
+        QCOMPARE(r.streak, (Streak { 2, 2 }));
+        QCOMPARE(make_report(*store, Range::Week, t0().addSecs(1800)).streak, Streak {});
+    }
+
     // A file of the first version keeps every stretch; its verdicts read as they were.
     void a_first_version_file_is_brought_up_to_date()
     {

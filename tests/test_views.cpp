@@ -178,6 +178,14 @@ private slots:
 
     void overview_texts()
     {
+        // Today's progress towards a daily target, only when one is set.
+        const ui::Element plain = overview(0, 0, true, false);
+        QVERIFY(tree::texts(plain).filter("Today's focus").isEmpty());
+        const ui::Element with_target = views::overview::view_overview({}, true, SessionStats::fresh(), DataRepresentation::Time, {},
+                                                                       views::overview::TargetProgress { 19'000, 60'000 });
+        QVERIFY(text_el(with_target, "Today's focus:"));
+        QVERIFY(text_el(with_target, "19s of 1m 0s"));
+
         const ui::Element v = overview(3725, 0, true, false);
         QVERIFY(text_el(v, "1h 2m 5s (100.0% of the total)"));
         QVERIFY(text_el(v, "Focus Training"));
@@ -407,6 +415,12 @@ private slots:
         // As shares.
         st.representation = DataRepresentation::Percentage;
         QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Focused 75.0% · Distracted 25.0% · 75.0% focused"));
+        // A daily target: its streak below the days; none without one.
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).filter("Daily target").isEmpty());
+        const auto with_target = history::make_report(**store, history::Range::Today, start.addSecs(400), 8, 4 * 60'000);
+        st.report = &with_target;
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Daily target 4m 0s: 1 day in a row, best 1 day (the last 60 days)"));
+        st.report = &report;
         // The range buttons, export and erase; erasing asks first.
         const ui::Element v = views::inspect::view_inspect(st);
         QCOMPARE(std::get<ChangeInspectRange>(tree::message<Message>(tree::buttons_with_text(v, "7 days")[0])).range, history::Range::Week);

@@ -35,6 +35,7 @@ struct Values {
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
     int away_minutes = DEFAULT_AWAY_MINUTES; // without input for this long the student is away; 0: never
+    int daily_target_minutes = 0;            // focused time wanted each day; 0: no target
     bool operator==(const Values&) const = default;
 };
 
@@ -94,7 +95,9 @@ inline constexpr NumberSetting SCREENSHOT_MAX_SIDE { "screenshot_max_side", "ATT
                                                      DEFAULT_SCREENSHOT_MAX_SIDE, 320, 8192, "largest screenshot side", "pixels" };
 inline constexpr NumberSetting AWAY_MINUTES { "away_minutes", "ATTENTIVORE_AWAY_SECONDS", &Values::away_minutes, DEFAULT_AWAY_MINUTES, 0, 1440,
                                               "away threshold", "minutes", 60 };
-inline constexpr NumberSetting NUMBER_SETTINGS[] = { GRACE_SECONDS, SCREENSHOT_MAX_SIDE, AWAY_MINUTES };
+inline constexpr NumberSetting DAILY_TARGET_MINUTES { "daily_target_minutes", "ATTENTIVORE_DAILY_TARGET_MINUTES", &Values::daily_target_minutes, 0,
+                                                      0, 1440, "daily focus target", "minutes" };
+inline constexpr NumberSetting NUMBER_SETTINGS[] = { GRACE_SECONDS, SCREENSHOT_MAX_SIDE, AWAY_MINUTES, DAILY_TARGET_MINUTES };
 
 // The variables that decide the key before the keychain, in the order they are read.
 inline constexpr const char* KEY_VARIABLES[] = { "GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY" };

@@ -316,7 +316,9 @@ Command AttentivoreGUI::update(Message message)
                     add_notification(notice_notification(raised[notices_shown]));
                 // The history views follow the history while they are shown (every few
                 // seconds; a report is only made again when the history changed).
-                if (active_tab == Tab::Inspect && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
+                // So does the Overview's progress towards a daily target.
+                const bool shown = active_tab == Tab::Inspect || (active_tab == Tab::Overview && daily_target_set());
+                if (shown && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
                     return load_report();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Reset>) {
@@ -388,10 +390,10 @@ Command AttentivoreGUI::update(Message message)
             } else if constexpr (std::is_same_v<T, InitializeComplete>) {
                 initialized = true;
                 print_line(QStringLiteral("Application fully loaded!"));
-                return Command::none();
+                return daily_target_set() ? load_report() : Command::none();
             } else if constexpr (std::is_same_v<T, ChangeTab>) {
                 active_tab = m.tab;
-                return active_tab == Tab::Inspect ? load_report() : Command::none();
+                return active_tab == Tab::Inspect || (active_tab == Tab::Overview && daily_target_set()) ? load_report() : Command::none();
             } else if constexpr (std::is_same_v<T, ChangeInspectRange>) {
                 inspect_range = m.range;
                 report.reset();
@@ -495,19 +497,24 @@ Command AttentivoreGUI::update(Message message)
         message);
 }
 
+bool AttentivoreGUI::daily_target_set() const { return config::settings::number(config::settings_file::DAILY_TARGET_MINUTES) > 0; }
+
 Command AttentivoreGUI::load_report()
 {
     if (report_loading)
         return Command::none();
     report_loading = true;
     const std::int64_t known = report && report->range == inspect_range ? report->version : -1;
-    return Command::perform([path = history_path, range = inspect_range, known] {
+    const std::int64_t target_ms = std::int64_t(config::settings::number(config::settings_file::DAILY_TARGET_MINUTES)) * 60'000;
+    const std::int64_t known_target = report ? report->target_ms : -1;
+    return Command::perform([path = history_path, range = inspect_range, known = known_target == target_ms ? known : -1, target_ms] {
         auto store = history::Store::open_for_reading(path);
         if (!store)
             return Message(HistoryLoaded { nullptr, store.error().message });
         if ((*store)->version() == known)
             return Message(HistoryLoaded { nullptr, {} });
-        return Message(HistoryLoaded { std::make_shared<const history::Report>(history::make_report(**store, range, QDateTime::currentDateTime())), {} });
+        return Message(HistoryLoaded {
+            std::make_shared<const history::Report>(history::make_report(**store, range, QDateTime::currentDateTime(), 8, target_ms)), {} });
     });
 }
 

@@ -177,6 +177,7 @@ private:
     Command check_key();
     Command restart();
     Command load_report();
+    bool daily_target_set() const;
     Command fonts_step();
     Command bold_step();
     std::optional<Command> load_font(const QString& relative, const char* face);

@@ -37,7 +37,47 @@ void add_by_hour(std::array<Split, 24>& hours, const Interval& interval)
     }
 }
 
-Report make_report(const Store& store, Range range, const QDateTime& now, int top)
+std::vector<Day> split_by_day(const std::vector<Store::Span>& spans, const QDateTime& from, const QDateTime& now)
+{
+    std::vector<Day> days;
+    std::vector<std::int64_t> day_starts;
+    for (QDate d = from.toLocalTime().date(); d <= now.toLocalTime().date(); d = d.addDays(1)) {
+        days.push_back(Day { d, {} });
+        day_starts.push_back(d.startOfDay().toMSecsSinceEpoch());
+    }
+    day_starts.push_back(std::numeric_limits<std::int64_t>::max());
+    size_t day = 0;
+    for (const Store::Span& s : spans) {
+        while (day + 1 < day_starts.size() - 1 && day_starts[day + 1] <= s.start)
+            ++day;
+        for (size_t d = day; d + 1 < day_starts.size() && day_starts[d] < s.end; ++d) {
+            const std::int64_t part = std::min(s.end, day_starts[d + 1]) - std::max(s.start, day_starts[d]);
+            if (part > 0)
+                (s.away ? days[d].split.away_ms : s.distracted ? days[d].split.distracted_ms : days[d].split.focused_ms) += part;
+        }
+    }
+    return days;
+}
+
+Streak streaks(const std::vector<Day>& days, std::int64_t target_ms)
+{
+    Streak s;
+    if (target_ms <= 0)
+        return s;
+    int run = 0;
+    for (const Day& d : days) {
+        run = d.split.focused_ms >= target_ms ? run + 1 : 0;
+        s.best = std::max(s.best, run);
+    }
+    // Today, not reached yet, does not break the run that ended yesterday.
+    const bool today_reached = !days.empty() && days.back().split.focused_ms >= target_ms;
+    s.current = 0;
+    for (size_t i = days.size() - (today_reached || days.empty() ? 0 : 1); i-- > 0 && days[i].split.focused_ms >= target_ms;)
+        ++s.current;
+    return s;
+}
+
+Report make_report(const Store& store, Range range, const QDateTime& now, int top, std::int64_t target_ms)
 {
     Report r;
     r.range = range;
@@ -50,26 +90,13 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     }
     const QDateTime from = range_start(range, now);
     r.usage = store.usage(from, now, top);
-    // One pass over the range's stretches: each local day's totals (a stretch across midnight
-    // counts on both sides) and the longest run of focused stretches that follow one another.
+    // The range's local days (a stretch across midnight counts on both sides), its totals and
+    // the longest run of focused stretches that follow one another.
     const auto spans = store.spans(from, now);
-    std::vector<std::int64_t> day_starts;
-    for (QDate d = from.toLocalTime().date(); d <= now.toLocalTime().date(); d = d.addDays(1)) {
-        r.days.push_back(Day { d, {} });
-        day_starts.push_back(d.startOfDay().toMSecsSinceEpoch());
-    }
-    day_starts.push_back(std::numeric_limits<std::int64_t>::max());
-    size_t day = 0;
+    r.days = split_by_day(spans, from, now);
     std::int64_t run_start = 0, run_end = 0;
     bool in_run = false;
     for (const Store::Span& s : spans) {
-        while (day + 1 < day_starts.size() - 1 && day_starts[day + 1] <= s.start)
-            ++day;
-        for (size_t d = day; d + 1 < day_starts.size() && day_starts[d] < s.end; ++d) {
-            const std::int64_t part = std::min(s.end, day_starts[d + 1]) - std::max(s.start, day_starts[d]);
-            if (part > 0)
-                (s.away ? r.days[d].split.away_ms : s.distracted ? r.days[d].split.distracted_ms : r.days[d].split.focused_ms) += part;
-        }
         (s.away ? r.range_total.away_ms : s.distracted ? r.range_total.distracted_ms : r.range_total.focused_ms) += s.end - s.start;
         if (s.distracted || s.away) {
             in_run = false;
@@ -86,6 +113,11 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
             r.longest_focus_ms = run_end - run_start;
             r.longest_focus_start = QDateTime::fromMSecsSinceEpoch(run_start);
         }
+    }
+    if (target_ms > 0) {
+        r.target_ms = target_ms;
+        const QDateTime streak_from = now.toLocalTime().date().addDays(1 - STREAK_DAYS).startOfDay();
+        r.streak = streaks(split_by_day(store.spans(streak_from, now), streak_from, now), target_ms);
     }
     r.sessions = store.sessions(from, now);
     return r;

@@ -32,6 +32,18 @@ struct Day {
     Split split;
 };
 
+// Days in a row whose focused time reached the daily target.
+struct Streak {
+    int current = 0; // up to today (today counts once reached; until then the run to yesterday stands)
+    int best = 0;    // the longest run among the days looked at
+    bool operator==(const Streak&) const = default;
+};
+// The streaks of `days` (one per local day, oldest first, the last one `today`).
+Streak streaks(const std::vector<Day>& days, std::int64_t target_ms);
+
+// How far back streaks are looked for.
+inline constexpr int STREAK_DAYS = 60;
+
 struct Report {
     Range range = Range::Today;
     QDateTime made_at;
@@ -44,12 +56,19 @@ struct Report {
     std::int64_t longest_focus_ms = 0;
     QDateTime longest_focus_start;
     std::vector<Session> sessions; // over the range, newest first
+    std::int64_t target_ms = 0;     // the daily focus target it was made for (0: none)
+    Streak streak;                  // against it, over the last STREAK_DAYS days
 };
 
 // Stretches this close together count as one when looking for the longest focused stretch.
 inline constexpr std::int64_t JOIN_GAP_MS = 2000;
 
-Report make_report(const Store& store, Range range, const QDateTime& now, int top = 8);
+// `target_ms`: the daily focus target, when one is set (its streaks are worked out too).
+Report make_report(const Store& store, Range range, const QDateTime& now, int top = 8, std::int64_t target_ms = 0);
+
+// Each local day from `from` to `now`, oldest first, with the time of `spans` that falls in it (a
+// stretch across midnight counts on both sides).
+std::vector<Day> split_by_day(const std::vector<Store::Span>& spans, const QDateTime& from, const QDateTime& now);
 
 // Adds an interval's time to the local clock hours it covers.
 void add_by_hour(std::array<Split, 24>& hours, const Interval& interval);

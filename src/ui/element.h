@@ -179,6 +179,12 @@ public:
     ChartBuilder max(float m) && { data().max = m; return self(); }
     ChartBuilder value_label(std::function<QString(float)> f) && { data().value_label = std::move(f); return self(); }
     ChartBuilder ticks(std::function<std::vector<widgets::Chart::Tick>(float)> f) && { data().ticks = std::move(f); return self(); }
+    ChartBuilder target(float level, Color color) &&
+    {
+        data().target = level;
+        data().target_color = color;
+        return self();
+    }
     ChartBuilder colors(Color axis, Color label) &&
     {
         data().axis_color = axis;

@@ -15,7 +15,7 @@
 namespace gui::models {
 
 // The one-line fields of the view.
-enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, Grace, MaxSide, Away, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
+enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, Grace, MaxSide, Away, Target, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
 // The student's lists.
 enum class List { FocusApps, StudySites, Distracting, NeverShot };
 inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot };
@@ -34,7 +34,8 @@ struct NumberField {
 };
 inline constexpr NumberField NUMBER_FIELDS[] = { { Field::Grace, config::settings_file::GRACE_SECONDS },
                                                  { Field::MaxSide, config::settings_file::SCREENSHOT_MAX_SIDE },
-                                                 { Field::Away, config::settings_file::AWAY_MINUTES } };
+                                                 { Field::Away, config::settings_file::AWAY_MINUTES },
+                                                 { Field::Target, config::settings_file::DAILY_TARGET_MINUTES } };
 
 struct SettingsForm {
     config::settings_file::Values saved;

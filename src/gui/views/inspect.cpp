@@ -134,6 +134,8 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         auto bars = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
         if (rep.range_total.away_ms > 0)
             bars = std::move(bars).series(away_color(), std::move(away));
+        if (rep.target_ms > 0)
+            bars = std::move(bars).target(float(rep.target_ms) / 1000.0f, t.text);
         chart = std::move(bars).ticks(&widgets::duration_ticks);
     }
     const QString longest = rep.longest_focus_ms > 0 ? QStringLiteral("Longest focused stretch: %1, from %2")
@@ -141,9 +143,19 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
                                                                 rep.longest_focus_start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")))
                                                      : QStringLiteral("No focused stretch yet.");
     const QString title = rep.range == Range::Today ? QStringLiteral("Today") : QStringLiteral("The last %1").arg(history::to_string(rep.range));
-    return panel(ui::column(heading(title, 18), body(focused_line(rep.range_total, r), 14).color(t.text_secondary), std::move(chart),
-                            body(longest, 14))
-                     .spacing(8));
+    std::vector<ui::Element> parts;
+    parts.push_back(heading(title, 18));
+    parts.push_back(body(focused_line(rep.range_total, r), 14).color(t.text_secondary));
+    parts.push_back(std::move(chart));
+    parts.push_back(body(longest, 14));
+    if (rep.target_ms > 0) {
+        const auto days = [](int n) { return n == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(n); };
+        parts.push_back(body(QStringLiteral("Daily target %1: %2 in a row, best %3 (the last %4 days)")
+                                 .arg(duration(rep.target_ms), days(rep.streak.current), days(rep.streak.best))
+                                 .arg(history::STREAK_DAYS),
+                             14));
+    }
+    return panel(ui::column(std::move(parts)).spacing(8));
 }
 
 ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)

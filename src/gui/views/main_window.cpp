@@ -204,9 +204,14 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
     }
     ui::Element content;
     switch (active_tab) {
-    case Tab::Overview:
-        content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal);
+    case Tab::Overview: {
+        std::optional<views::overview::TargetProgress> target;
+        if (report && report->target_ms > 0 && daily_target_set())
+            target = views::overview::TargetProgress { report->today_total.focused_ms, report->target_ms };
+        content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
+                                                 target);
         break;
+    }
     case Tab::Inspect:
         content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase });
         break;

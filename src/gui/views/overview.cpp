@@ -41,8 +41,27 @@ ui::Element status_word(bool monitoring, bool distracted, bool away)
 
 } // namespace
 
+namespace {
+
+// Today's focused time against the target, with a bar that fills in the focus colour.
+ui::Element target_panel(const TargetProgress& t)
+{
+    using widgets::format_duration;
+    const std::int64_t done = std::clamp<std::int64_t>(t.target_ms > 0 ? t.focused_ms * 1000 / t.target_ms : 0, 0, 1000);
+    const Length filled_part = Length::FillPortion(std::uint16_t(done)), rest = Length::FillPortion(std::uint16_t(1000 - done));
+    ui::Element bar = ui::row(filled(filled_part, Length::Fixed(8), styles::FocusBar {}).width(filled_part),
+                              filled(rest, Length::Fixed(8), styles::ProgressBarBackground {}).width(rest))
+                          .width(Length::Fill());
+    return ui::column(body(QStringLiteral("Today's focus:")),
+                      heading(format_duration(t.focused_ms / 1000) + QStringLiteral(" of ") + format_duration(t.target_ms / 1000), 20),
+                      std::move(bar))
+        .spacing(8);
+}
+
+} // namespace
+
 ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const app::SessionStats& session,
-                          DataRepresentation data_representation, const QString& goal)
+                          DataRepresentation data_representation, const QString& goal, const std::optional<TargetProgress>& target)
 {
     using widgets::format_duration;
     const QString focus_time = format_duration(f.focused_secs) + QStringLiteral(" (") + widgets::format_percent(f.focus_pct)
@@ -52,15 +71,15 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                  .size(20)
                                  .style(styles::CyberpunkToggler {});
 
-    ui::Element left = ui::container(ui::column(panel(labelled(QStringLiteral("Focus status:"), status_word(monitoring, session.is_distracted, session.is_away))),
-                                                panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)),
-                                                              std::move(monitoring_switch))
-                                                          .spacing(10)),
-                                                panel(labelled(QStringLiteral("Session Duration:"),
-                                                               heading(format_duration(f.focused_secs + f.distracted_secs), 20))),
-                                                panel(labelled(QStringLiteral("Active Task:"), heading(goal.isEmpty() ? QStringLiteral("Focus Training") : goal, 20))),
-                                                panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))))
-                                         .spacing(10))
+    std::vector<ui::Element> panels;
+    panels.push_back(panel(labelled(QStringLiteral("Focus status:"), status_word(monitoring, session.is_distracted, session.is_away))));
+    panels.push_back(panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10)));
+    panels.push_back(panel(labelled(QStringLiteral("Session Duration:"), heading(format_duration(f.focused_secs + f.distracted_secs), 20))));
+    panels.push_back(panel(labelled(QStringLiteral("Active Task:"), heading(goal.isEmpty() ? QStringLiteral("Focus Training") : goal, 20))));
+    panels.push_back(panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))));
+    if (target)
+        panels.push_back(panel(target_panel(*target)));
+    ui::Element left = ui::container(ui::column(std::move(panels)).spacing(10))
                            .width(Length::FillPortion(1))
                            .padding(5);
 

@@ -253,6 +253,7 @@ ui::Element view_settings(const SettingsState& st)
     using config::settings_file::GRACE_SECONDS;
     using config::settings_file::SCREENSHOT_MAX_SIDE;
     using config::settings_file::AWAY_MINUTES;
+    using config::settings_file::DAILY_TARGET_MINUTES;
     parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Grace period (seconds)"),
                                               field(form, Field::Grace, QString::number(GRACE_SECONDS.fallback)), GRACE_SECONDS.variable,
                                               QStringLiteral("How long a distraction may last before the light goes on and it counts. "
@@ -264,7 +265,12 @@ ui::Element view_settings(const SettingsState& st)
                                      labelled(st, QStringLiteral("Away after (minutes without input)"),
                                               field(form, Field::Away, QString::number(AWAY_MINUTES.fallback)), AWAY_MINUTES.variable,
                                               QStringLiteral("Time without keyboard or mouse is not counted; a locked screen or a sleeping "
-                                                             "computer never is. A video keeping the screen on counts as there. 0: never by input.")))
+                                                             "computer never is. A video keeping the screen on counts as there. 0: never by input.")),
+                                     labelled(st, QStringLiteral("Daily focus target (minutes)"),
+                                              field(form, Field::Target, QString::number(DAILY_TARGET_MINUTES.fallback)),
+                                              DAILY_TARGET_MINUTES.variable,
+                                              QStringLiteral("Today's focused time against it in the Overview, and your streak in the "
+                                                             "Inspect tab. 0: none.")))
                               .spacing(12))
                         .build());
     using config::settings_file::KEEP_RUNNING;

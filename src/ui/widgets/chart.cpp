@@ -33,6 +33,7 @@ float chart_top(const Chart& c)
         }
         top = std::max(top, stack);
     }
+    top = std::max(top, c.target);
     return top > 0 ? top : 1;
 }
 
@@ -62,6 +63,11 @@ void paint(const Chart& c, const Node&, PaintContext& ctx)
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(c.label_color.to_qcolor());
         p.drawText(QRectF(r.left(), y - 8, CHART_AXIS_WIDTH - 6, 16), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, t.label);
+    }
+    if (c.target > 0) {
+        const double y = std::round(y_of(c.target)) + 0.5;
+        p.setPen(QPen(c.target_color.to_qcolor(), 1, Qt::DashLine));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     if (n_slots == 0)
         return;

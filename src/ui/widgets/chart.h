@@ -29,6 +29,9 @@ struct Chart {
         QString label;
     };
     std::function<std::vector<Tick>(float largest)> ticks;
+    // A level drawn across the chart (a target), when above 0; the value axis reaches it.
+    float target = 0;
+    Color target_color = Color::rgba(1, 1, 1, 1);
     Color axis_color = Color::rgba(0.5f, 0.5f, 0.5f, 1);
     Color label_color = Color::rgba(0.3f, 0.3f, 0.3f, 1);
     Font font;
