@@ -156,7 +156,7 @@ private slots:
                                                        "Attentivore | news.example.com — back to organic chemistry?" }));
         m_runtime->dispatch(ToggleMonitoring { false });
         gui().clock = [] { return QDateTime::currentDateTime(); };
-        gui().window_in_front = {};
+        gui().window_in_front = [] { return false; };
     }
 
     // Asked to keep running, a closed window hides and the program goes on; otherwise it closes.

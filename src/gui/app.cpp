@@ -170,16 +170,12 @@ void AttentivoreGUI::nudge(const QString& subject, const QDateTime& now)
 {
     if (!monitoring || !config::settings::nudges_wanted())
         return;
-    if (window_in_front ? window_in_front() : QGuiApplication::applicationState() == Qt::ApplicationActive)
+    if (window_in_front())
         return;
     if (last_nudge && last_nudge->secsTo(now) < NUDGE_EVERY_SECS && last_nudge->secsTo(now) >= 0)
         return;
     last_nudge = now;
-    const QString body = nudge_text(subject, study_goal);
-    if (send_nudge)
-        send_nudge(QStringLiteral("Attentivore"), body);
-    else
-        tray::send_nudge(QStringLiteral("Attentivore"), body);
+    send_nudge(QStringLiteral("Attentivore"), nudge_text(subject, study_goal));
 }
 
 void AttentivoreGUI::went_away()

@@ -14,6 +14,7 @@
 #include "ui/subscription.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <functional>
@@ -162,8 +163,8 @@ public:
     // one every NUDGE_EVERY, none while this window is in front (tests set their own of both).
     static constexpr qint64 NUDGE_EVERY_SECS = 300;
     std::optional<QDateTime> last_nudge;
-    std::function<bool()> window_in_front;
-    std::function<void(const QString& summary, const QString& body)> send_nudge;
+    std::function<bool()> window_in_front = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    std::function<void(const QString& summary, const QString& body)> send_nudge = &tray::send_nudge;
 
 private:
     void nudge(const QString& subject, const QDateTime& now);
