@@ -1,3 +1,4 @@
+#include "config/settings.h"
 #include "app/notices.h"
 #include "support/capture.h"
 #include "support/http_server.h"
@@ -43,6 +44,28 @@ private slots:
     {
         qunsetenv("ATTENTIVORE_LLM_API_KEY");
         qputenv("GROQ_API_KEY", "gsk_test_key_0123456789");
+    }
+
+    // While a planned session runs, its goal is the one the check quotes, over the setting's;
+    // when it ends, the setting's again.
+    void the_session_goal_reaches_the_request()
+    {
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", completion("\"{\\\"is_schoolwork\\\": true}\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        qputenv("ATTENTIVORE_STUDY_GOAL", "the setting's goal");
+        OutputCapture out;
+        const auto goal_in_request = [&] {
+            const QJsonObject body = QJsonDocument::fromJson(server.requests().last().body).object();
+            return body["messages"].toArray()[1].toObject()["content"].toArray()[0].toObject()["text"].toString();
+        };
+        config::settings::set_session_goal(QStringLiteral("Organic chemistry, chapter 4"));
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        QVERIFY(goal_in_request().endsWith(utils::ai::goal_sentence(QStringLiteral("Organic chemistry, chapter 4"))));
+        config::settings::set_session_goal(std::nullopt);
+        QVERIFY(query_ai_for_schoolwork(m_jpeg));
+        QVERIFY(goal_in_request().endsWith(utils::ai::goal_sentence(QStringLiteral("the setting's goal"))));
+        qunsetenv("ATTENTIVORE_STUDY_GOAL");
     }
 
     void request_is_exact()

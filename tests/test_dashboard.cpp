@@ -64,8 +64,10 @@ private slots:
         QCOMPARE(app.active_tab, Tab::Overview);
         QCOMPARE(app.data_representation, DataRepresentation::Time);
         const auto msgs = run_tasks(cmd);
-        QCOMPARE(msgs.size(), 2u);
+        // Loading, the welcome, and a look for a session left running (none here).
+        QCOMPARE(msgs.size(), 3u);
         QVERIFY(std::holds_alternative<StartLoading>(msgs[0]));
+        QCOMPARE(std::get<PlanRestored>(msgs[2]).plan, std::nullopt);
         const auto& welcome = std::get<AddNotification>(msgs[1]).notification;
         QCOMPARE(welcome.title, QStringLiteral("Welcome to Attentivore"));
         QCOMPARE(welcome.message, QStringLiteral("Ready to help you stay focused on what matters."));

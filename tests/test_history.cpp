@@ -48,9 +48,10 @@ void play(Store& store, const QStringList& steps)
             QVERIFY(store.break_stretch());
             continue;
         }
-        const bool away = w[3] == QLatin1String("a");
+        const bool away = w[3] == QLatin1String("a"), rest = w[3] == QLatin1String("b");
         const auto text = [](const QString& word) { return word == QLatin1String("-") ? QString() : word; };
-        Observation o { at, text(w[1]), text(w[2]), w[3] == QLatin1String("d"), away ? Reason::Away : Reason::Unlisted, away };
+        Observation o { at, text(w[1]), text(w[2]), w[3] == QLatin1String("d"), away ? Reason::Away : rest ? Reason::Break : Reason::Unlisted, away,
+                        rest };
         QVERIFY(store.record(o));
     }
 }
@@ -68,7 +69,7 @@ QStringList described(const Store& store)
     for (const Interval& i : store.intervals(t0().addDays(-1), t0().addDays(1)))
         out << QStringLiteral("%1 %2 %3 %4-%5 s%6")
                    .arg(i.app.isEmpty() ? QStringLiteral("-") : i.app, i.host.isEmpty() ? QStringLiteral("-") : i.host,
-                        i.away ? QStringLiteral("a") : i.distracted ? QStringLiteral("d") : QStringLiteral("f"))
+                        i.on_break ? QStringLiteral("b") : i.away ? QStringLiteral("a") : i.distracted ? QStringLiteral("d") : QStringLiteral("f"))
                    .arg(t0().secsTo(i.start))
                    .arg(t0().secsTo(i.end))
                    .arg(i.session);
@@ -308,6 +309,48 @@ private slots:
         const Report r = make_report(*store, Range::Today, t0().addSecs(400));
         QCOMPARE(r.longest_focus_ms, std::int64_t(longest_s) * 1000);
         QCOMPARE(r.longest_focus_start, t0().addSecs(from_s));
+    }
+
+    // A planned session's row: written as it starts and as it ends, in either order; read back by
+    // range and as the one left running; the report's figures for it, and break time apart.
+    void planned_sessions()
+    {
+        auto store = open_at(fresh_path());
+        Plan a { t0(), 25, 5, QStringLiteral("Organic chemistry") };
+        QVERIFY(store->save_plan(a));
+        QCOMPARE(store->running_plan(), a);
+        Plan ended = a;
+        ended.outcome = Plan::Outcome::Completed;
+        ended.end = a.planned_end();
+        QVERIFY(store->save_plan(ended));
+        QVERIFY(store->save_plan(a)); // a start arriving late changes nothing
+        QCOMPARE(store->running_plan(), std::nullopt);
+        Plan b { t0().addSecs(3600), 50, 10, {} };
+        Plan b_early = b;
+        b_early.outcome = Plan::Outcome::EndedEarly;
+        b_early.end = b.start.addSecs(600);
+        QVERIFY(store->save_plan(b_early));
+        QVERIFY(store->save_plan(b));
+        QCOMPARE(store->plans(t0(), t0().addSecs(7200)), (std::vector<Plan> { b_early, ended }));
+        QCOMPARE(store->plans(t0().addSecs(1600), t0().addSecs(3600)), std::vector<Plan> {}); // between the two
+        // 25 minutes: 20 focused in two stretches, 5 distracted; then the break.
+        play(*store, { "0 Xcode - f", "600 Xcode - f", "600 Safari youtube.com d", "900 Safari youtube.com d", "900 Xcode - f", "1500 Xcode - f",
+                       "1500 close", "1500 - - b", "1800 - - b", "1800 Xcode - f", "1900 Xcode - f" });
+        const auto f = plan_figures(*store, a.start, ended.end);
+        QCOMPARE(f.split, (Split { 1200000, 300000 }));
+        QCOMPARE(f.longest_focus_ms, 600000);
+        QCOMPARE(f.top_distraction, QStringLiteral("youtube.com"));
+        QCOMPARE(f.top_distraction_ms, 300000);
+        const Report r = make_report(*store, Range::Today, t0().addSecs(7200));
+        QCOMPARE(r.today_total.break_ms, 300000);
+        QCOMPARE(r.today_total.total(), 1600000); // the break is neither
+        QCOMPARE(r.days.back().split.break_ms, 300000);
+        QCOMPARE(r.plans.size(), 2u);
+        QCOMPARE(r.plans[1].plan, ended);
+        QCOMPARE(r.plans[1].split, f.split);
+        QVERIFY(to_csv(store->intervals(t0(), t0().addSecs(7200))).contains(",break,,,planned break"));
+        QVERIFY(store->erase_all());
+        QVERIFY(store->plans(t0(), t0().addSecs(7200)).empty());
     }
 
     void sessions_in_the_report()

@@ -1,5 +1,6 @@
 #include "app/notices.h"
 #include "app/monitor.h"
+#include "app/plan.h"
 #include "support/files.h"
 #include "config/settings_file.h"
 #include "app/ble.h"
@@ -244,6 +245,43 @@ private slots:
         QCOMPARE(h.probes.app_calls, 2);
         QCOMPARE(h.probes.relay, (QStringList { "ON", "OFF", "ON" }));
         QCOMPARE(h.statuses(), std::vector<bool> { true });
+    }
+
+    // A planned break: no probe, screenshot or AI check, the light OFF, the dashboard told once,
+    // and the time kept apart in the history; afterwards the cycle runs as before.
+    void a_break_suppresses_verdicts_and_the_light()
+    {
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        OutputCapture out;
+        Harness h(store->get());
+        h.probes.apps = { QStringLiteral("spotify") };
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        h.loop->wall = [&] { return now; };
+        h.loop->run_cycle();
+        (void)h.statuses();
+        app::plan::set_on_break(true);
+        for (int i = 0; i < 3; ++i) {
+            now = now.addSecs(1);
+            h.loop->run_cycle();
+        }
+        app::plan::set_on_break(false);
+        QCOMPARE(h.probes.app_calls, 1);
+        QCOMPARE(h.probes.relay, (QStringList { "ON", "OFF" }));
+        auto rest = h.status_rx.try_recv();
+        QVERIFY(rest && (*rest).on_break && !(*rest).distracted);
+        QVERIFY(h.statuses().empty());
+        QCOMPARE(out.out().filter("break", Qt::CaseInsensitive), QStringList { "On a break: nothing is checked until it ends" });
+        now = now.addSecs(1);
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.app_calls, 2);
+        QCOMPARE(h.probes.relay, (QStringList { "ON", "OFF", "ON" }));
+        QVERIFY(out.out().contains("Break over: monitoring again"));
+        QStringList seen;
+        for (const auto& i : (*store)->intervals(now.addSecs(-10), now.addSecs(1)))
+            seen << QStringLiteral("%1 %2 %3").arg(i.app, i.on_break ? "break" : i.distracted ? "distracted" : "focused").arg(i.start.secsTo(i.end));
+        QCOMPARE(seen, QStringList({ "spotify distracted 1", " break 3", "spotify distracted 0" }));
     }
 
     // Without a relay light: said once when monitoring starts, then nothing is sent, ever.

@@ -1,5 +1,6 @@
 #include "app/monitor.h"
 #include "app/notices.h"
+#include "app/plan.h"
 
 #include "config/constants.h"
 #include "config/settings.h"
@@ -185,6 +186,7 @@ MonitorLoop::WaitOutcome MonitorLoop::wait_once()
             m_state.monitoring_enabled = on;
             m_state.distracted_since.reset();
             m_state.away_since.reset();
+            m_state.on_break = false;
             m_state.last_cycle_end.reset();
             m_state.last_cycle_end_steady.reset();
             print_line(QStringLiteral("Monitoring set to: ") + bool_text(on));
@@ -294,10 +296,30 @@ void MonitorLoop::run_cycle()
             m_state.distracted_since.reset();
         }
     }
-    if (!away(start) && !stopping())
+    if (!resting(start) && !away(start) && !stopping())
         observe(start);
     m_state.last_cycle_end = wall();
     m_state.last_cycle_end_steady = clock();
+}
+
+bool MonitorLoop::resting(const QDateTime& at)
+{
+    if (!plan::on_break()) {
+        if (std::exchange(m_state.on_break, false))
+            print_line(QStringLiteral("Break over: monitoring again"));
+        return false;
+    }
+    if (!std::exchange(m_state.on_break, true)) {
+        print_line(QStringLiteral("On a break: nothing is checked until it ends"));
+        m_state.distracted_since.reset();
+        m_state.away_since.reset();
+        m_ch.status.send(Status::taking_break());
+        relay(QStringLiteral("OFF"));
+    }
+    history::Observation rest { at, {}, {}, false, history::Reason::Break };
+    rest.on_break = true;
+    remember(rest);
+    return true;
 }
 
 bool MonitorLoop::away(const QDateTime& at)

@@ -92,6 +92,8 @@ struct MonitorState {
     std::optional<std::chrono::steady_clock::time_point> distracted_since;
     // Since when nobody is there (none: somebody is).
     std::optional<QDateTime> away_since;
+    // Whether the last cycle found a planned break under way.
+    bool on_break = false;
     // When the last cycle ended, by both clocks (none before the first cycle of a session).
     std::optional<QDateTime> last_cycle_end;
     std::optional<std::chrono::steady_clock::time_point> last_cycle_end_steady;
@@ -136,6 +138,9 @@ private:
     void observe(const QDateTime& at);
     // Whether nobody is there; says when that begins and ends. True: the cycle stops here.
     bool away(const QDateTime& at);
+    // Whether a planned break is under way; says when it begins and ends. True: the cycle stops
+    // here (no probe, screenshot or AI check, and the light OFF).
+    bool resting(const QDateTime& at);
     // Writes to the history; a failed write turns the history off for this run, once said.
     void remember(const history::Observation& seen);
     // Ends the history's session at `at` (now when not given).

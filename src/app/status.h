@@ -5,12 +5,14 @@
 namespace app {
 
 // What a monitor cycle concluded, and about what: the page's host when one was read, else the
-// front application's name; or that nobody is there (away: neither focused nor distracted).
+// front application's name; or that nobody is there (away), or that a planned break is under way
+// (on_break): neither focused nor distracted.
 struct Status {
     bool distracted = false;
     QString subject;
     bool site = false;
     bool away = false;
+    bool on_break = false;
 
     Status() = default;
     // A bare verdict.
@@ -22,6 +24,12 @@ struct Status {
     {
         Status s;
         s.away = true;
+        return s;
+    }
+    static Status taking_break()
+    {
+        Status s;
+        s.on_break = true;
         return s;
     }
     bool operator==(const Status&) const = default;

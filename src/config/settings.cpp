@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <mutex>
+
 namespace config::settings {
 
 QString from_environment(const char* variable, const QString& build_default)
@@ -31,7 +33,26 @@ int number(const settings_file::NumberSetting& setting)
 
 std::chrono::seconds away_threshold() { return std::chrono::seconds(number(settings_file::AWAY_MINUTES)); }
 
-QString study_goal() { return layered(settings_file::STUDY_GOAL).trimmed(); }
+namespace {
+std::mutex g_session_goal_mutex;
+std::optional<QString> g_session_goal;
+} // namespace
+
+void set_session_goal(std::optional<QString> goal)
+{
+    std::lock_guard guard(g_session_goal_mutex);
+    g_session_goal = std::move(goal);
+}
+
+QString study_goal()
+{
+    {
+        std::lock_guard guard(g_session_goal_mutex);
+        if (g_session_goal)
+            return g_session_goal->trimmed();
+    }
+    return layered(settings_file::STUDY_GOAL).trimmed();
+}
 
 int screenshot_max_side() { return number(settings_file::SCREENSHOT_MAX_SIDE); }
 

@@ -46,9 +46,12 @@ std::chrono::seconds away_threshold();
 // 1600 by default).
 int screenshot_max_side();
 
-// What the student is working on (ATTENTIVORE_STUDY_GOAL when set, else the settings file's;
-// empty: none).
+// What the student is working on: the goal of the planned session under way, else
+// ATTENTIVORE_STUDY_GOAL when set, else the settings file's (empty: none).
 QString study_goal();
+// The goal of a planned session while it runs (none: the setting's goal again). Safe from any
+// thread: the monitor's next AI check asks with it.
+void set_session_goal(std::optional<QString> goal);
 
 // The fallback key of the AI check: from the environment only, never built in.
 std::optional<QString> llm_api_key();

@@ -45,7 +45,7 @@ SessionStats SessionStats::fresh()
 
 void SessionStats::close_period(const QDateTime& until, const QDateTime& next)
 {
-    if (!is_away) {
+    if (!is_away && !on_break) {
         const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(std::max<qint64>(0, period_start.msecsTo(until)));
         (is_distracted ? distracted_time : focused_time) += elapsed;
     }
@@ -90,6 +90,11 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
                                               QStringLiteral("Ready to help you stay focused on what matters."),
                                               NotificationType::Info);
     std::vector<Command> start_parts { Command::done(StartLoading {}), Command::done(AddNotification { std::move(welcome) }) };
+    // A session that was under way when the program ended waits for monitoring to be on again.
+    start_parts.push_back(Command::perform([path = app.history_path] {
+        auto store = history::Store::open_for_reading(path);
+        return Message(PlanRestored { store ? (*store)->running_plan() : std::nullopt });
+    }));
     // A settings file that could not be used as it is: said once, with what was kept where.
     if (const auto report = config::settings_file::current_load_report(); !report.problems.isEmpty()) {
         QString message = QStringLiteral("Some settings were not read: ") + report.problems.join(QStringLiteral("; ")) + QStringLiteral(".");
@@ -293,19 +298,17 @@ Command AttentivoreGUI::update(Message message)
         [this](auto& m) -> Command {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, ToggleMonitoring>) {
-                monitoring = m.on;
-                platform::hold_monitoring_activity(m.on);
-                if (monitoring_sender)
-                    monitoring_sender->send(m.on);
-                if (m.on)
-                    session = SessionStats::fresh();
-                return Command::none();
+                set_monitoring(m.on);
+                // A planned session waits while monitoring is off, and goes on (or has ended)
+                // when it is on again.
+                return plan_changed(m.on ? planner.resume(clock()) : planner.pause(), clock());
             } else if constexpr (std::is_same_v<T, DistractionStatusChanged>) {
                 status_change(m.distracted, m.subject, m.site);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Tick>) {
                 if (monitoring)
                     session.note_time(clock());
+                Command planned = plan_changed(planner.tick(clock()), clock());
                 // Permission refusals found since the last tick, each shown once.
                 const auto raised = ::app::notices::all_raised();
                 for (; notices_shown < raised.size(); ++notices_shown)
@@ -315,19 +318,14 @@ Command AttentivoreGUI::update(Message message)
                 // So does the Overview's progress towards a daily target.
                 const bool shown = active_tab == Tab::Inspect || (active_tab == Tab::Overview && daily_target_set());
                 if (shown && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
-                    return load_report();
-                return Command::none();
+                    return Command::batch({ std::move(planned), load_report() });
+                return planned;
             } else if constexpr (std::is_same_v<T, Reset>) {
-                // Still away after a reset: the new session starts with nobody there.
-                const bool away = session.is_away;
-                session = SessionStats::fresh();
-                session.is_away = away;
-                session.away_since = session.period_start;
-                // The history's session ends too; what it holds stays.
-                history::request_new_session();
+                restart_figures();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StatusReceived>) {
-                if (!monitoring)
+                // On a break the planner, not the monitor, tells the state.
+                if (!monitoring || session.on_break || m.on_break)
                     return Command::none();
                 if (!m.away)
                     status_subject = m.subject;
@@ -483,6 +481,10 @@ Command AttentivoreGUI::update(Message message)
                                  || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
                                  || std::is_same_v<T, ServiceTested>) {
                 return settings_step(Message(std::move(m)));
+            } else if constexpr (std::is_same_v<T, ShowSessionForm> || std::is_same_v<T, EditSessionForm> || std::is_same_v<T, StartSession>
+                                 || std::is_same_v<T, EndSession> || std::is_same_v<T, PlanRestored> || std::is_same_v<T, PlanSaved>
+                                 || std::is_same_v<T, SessionSummarised>) {
+                return session_step(Message(std::move(m)));
             } else {
                 static_assert(std::is_same_v<T, MarkAllNotificationsAsRead>);
                 for (Notification& n : notifications)
@@ -491,6 +493,30 @@ Command AttentivoreGUI::update(Message message)
             }
         },
         message);
+}
+
+void AttentivoreGUI::restart_figures()
+{
+    // Still away (or on a break) after a reset: the new session starts with nobody there.
+    const bool away = session.is_away, resting = session.on_break;
+    session = SessionStats::fresh();
+    session.is_away = away;
+    session.on_break = resting;
+    session.away_since = session.period_start;
+    // The history's session ends too; what it holds stays.
+    history::request_new_session();
+}
+
+void AttentivoreGUI::set_monitoring(bool on)
+{
+    monitoring = on;
+    platform::hold_monitoring_activity(on);
+    if (monitoring_sender)
+        monitoring_sender->send(on);
+    if (on) {
+        session = SessionStats::fresh();
+        plan_counted = false;
+    }
 }
 
 bool AttentivoreGUI::daily_target_set() const { return config::settings::number(config::settings_file::DAILY_TARGET_MINUTES) > 0; }
@@ -527,7 +553,7 @@ Subscription AttentivoreGUI::subscription() const
             while (!stop.stop_requested()) {
                 auto value = receiver.recv(stop);
                 if (value) {
-                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site, (*value).away }, stop))
+                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site, (*value).away, (*value).on_break }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

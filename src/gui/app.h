@@ -2,6 +2,7 @@
 
 #include "app/channel.h"
 #include "app/notices.h"
+#include "app/plan.h"
 #include "app/status.h"
 #include "gui/messages.h"
 #include "gui/models/app_usage.h"
@@ -50,8 +51,10 @@ struct SessionStats {
     std::chrono::nanoseconds focused_time { 0 };
     std::chrono::nanoseconds distracted_time { 0 };
     bool is_distracted = false;
-    // Nobody is there (since `away_since`): the time counts as neither.
+    // Nobody is there (since `away_since`), or a planned break is under way: the time counts as
+    // neither.
     bool is_away = false;
+    bool on_break = false;
     QDateTime away_since;
     // The last moment the dashboard saw (a tick or a status): what lies after a gap since it is
     // never counted.
@@ -66,6 +69,16 @@ struct SessionStats {
     // clock set back) the running period ends at the last moment seen and resumes now.
     void note_time(const QDateTime& now);
     static constexpr qint64 GAP_SECS = 5;
+};
+
+// The form a planned session is started from: its goal (the study goal to begin with), its
+// length and break in minutes as typed, and why it could not start.
+struct SessionForm {
+    bool open = false;
+    QString goal;
+    QString minutes = QStringLiteral("25");
+    QString break_minutes = QStringLiteral("5");
+    QString problem;
 };
 
 // The start values: a shutdown sender, the monitoring sender, the status receiver.
@@ -156,6 +169,12 @@ public:
     models::SettingsForm settings;
     // The settings' environment variables that are set, and so win over the view (read at start).
     QStringList overridden_settings;
+    // The planned session, and the form one is started from.
+    ::app::plan::Planner planner;
+    SessionForm session_form;
+    // Whether the Overview's figures cover the whole of the session under way.
+    bool plan_counted = false;
+
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
@@ -173,6 +192,13 @@ private:
     void went_away();
     void came_back();
     Command settings_step(Message message);
+    Command session_step(Message message);
+    // Records, tells and passes on what the planner did at `now`.
+    Command plan_changed(const ::app::plan::Change& change, const QDateTime& now);
+    // Monitoring on or off (the switch, the status item, or a session that starts).
+    void set_monitoring(bool on);
+    // The Overview's figures start again (a reset, or a session that starts).
+    void restart_figures();
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
     bool save_settings(const config::settings_file::Values& values);
     Command check_key();
@@ -199,6 +225,12 @@ struct SessionFigures {
     float distraction_pct = 0;
 };
 SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
+
+// Planned sessions in words: the goal ("Focus Training" without one), the line written when one
+// ends, and the summary shown then.
+QString session_goal_text(const QString& goal);
+QString session_ended_line(const history::Plan& plan, const history::Split& split);
+QString session_summary(const history::Plan& plan, const history::PlanFigures& figures, int break_minutes);
 
 // The dashboard notification of a notice, with the button it offers.
 Notification notice_notification(const ::app::notices::Raised& raised);

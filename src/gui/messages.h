@@ -11,12 +11,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace gui::messages {
 
 enum class Tab { Overview, Inspect, Notifications };
 enum class DataRepresentation { Time, Percentage };
+// The fields of the form a planned session is started from.
+enum class SessionField { Goal, Minutes, BreakMinutes };
 
 QString to_string(Tab tab);
 QString to_string(DataRepresentation representation);
@@ -46,7 +49,7 @@ struct ToggleMonitoring { bool on; bool operator==(const ToggleMonitoring&) cons
 struct DistractionStatusChanged { bool distracted; QString subject = {}; bool site = false; bool operator==(const DistractionStatusChanged&) const = default; };
 struct Tick { bool operator==(const Tick&) const = default; };
 struct Reset { bool operator==(const Reset&) const = default; };
-struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool operator==(const StatusReceived&) const = default; };
+struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool on_break = false; bool operator==(const StatusReceived&) const = default; };
 struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
 struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
 struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };
@@ -87,6 +90,25 @@ struct TestService { bool operator==(const TestService&) const = default; };
 struct ServiceTested { bool ok = false; QString text; bool operator==(const ServiceTested&) const = default; };
 // Ends this run and starts Attentivore again (a permission the system applies to a new start).
 struct RestartAttentivore { bool operator==(const RestartAttentivore&) const = default; };
+
+// Planned sessions: the form, starting and ending, and what the history says of them.
+struct ShowSessionForm { bool open; bool operator==(const ShowSessionForm&) const = default; };
+struct EditSessionForm { SessionField field; QString text; bool operator==(const EditSessionForm&) const = default; };
+struct StartSession { bool operator==(const StartSession&) const = default; };
+// Ends the session under way early, or the break.
+struct EndSession { bool operator==(const EndSession&) const = default; };
+// A session the history holds as running (the program ended while it ran), read at start.
+struct PlanRestored { std::optional<history::Plan> plan; bool operator==(const PlanRestored&) const = default; };
+struct PlanSaved { QString error; bool operator==(const PlanSaved&) const = default; };
+// A session ended: its figures from the history (none: it could not be read), else `fallback`
+// (what the dashboard counted, when it counted the whole session).
+struct SessionSummarised {
+    history::Plan plan;
+    std::optional<history::PlanFigures> figures;
+    std::optional<history::PlanFigures> fallback;
+    bool break_started = false;
+    bool operator==(const SessionSummarised&) const = default;
+};
 } // namespace msg
 
 // The dashboard's events, in declaration order.
@@ -98,7 +120,9 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::HistoryLoaded, msg::ExportHistory, msg::HistoryExported, msg::EraseHistory,
                              msg::ConfirmEraseHistory, msg::HistoryErased, msg::CountAsStudy, msg::ShowSettings,
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
-                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::RestartAttentivore>;
+                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::RestartAttentivore,
+                             msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
+                             msg::PlanSaved, msg::SessionSummarised>;
 
 } // namespace gui::messages
 
@@ -108,6 +132,7 @@ struct ui::is_message<gui::messages::Message> : std::true_type { };
 
 namespace gui {
 using messages::DataRepresentation;
+using messages::SessionField;
 using messages::Message;
 using messages::Tab;
 }

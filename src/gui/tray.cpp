@@ -22,7 +22,8 @@ State state_of(const app::AttentivoreGUI& gui)
 {
     if (!gui.monitoring)
         return State::Inactive;
-    if (gui.session.is_away)
+    // A break shows as time away: neither focused nor distracted.
+    if (gui.session.is_away || gui.session.on_break)
         return State::Away;
     return gui.session.is_distracted ? State::Distracted : State::Focused;
 }
@@ -31,7 +32,7 @@ QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
 {
     switch (state_of(gui)) {
     case State::Inactive: return QStringLiteral("Attentivore: monitoring is off");
-    case State::Away: return QStringLiteral("Attentivore: away");
+    case State::Away: return gui.session.on_break ? QStringLiteral("Attentivore: on a break") : QStringLiteral("Attentivore: away");
     case State::Focused:
     case State::Distracted: break;
     }
@@ -106,6 +107,11 @@ StatusItem::StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime)
     // The same toggle as the dashboard's switch, through the same message.
     QObject::connect(m_monitoring, &QAction::triggered, this,
                      [this](bool on) { m_runtime.dispatch(messages::Message(messages::msg::ToggleMonitoring { on })); });
+    QAction* plan = m_menu->addAction(QStringLiteral("Start session…"));
+    QObject::connect(plan, &QAction::triggered, this, [this, open] {
+        open->trigger();
+        m_runtime.dispatch(messages::Message(messages::msg::ShowSessionForm { true }));
+    });
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
     // The orderly end of a closed window: the loop ends, the monitor stops, the last lines.

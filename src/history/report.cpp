@@ -31,8 +31,7 @@ void add_by_hour(std::array<Split, 24>& hours, const Interval& interval)
         const QTime local = QDateTime::fromMSecsSinceEpoch(t).toLocalTime().time();
         const qint64 into_hour = qint64(local.minute()) * 60000 + local.second() * 1000 + local.msec();
         const qint64 next = std::min(end, t + 3600000 - into_hour);
-        Split& h = hours[size_t(local.hour())];
-        (interval.away ? h.away_ms : interval.distracted ? h.distracted_ms : h.focused_ms) += next - t;
+        hours[size_t(local.hour())].add(interval, next - t);
         t = next;
     }
 }
@@ -53,7 +52,7 @@ std::vector<Day> split_by_day(const std::vector<Store::Span>& spans, const QDate
         for (size_t d = day; d + 1 < day_starts.size() && day_starts[d] < s.end; ++d) {
             const std::int64_t part = std::min(s.end, day_starts[d + 1]) - std::max(s.start, day_starts[d]);
             if (part > 0)
-                (s.away ? days[d].split.away_ms : s.distracted ? days[d].split.distracted_ms : days[d].split.focused_ms) += part;
+                days[d].split.add(s, part);
         }
     }
     return days;
@@ -86,7 +85,7 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     const QDateTime today_start = range_start(Range::Today, now);
     for (const Interval& i : store.intervals(today_start, now)) {
         add_by_hour(r.today, i);
-        (i.away ? r.today_total.away_ms : i.distracted ? r.today_total.distracted_ms : r.today_total.focused_ms) += i.start.msecsTo(i.end);
+        r.today_total.add(i, i.start.msecsTo(i.end));
     }
     const QDateTime from = range_start(range, now);
     r.usage = store.usage(from, now, top);
@@ -94,11 +93,34 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     // the longest run of focused stretches that follow one another.
     const auto spans = store.spans(from, now);
     r.days = split_by_day(spans, from, now);
-    std::int64_t run_start = 0, run_end = 0;
+    for (const Store::Span& s : spans)
+        r.range_total.add(s, s.end - s.start);
+    if (const auto [length, start] = longest_focus(spans); length > 0) {
+        r.longest_focus_ms = length;
+        r.longest_focus_start = QDateTime::fromMSecsSinceEpoch(start);
+    }
+    if (target_ms > 0) {
+        r.target_ms = target_ms;
+        const QDateTime streak_from = now.toLocalTime().date().addDays(1 - STREAK_DAYS).startOfDay();
+        r.streak = streaks(split_by_day(store.spans(streak_from, now), streak_from, now), target_ms);
+    }
+    r.sessions = store.sessions(from, now);
+    for (Plan& p : store.plans(from, now)) {
+        const QDateTime until = p.end.isValid() ? p.end : std::min(now, p.planned_end());
+        Split split;
+        for (const Store::Span& s : store.spans(p.start, until))
+            split.add(s, s.end - s.start);
+        r.plans.push_back(PlannedSession { std::move(p), split });
+    }
+    return r;
+}
+
+std::pair<std::int64_t, std::int64_t> longest_focus(const std::vector<Store::Span>& spans)
+{
+    std::int64_t longest = 0, longest_start = 0, run_start = 0, run_end = 0;
     bool in_run = false;
     for (const Store::Span& s : spans) {
-        (s.away ? r.range_total.away_ms : s.distracted ? r.range_total.distracted_ms : r.range_total.focused_ms) += s.end - s.start;
-        if (s.distracted || s.away) {
+        if (s.distracted || s.away || s.on_break) {
             in_run = false;
             continue;
         }
@@ -109,18 +131,27 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
             run_start = s.start;
             run_end = s.end;
         }
-        if (run_end - run_start > r.longest_focus_ms) {
-            r.longest_focus_ms = run_end - run_start;
-            r.longest_focus_start = QDateTime::fromMSecsSinceEpoch(run_start);
+        if (run_end - run_start > longest) {
+            longest = run_end - run_start;
+            longest_start = run_start;
         }
     }
-    if (target_ms > 0) {
-        r.target_ms = target_ms;
-        const QDateTime streak_from = now.toLocalTime().date().addDays(1 - STREAK_DAYS).startOfDay();
-        r.streak = streaks(split_by_day(store.spans(streak_from, now), streak_from, now), target_ms);
-    }
-    r.sessions = store.sessions(from, now);
-    return r;
+    return { longest, longest_start };
+}
+
+PlanFigures plan_figures(const Store& store, const QDateTime& from, const QDateTime& until)
+{
+    PlanFigures f;
+    const auto spans = store.spans(from, until);
+    for (const Store::Span& s : spans)
+        f.split.add(s, s.end - s.start);
+    f.longest_focus_ms = longest_focus(spans).first;
+    for (const Store::Usage& u : store.usage(from, until, -1))
+        if (u.distracted_ms > f.top_distraction_ms) {
+            f.top_distraction_ms = u.distracted_ms;
+            f.top_distraction = u.host.isEmpty() ? u.app : u.host;
+        }
+    return f;
 }
 
 } // namespace history

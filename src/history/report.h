@@ -21,6 +21,13 @@ struct Split {
     std::int64_t focused_ms = 0;
     std::int64_t distracted_ms = 0;
     std::int64_t away_ms = 0; // nobody there: not in the total, nor in the share
+    std::int64_t break_ms = 0; // a planned break: neither
+    // Adds `ms` to the part a stretch of this kind belongs to.
+    template<class Stretch>
+    void add(const Stretch& s, std::int64_t ms)
+    {
+        (s.on_break ? break_ms : s.away ? away_ms : s.distracted ? distracted_ms : focused_ms) += ms;
+    }
     std::int64_t total() const { return focused_ms + distracted_ms; }
     // The focused share in per cent, 0 without any time.
     float focus_pct() const { return total() > 0 ? float(focused_ms) / float(total()) * 100.0f : 0; }
@@ -44,6 +51,28 @@ Streak streaks(const std::vector<Day>& days, std::int64_t target_ms);
 // How far back streaks are looked for.
 inline constexpr int STREAK_DAYS = 60;
 
+// A planned session with the time of its stretches (from its start to its end, or to now while it
+// runs).
+struct PlannedSession {
+    Plan plan;
+    Split split;
+};
+
+// The longest run of focused stretches that follow one another (JOIN_GAP_MS apart at most):
+// its length and start (ms since the epoch).
+std::pair<std::int64_t, std::int64_t> longest_focus(const std::vector<Store::Span>& spans);
+
+// The figures of a planned session that ended (or runs) up to `until`: its split, the longest
+// focused stretch and the application or site it was most distracted by.
+struct PlanFigures {
+    Split split;
+    std::int64_t longest_focus_ms = 0;
+    QString top_distraction; // the host, else the application; empty: none
+    std::int64_t top_distraction_ms = 0;
+    bool operator==(const PlanFigures&) const = default;
+};
+PlanFigures plan_figures(const Store& store, const QDateTime& from, const QDateTime& until);
+
 struct Report {
     Range range = Range::Today;
     QDateTime made_at;
@@ -56,6 +85,7 @@ struct Report {
     std::int64_t longest_focus_ms = 0;
     QDateTime longest_focus_start;
     std::vector<Session> sessions; // over the range, newest first
+    std::vector<PlannedSession> plans; // over the range, newest first
     std::int64_t target_ms = 0;     // the daily focus target it was made for (0: none)
     Streak streak;                  // against it, over the last STREAK_DAYS days
 };

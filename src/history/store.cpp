@@ -27,7 +27,7 @@ namespace history {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
 // Each step brings the schema from the version before it to its own.
 const char* const MIGRATIONS[] = {
@@ -41,10 +41,14 @@ const char* const MIGRATIONS[] = {
     "CREATE TABLE counter (version INTEGER NOT NULL); INSERT INTO counter VALUES (0);",
     // 2: a stretch's verdict is focused (0), distracted (1) or away (2): nobody was there.
     "ALTER TABLE intervals RENAME COLUMN distracted TO verdict;",
+    // 3: a stretch may be a planned break (verdict 3); planned sessions, by their start.
+    "CREATE TABLE plans (start_ms INTEGER PRIMARY KEY, minutes INTEGER NOT NULL, break_minutes INTEGER NOT NULL,"
+    " goal TEXT NOT NULL, outcome INTEGER NOT NULL, end_ms INTEGER);",
 };
 
 constexpr int AWAY = 2;
-int verdict(bool distracted, bool away) { return away ? AWAY : int(distracted); }
+constexpr int BREAK = 3;
+int verdict(bool distracted, bool away, bool on_break) { return on_break ? BREAK : away ? AWAY : int(distracted); }
 static_assert(std::size(MIGRATIONS) == SCHEMA_VERSION);
 
 // SQLite's result codes, as Qt passes them on.
@@ -76,6 +80,17 @@ QString to_string(Reason reason)
     case Reason::Unlisted: return QStringLiteral("not a focus application");
     case Reason::Yours: return QStringLiteral("your lists");
     case Reason::Away: return QStringLiteral("presence");
+    case Reason::Break: return QStringLiteral("planned break");
+    }
+    return {};
+}
+
+QString to_string(Plan::Outcome outcome)
+{
+    switch (outcome) {
+    case Plan::Outcome::Running: return QStringLiteral("running");
+    case Plan::Outcome::Completed: return QStringLiteral("completed");
+    case Plan::Outcome::EndedEarly: return QStringLiteral("ended early");
     }
     return {};
 }
@@ -253,7 +268,7 @@ std::expected<void, Problem> Store::record(const Observation& seen)
         m_session = q.lastInsertId().toLongLong();
     }
     const bool same = m_open && m_open->app == seen.app && m_open->host == seen.host && m_open->distracted == seen.distracted
-        && m_open->away == seen.away;
+        && m_open->away == seen.away && m_open->on_break == seen.on_break;
     if (m_open) {
         // The open stretch runs to this moment; a changed one ends here.
         q.prepare(same ? QStringLiteral("UPDATE intervals SET end_ms = ? WHERE id = ?")
@@ -268,14 +283,14 @@ std::expected<void, Problem> Store::record(const Observation& seen)
         q.addBindValue(qint64(m_session));
         q.addBindValue(now);
         q.addBindValue(now);
-        q.addBindValue(verdict(seen.distracted, seen.away));
+        q.addBindValue(verdict(seen.distracted, seen.away, seen.on_break));
         // Never NULL: an empty text is bound as one.
         q.addBindValue(seen.app.isNull() ? QStringLiteral("") : seen.app);
         q.addBindValue(seen.host.isNull() ? QStringLiteral("") : seen.host);
         q.addBindValue(int(seen.reason));
         if (!q.exec())
             return fail(q.lastError());
-        m_open = Open { q.lastInsertId().toLongLong(), m_session, seen.app, seen.host, seen.distracted, seen.away };
+        m_open = Open { q.lastInsertId().toLongLong(), m_session, seen.app, seen.host, seen.distracted, seen.away, seen.on_break };
     }
     q.prepare(QStringLiteral("UPDATE sessions SET end_ms = MAX(end_ms, ?) WHERE id = ?"));
     q.addBindValue(now);
@@ -350,7 +365,7 @@ std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& t
     while (q.next()) {
         const int v = q.value(4).toInt();
         out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
-                                 v == 1, q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()), v == AWAY });
+                                 v == 1, q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()), v == AWAY, v == BREAK });
     }
     return out;
 }
@@ -359,8 +374,10 @@ std::vector<Store::Span> Store::spans(const QDateTime& from, const QDateTime& to
 {
     std::vector<Span> out;
     QSqlQuery q = over_range("SELECT start_ms, end_ms, verdict FROM clipped ORDER BY stored_start, id", from, to);
-    while (q.next())
-        out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt() == 1, q.value(2).toInt() == AWAY });
+    while (q.next()) {
+        const int v = q.value(2).toInt();
+        out.push_back(Span { q.value(0).toLongLong(), q.value(1).toLongLong(), v == 1, v == AWAY, v == BREAK });
+    }
     return out;
 }
 
@@ -429,6 +446,70 @@ std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& t
     return out;
 }
 
+std::expected<void, Problem> Store::save_plan(const Plan& plan)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    // An ending (outcome above 0) is never undone by a late start.
+    q.prepare(QStringLiteral("INSERT INTO plans (start_ms, minutes, break_minutes, goal, outcome, end_ms) VALUES (?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT(start_ms) DO UPDATE SET outcome = excluded.outcome, end_ms = excluded.end_ms "
+                             "WHERE excluded.outcome > 0"));
+    q.addBindValue(ms(plan.start));
+    q.addBindValue(plan.minutes);
+    q.addBindValue(plan.break_minutes);
+    q.addBindValue(plan.goal.isNull() ? QStringLiteral("") : plan.goal);
+    q.addBindValue(int(plan.outcome));
+    q.addBindValue(plan.end.isValid() ? QVariant(ms(plan.end)) : QVariant(QMetaType::fromType<qint64>()));
+    if (!q.exec() || !q.exec(QStringLiteral("UPDATE counter SET version = version + 1")))
+        return std::unexpected(write_problem(q.lastError()));
+    return {};
+}
+
+namespace {
+std::vector<Plan> read_plans(QSqlQuery& q)
+{
+    std::vector<Plan> out;
+    while (q.next()) {
+        Plan p;
+        p.start = at(q.value(0).toLongLong());
+        p.minutes = q.value(1).toInt();
+        p.break_minutes = q.value(2).toInt();
+        p.goal = q.value(3).toString();
+        p.outcome = Plan::Outcome(std::clamp(q.value(4).toInt(), 0, 2));
+        if (!q.value(5).isNull())
+            p.end = at(q.value(5).toLongLong());
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+} // namespace
+
+std::vector<Plan> Store::plans(const QDateTime& from, const QDateTime& to) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    // A running one reaches to its planned end at least.
+    q.prepare(QStringLiteral("SELECT start_ms, minutes, break_minutes, goal, outcome, end_ms FROM plans "
+                             "WHERE start_ms < ? AND COALESCE(end_ms, start_ms + minutes * 60000) > ? ORDER BY start_ms DESC"));
+    q.addBindValue(ms(to));
+    q.addBindValue(ms(from));
+    if (!q.exec())
+        return {};
+    return read_plans(q);
+}
+
+std::optional<Plan> Store::running_plan() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT start_ms, minutes, break_minutes, goal, outcome, end_ms FROM plans WHERE outcome = 0 "
+                               "ORDER BY start_ms DESC LIMIT 1")))
+        return std::nullopt;
+    auto found = read_plans(q);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
 std::int64_t Store::interval_count() const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
@@ -445,7 +526,7 @@ std::expected<void, Problem> Store::erase_all()
 {
     m_open.reset();
     m_session = 0;
-    for (const char* sql : { "DELETE FROM intervals", "DELETE FROM sessions", "UPDATE counter SET version = version + 1" })
+    for (const char* sql : { "DELETE FROM intervals", "DELETE FROM sessions", "DELETE FROM plans", "UPDATE counter SET version = version + 1" })
         if (auto r = exec(QLatin1String(sql)); !r)
             return r;
     // What was erased must not stay readable in the write-ahead log or in free pages.
@@ -491,7 +572,7 @@ QByteArray to_csv(const std::vector<Interval>& intervals)
     for (const Interval& i : intervals) {
         const QStringList fields { with_offset(i.start), with_offset(i.end),
                                    QString::number(double(i.start.msecsTo(i.end)) / 1000.0, 'f', 3),
-                                   i.away ? QStringLiteral("away") : i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
+                                   i.on_break ? QStringLiteral("break") : i.away ? QStringLiteral("away") : i.distracted ? QStringLiteral("distracted") : QStringLiteral("focused"), i.app, i.host,
                                    to_string(i.reason) };
         for (qsizetype f = 0; f < fields.size(); ++f) {
             if (f)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The focus history: one SQLite file (through Qt SQL) that keeps, while monitoring runs, one
-// row per stretch of unchanged verdict (the application, the page's host, focused, distracted
-// or away, and how that was decided) and one row per session. Written by the monitor
-// thread as it goes, so that a crash loses at most the last cycle; read by queries that the
+// row per stretch of unchanged verdict (the application, the page's host, focused, distracted,
+// away or on a break, and how that was decided), one row per session and one per planned
+// session. Written by the monitor thread as it goes, so that a crash loses at most the last
+// cycle (planned sessions by the dashboard as they start and end); read by queries that the
 // dashboard runs off its own thread.
 //
 // A Store holds its own connection and is used on the thread that opened it.
@@ -22,7 +23,7 @@ namespace history {
 
 // How a verdict was reached.
 // (Stored as numbers: new reasons are added at the end.)
-enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours, Away };
+enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours, Away, Break };
 QString to_string(Reason reason);
 
 // What one monitor cycle saw.
@@ -33,6 +34,7 @@ struct Observation {
     bool distracted = true;
     Reason reason = Reason::Unlisted;
     bool away = false; // nobody was there: neither focused nor distracted
+    bool on_break = false; // a planned break: neither focused nor distracted
 };
 
 struct Interval {
@@ -43,6 +45,7 @@ struct Interval {
     QString app, host;
     Reason reason = Reason::Unlisted;
     bool away = false;
+    bool on_break = false;
     bool operator==(const Interval&) const = default;
 };
 
@@ -53,6 +56,21 @@ struct Session {
     std::int64_t distracted_ms = 0;
     std::int64_t away_ms = 0;
 };
+
+// A planned study session: when it began, its length and break in minutes, its goal, and how it
+// ended (`end` is invalid while it runs).
+struct Plan {
+    enum class Outcome { Running, Completed, EndedEarly };
+    QDateTime start;
+    int minutes = 0;
+    int break_minutes = 0;
+    QString goal;
+    Outcome outcome = Outcome::Running;
+    QDateTime end;
+    QDateTime planned_end() const { return start.addSecs(qint64(minutes) * 60); }
+    bool operator==(const Plan&) const = default;
+};
+QString to_string(Plan::Outcome outcome);
 
 // Why the history cannot be used, in words for the user.
 struct Problem {
@@ -100,6 +118,7 @@ public:
         std::int64_t start = 0, end = 0;
         bool distracted = false;
         bool away = false;
+        bool on_break = false;
     };
     std::vector<Span> spans(const QDateTime& from, const QDateTime& to) const;
     // The sessions that overlap [from, to), newest first, with their totals.
@@ -115,12 +134,22 @@ public:
     // Time per application and host within [from, to), most time first (away time left out).
     std::vector<Usage> usage(const QDateTime& from, const QDateTime& to, int limit) const;
 
+    // Records a planned session as it starts and as it ends (one row per start time). An outcome
+    // never goes back to running: of two writes arriving out of order, the ending stands.
+    std::expected<void, Problem> save_plan(const Plan& plan);
+    // The planned sessions that overlap [from, to), newest first.
+    std::vector<Plan> plans(const QDateTime& from, const QDateTime& to) const;
+    // A monitoring session that starts this close before a planned one (or within it) is part of it.
+    static constexpr qint64 PLAN_SLACK_SECS = 5;
+    // The newest planned session still running (the program ended while it ran), if any.
+    std::optional<Plan> running_plan() const;
+
     // How many stretches the file holds (benchmarks and tests).
     std::int64_t interval_count() const;
     // A count that grows with every write: a query result is current while it is unchanged.
     std::int64_t version() const;
 
-    // Deletes every stretch and session (the user asked for it and confirmed).
+    // Deletes every stretch, session and planned session (the user asked for it and confirmed).
     std::expected<void, Problem> erase_all();
 
     const QString& path() const { return m_path; }
@@ -141,6 +170,7 @@ private:
         QString app, host;
         bool distracted = false;
         bool away = false;
+        bool on_break = false;
     };
     std::optional<Open> m_open; // the stretch this writer is extending
     std::int64_t m_session = 0; // the session this writer is writing, 0: none

@@ -34,22 +34,25 @@ ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)
     return ui::chart(kind).colors(t.text_secondary.with_alpha(0.6f), t.text_secondary).font(t.font);
 }
 
-// Away time is given as a time: it is no part of the share.
+// Away and break time are given as times: they are no part of the share.
 QString focused_line(const Split& s, DataRepresentation r)
 {
-    const QString away = s.away_ms > 0 ? QStringLiteral(" · Away ") + duration(s.away_ms) : QString();
+    QString neither = s.away_ms > 0 ? QStringLiteral(" · Away ") + duration(s.away_ms) : QString();
+    if (s.break_ms > 0)
+        neither += QStringLiteral(" · Break ") + duration(s.break_ms);
     return QStringLiteral("Focused %1 · Distracted %2%3 · %4% focused")
-        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), away, widgets::format_percent(s.focus_pct()));
+        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), neither, widgets::format_percent(s.focus_pct()));
 }
 
-// Away time, drawn in a muted colour above the two verdicts.
+// Away time, drawn in a muted colour above the two verdicts; break time apart from it.
 ui::Color away_color() { return styles::THEME().text_secondary.with_alpha(0.45f); }
+ui::Color break_color() { return styles::THEME().primary.with_alpha(0.55f); }
 
 ui::Element today_panel(const history::Report& rep, DataRepresentation r)
 {
     const auto& t = styles::THEME();
     std::vector<QString> labels;
-    std::vector<float> focused, distracted, away;
+    std::vector<float> focused, distracted, away, rest;
     for (int h = 0; h < 24; ++h) {
         labels.push_back(h % 3 == 0 ? QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')) : QString());
         const Split& s = rep.today[size_t(h)];
@@ -61,11 +64,14 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
             focused.push_back(float(s.focused_ms) / 1000.0f);
             distracted.push_back(float(s.distracted_ms) / 1000.0f);
             away.push_back(float(s.away_ms) / 1000.0f);
+            rest.push_back(float(s.break_ms) / 1000.0f);
         }
     }
     auto chart = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
     if (rep.today_total.away_ms > 0 && r != DataRepresentation::Percentage)
         chart = std::move(chart).series(away_color(), std::move(away));
+    if (rep.today_total.break_ms > 0 && r != DataRepresentation::Percentage)
+        chart = std::move(chart).series(break_color(), std::move(rest));
     if (r == DataRepresentation::Percentage)
         chart = std::move(chart).max(100).value_label([](float v) { return QStringLiteral("%1%").arg(qRound(v)); });
     else
@@ -112,7 +118,7 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
 {
     const auto& t = styles::THEME();
     std::vector<QString> labels;
-    std::vector<float> focused, distracted, away;
+    std::vector<float> focused, distracted, away, rest;
     const bool many = rep.days.size() > 10;
     for (size_t i = 0; i < rep.days.size(); ++i) {
         const auto& d = rep.days[i];
@@ -123,6 +129,7 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
             focused.push_back(float(d.split.focused_ms) / 1000.0f);
             distracted.push_back(float(d.split.distracted_ms) / 1000.0f);
             away.push_back(float(d.split.away_ms) / 1000.0f);
+            rest.push_back(float(d.split.break_ms) / 1000.0f);
         }
     }
     ui::Element chart;
@@ -134,6 +141,8 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         auto bars = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
         if (rep.range_total.away_ms > 0)
             bars = std::move(bars).series(away_color(), std::move(away));
+        if (rep.range_total.break_ms > 0)
+            bars = std::move(bars).series(break_color(), std::move(rest));
         if (rep.target_ms > 0)
             bars = std::move(bars).target(float(rep.target_ms) / 1000.0f, t.text);
         chart = std::move(bars).ticks(&widgets::duration_ticks);
@@ -158,24 +167,55 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
     return panel(ui::column(std::move(parts)).spacing(8));
 }
 
+// One line of the sessions list: when, how long, what it was, how focused.
+ui::Element session_row(const QDateTime& start, std::int64_t length_ms, const QString& what, const Split& split, DataRepresentation r,
+                        std::uint64_t key)
+{
+    const auto& t = styles::THEME();
+    return ui::column(ui::row(body(start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")), 14).width(Length::FillPortion(2)),
+                              body(duration(length_ms), 14).width(Length::FillPortion(2)),
+                              body(r == DataRepresentation::Percentage ? widgets::format_percent(split.focus_pct()) + QStringLiteral("% focused")
+                                                                       : duration(split.focused_ms) + QStringLiteral(" focused"),
+                                   14)
+                                  .width(Length::FillPortion(3)))
+                          .spacing(10),
+                      body(what, 12).color(t.text_secondary))
+        .spacing(2)
+        .key(key);
+}
+
+// Planned sessions with their goal, length, outcome and share; the monitoring that was not part
+// of one as free sessions. Newest first.
 ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
 {
     const auto& t = styles::THEME();
     std::vector<ui::Element> rows;
     rows.push_back(heading(QStringLiteral("Sessions"), 18));
-    if (rep.sessions.empty())
-        rows.push_back(body(QStringLiteral("No sessions in this range."), 14).color(t.text_secondary));
-    for (const auto& s : rep.sessions) {
-        const Split split { s.focused_ms, s.distracted_ms };
-        rows.push_back(ui::row(body(s.start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")), 14).width(Length::FillPortion(2)),
-                               body(duration(s.start.msecsTo(s.end)), 14).width(Length::FillPortion(2)),
-                               body(r == DataRepresentation::Percentage ? widgets::format_percent(split.focus_pct()) + QStringLiteral("% focused")
-                                                                        : duration(split.focused_ms) + QStringLiteral(" focused"),
-                                    14)
-                                   .width(Length::FillPortion(3)))
-                           .spacing(10)
-                           .key(std::uint64_t(s.id)));
+    const auto within_a_plan = [&](const history::Session& s) {
+        return std::ranges::any_of(rep.plans, [&](const history::PlannedSession& p) {
+            const QDateTime end = p.plan.end.isValid() ? p.plan.end : p.plan.planned_end();
+            return s.start >= p.plan.start.addSecs(-history::Store::PLAN_SLACK_SECS) && s.start < end;
+        });
+    };
+    std::vector<std::pair<QDateTime, ui::Element>> listed;
+    for (const auto& p : rep.plans) {
+        const QDateTime end = p.plan.end.isValid() ? p.plan.end : std::min(rep.made_at, p.plan.planned_end());
+        const QString what = QStringLiteral("Planned · %1 · %2 min · %3")
+                                 .arg(p.plan.goal.isEmpty() ? QStringLiteral("Focus Training") : p.plan.goal)
+                                 .arg(p.plan.minutes)
+                                 .arg(history::to_string(p.plan.outcome));
+        listed.emplace_back(p.plan.start, session_row(p.plan.start, p.plan.start.msecsTo(end), what, p.split, r,
+                                                      std::uint64_t(p.plan.start.toMSecsSinceEpoch()) ^ 0x5e55'0000'0000'0000ULL));
     }
+    for (const auto& s : rep.sessions)
+        if (!within_a_plan(s))
+            listed.emplace_back(s.start, session_row(s.start, s.start.msecsTo(s.end), QStringLiteral("Free"), Split { s.focused_ms, s.distracted_ms },
+                                                     r, std::uint64_t(s.id)));
+    std::ranges::stable_sort(listed, [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (listed.empty())
+        rows.push_back(body(QStringLiteral("No sessions in this range."), 14).color(t.text_secondary));
+    for (auto& [start, row] : listed)
+        rows.push_back(std::move(row));
     return panel(ui::column(std::move(rows)).spacing(6));
 }
 

@@ -208,8 +208,13 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
         std::optional<views::overview::TargetProgress> target;
         if (report && report->target_ms > 0 && daily_target_set())
             target = views::overview::TargetProgress { report->today_total.focused_ms, report->target_ms };
+        views::overview::PlanState plan { planner.phase(), {}, 0, planner.secs_left(now), &session_form };
+        if (planner.plan()) {
+            plan.goal = planner.plan()->goal;
+            plan.minutes = planner.plan()->minutes;
+        }
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
-                                                 target);
+                                                 target, plan);
         break;
     }
     case Tab::Inspect:

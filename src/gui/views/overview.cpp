@@ -27,19 +27,114 @@ ui::Element representation_button(const QString& label, DataRepresentation r, Da
         .on_press(Message(ChangeDataRepresentation { r }));
 }
 
-ui::Element status_word(bool monitoring, bool distracted, bool away)
+ui::Element status_word(bool monitoring, bool distracted, bool away, bool on_break)
 {
     const auto& t = styles::THEME();
-    if (!monitoring)
-        return heading(QStringLiteral("INACTIVE"), 26).color(t.text);
-    if (away)
-        return heading(QStringLiteral("AWAY"), 26).color(t.text_secondary);
-    if (distracted)
-        return heading(QStringLiteral("DISTRACTED"), 26).color(ui::Color::rgba(0.63f, 0.31f, 0.17f, 1.0f));
-    return heading(QStringLiteral("FOCUSED"), 26).color(t.secondary);
+    const QString word = status_text(monitoring, distracted, away, on_break);
+    const ui::Color colour = !monitoring ? t.text
+        : on_break || away               ? t.text_secondary
+        : distracted                     ? ui::Color::rgba(0.63f, 0.31f, 0.17f, 1.0f)
+                                         : t.secondary;
+    return heading(word, 26).color(colour);
+}
+
+using Phase = ::app::plan::Planner::Phase;
+
+ui::Element choice(const QString& label, Message message, bool chosen)
+{
+    return ui::button(body(label, 14).center_x()).padding(ui::Padding(5, 8)).style(styles::TabButton { chosen }).on_press(std::move(message));
+}
+
+ui::Element minutes_field(const QString& text, SessionField field)
+{
+    return ui::text_input<Message>(QStringLiteral("min"), text, [field](QString v) { return EditSessionForm { field, std::move(v) }; })
+        .font(styles::THEME().font)
+        .size(14)
+        .style(styles::TextField {})
+        .on_submit(Message(StartSession {}))
+        .width(Length::Fixed(64));
+}
+
+// The choices of a length: the offered ones, then the field a custom one is typed in.
+template<std::size_t N>
+ui::Element minutes_row(const QString& label, const int (&offered)[N], const QString& typed, SessionField field)
+{
+    std::vector<ui::Element> items;
+    items.push_back(body(label, 14).width(Length::Fixed(70)));
+    for (int n : offered)
+        items.push_back(choice(QString::number(n), Message(EditSessionForm { field, QString::number(n) }), typed.trimmed() == QString::number(n)));
+    items.push_back(minutes_field(typed, field));
+    return ui::row(std::move(items)).spacing(6).align_items(ui::Align::Center);
+}
+
+// The form a session starts from: the goal, the length, the break.
+ui::Element session_form(const app::SessionForm& form)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> rows;
+    rows.push_back(heading(QStringLiteral("Plan a session"), 18));
+    rows.push_back(ui::row(body(QStringLiteral("Goal"), 14).width(Length::Fixed(70)),
+                           ui::text_input<Message>(QStringLiteral("What will you work on?"), form.goal,
+                                                   [](QString v) { return EditSessionForm { SessionField::Goal, std::move(v) }; })
+                               .font(t.font)
+                               .size(14)
+                               .style(styles::TextField {})
+                               .on_submit(Message(StartSession {}))
+                               .width(Length::Fill()))
+                       .spacing(6)
+                       .align_items(ui::Align::Center));
+    rows.push_back(minutes_row(QStringLiteral("Length"), ::app::plan::LENGTHS, form.minutes, SessionField::Minutes));
+    rows.push_back(minutes_row(QStringLiteral("Break"), ::app::plan::BREAKS, form.break_minutes, SessionField::BreakMinutes));
+    if (!form.problem.isEmpty())
+        rows.push_back(body(form.problem, 14).color(t.danger));
+    rows.push_back(ui::row(action(QStringLiteral("Start"), Message(StartSession {})), action(QStringLiteral("Cancel"), Message(ShowSessionForm { false })))
+                       .spacing(10));
+    return ui::column(std::move(rows)).spacing(10);
+}
+
+// The planned session under the monitoring switch: the control that starts one, or the one under
+// way with its time left and share, or its break.
+ui::Element plan_panel(const PlanState& p, const app::SessionFigures& f)
+{
+    using widgets::format_duration;
+    const auto& t = styles::THEME();
+    const auto start = [] { return action(QStringLiteral("Start session"), Message(ShowSessionForm { true })); };
+    switch (p.phase) {
+    case Phase::Idle: return start();
+    case Phase::Running:
+        return ui::column(labelled(QStringLiteral("Session:"), heading(app::session_goal_text(p.goal), 18)),
+                          body(format_duration(p.secs_left) + QStringLiteral(" left of %1 min · ").arg(p.minutes)
+                                   + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused"),
+                               14)
+                              .color(t.text_secondary),
+                          action(QStringLiteral("End session"), Message(EndSession {})))
+            .spacing(8);
+    case Phase::Waiting:
+        return ui::column(labelled(QStringLiteral("Session waiting:"), heading(app::session_goal_text(p.goal), 18)),
+                          body(format_duration(p.secs_left) + QStringLiteral(" left; it goes on when monitoring is on"), 14)
+                              .color(t.text_secondary),
+                          action(QStringLiteral("End session"), Message(EndSession {})))
+            .spacing(8);
+    case Phase::Break:
+        return ui::column(labelled(QStringLiteral("Break:"), heading(format_duration(p.secs_left) + QStringLiteral(" left"), 18)),
+                          ui::row(start(), action(QStringLiteral("End break"), Message(EndSession {}))).spacing(10))
+            .spacing(8);
+    }
+    return start();
 }
 
 } // namespace
+
+QString status_text(bool monitoring, bool distracted, bool away, bool on_break)
+{
+    if (!monitoring)
+        return QStringLiteral("INACTIVE");
+    if (on_break)
+        return QStringLiteral("BREAK");
+    if (away)
+        return QStringLiteral("AWAY");
+    return distracted ? QStringLiteral("DISTRACTED") : QStringLiteral("FOCUSED");
+}
 
 namespace {
 
@@ -61,7 +156,8 @@ ui::Element target_panel(const TargetProgress& t)
 } // namespace
 
 ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const app::SessionStats& session,
-                          DataRepresentation data_representation, const QString& goal, const std::optional<TargetProgress>& target)
+                          DataRepresentation data_representation, const QString& goal, const std::optional<TargetProgress>& target,
+                          const PlanState& plan)
 {
     using widgets::format_duration;
     const QString focus_time = format_duration(f.focused_secs) + QStringLiteral(" (") + widgets::format_percent(f.focus_pct)
@@ -72,8 +168,10 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                  .style(styles::CyberpunkToggler {});
 
     std::vector<ui::Element> panels;
-    panels.push_back(panel(labelled(QStringLiteral("Focus status:"), status_word(monitoring, session.is_distracted, session.is_away))));
+    panels.push_back(panel(labelled(QStringLiteral("Focus status:"),
+                                    status_word(monitoring, session.is_distracted, session.is_away, plan.phase == Phase::Break))));
     panels.push_back(panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10)));
+    panels.push_back(panel(plan_panel(plan, f)));
     panels.push_back(panel(labelled(QStringLiteral("Session Duration:"), heading(format_duration(f.focused_secs + f.distracted_secs), 20))));
     panels.push_back(panel(labelled(QStringLiteral("Active Task:"), heading(goal.isEmpty() ? QStringLiteral("Focus Training") : goal, 20))));
     panels.push_back(panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))));
@@ -105,8 +203,14 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                  .padding(12)
                                  .style(styles::PanelStyle {});
 
-    // The column grows downwards; when it outgrows the tab, it scrolls.
-    return ui::container(scroller(ui::column(ui::row(std::move(left), std::move(right)).spacing(10), std::move(status_bar)).spacing(10)))
+    // The column grows downwards; when it outgrows the tab, it scrolls. The session form, when
+    // open, spans the width above it.
+    std::vector<ui::Element> rows;
+    if (plan.form && plan.form->open)
+        rows.push_back(panel(session_form(*plan.form)));
+    rows.push_back(ui::row(std::move(left), std::move(right)).spacing(10));
+    rows.push_back(std::move(status_bar));
+    return ui::container(scroller(ui::column(std::move(rows)).spacing(10)))
         .width(Length::Fill())
         .height(Length::Fill())
         .padding(15)

@@ -12,9 +12,21 @@ struct TargetProgress {
     std::int64_t focused_ms = 0;
     std::int64_t target_ms = 0;
 };
+// The planned session as the Overview shows it: none (a "Start session" control), running,
+// waiting for monitoring, or its break; and the form when open.
+struct PlanState {
+    ::app::plan::Planner::Phase phase = ::app::plan::Planner::Phase::Idle;
+    QString goal;
+    int minutes = 0;
+    qint64 secs_left = 0;
+    const app::SessionForm* form = nullptr;
+};
 // `target`, when a daily target is set, adds a panel with today's progress towards it.
 ui::Element view_overview(const app::SessionFigures& figures, bool monitoring, const app::SessionStats& session,
                           DataRepresentation data_representation, const QString& goal = {},
-                          const std::optional<TargetProgress>& target = std::nullopt);
+                          const std::optional<TargetProgress>& target = std::nullopt, const PlanState& plan = {});
+
+// The status word: INACTIVE, BREAK, AWAY, DISTRACTED or FOCUSED.
+QString status_text(bool monitoring, bool distracted, bool away, bool on_break = false);
 
 } // namespace gui::views::overview
