@@ -2,6 +2,7 @@
 #include "app/notices.h"
 #include "support/files.h"
 #include "config/settings_file.h"
+#include "config/settings.h"
 #include "gui/app.h"
 #include "support/capture.h"
 
@@ -338,6 +339,141 @@ private slots:
         auto plain = fresh_app();
         plain.update(ToggleMonitoring { true });
         QVERIFY(plain.monitoring);
+    }
+
+    // A session planned from the form: it turns monitoring on, its goal is the active task and the
+    // check's, it ends at its planned end with its line and summary, then the break counts as
+    // neither and ignores the monitor until it is ended; the history keeps it with its outcome.
+    void a_planned_session_from_start_to_break()
+    {
+        QTemporaryDir dir;
+        qputenv("ATTENTIVORE_STUDY_GOAL", "the setting's goal");
+        OutputCapture out;
+        auto [tx, rx] = ::app::channel::make_channel<bool>(16);
+        auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, tx, std::nullopt });
+        app.history_path = dir.filePath("history.sqlite");
+        QDateTime now = QDateTime::currentDateTime();
+        app.clock = [&] { return now; };
+        app.window_in_front = [] { return true; };
+        const auto run = [&](Message m) {
+            for (Message& next : run_tasks(app.update(std::move(m))))
+                run_tasks(app.update(std::move(next)));
+        };
+        run(ShowSessionForm { true });
+        QCOMPARE(app.session_form.goal, QStringLiteral("the setting's goal"));
+        run(EditSessionForm { SessionField::Goal, QStringLiteral("Organic chemistry") });
+        run(EditSessionForm { SessionField::Minutes, QStringLiteral("0") });
+        run(StartSession {});
+        QCOMPARE(app.session_form.problem, QStringLiteral("The length is a number of minutes from 1 to 480."));
+        QVERIFY(!app.monitoring);
+        run(EditSessionForm { SessionField::Minutes, QStringLiteral("2") });
+        run(EditSessionForm { SessionField::BreakMinutes, QStringLiteral("10") });
+        run(StartSession {});
+        QVERIFY(app.monitoring && !app.session_form.open);
+        QCOMPARE(*rx.try_recv(), true);
+        QVERIFY(out.out().contains("Session started: Organic chemistry (2 min)"));
+        QCOMPARE(app.study_goal, QStringLiteral("Organic chemistry"));
+        QCOMPARE(config::settings::study_goal(), QStringLiteral("Organic chemistry"));
+
+        // 90 s focused, 30 s distracted by youtube, as the monitor records it.
+        const QDateTime start = now;
+        {
+            auto store = history::Store::open(app.history_path);
+            QVERIFY(store);
+            for (const auto& [secs, site] : { std::pair(0, ""), std::pair(90, ""), std::pair(90, "www.youtube.com"), std::pair(120, "www.youtube.com") })
+                QVERIFY((*store)->record({ start.addSecs(secs), QStringLiteral("firefox"), QString::fromLatin1(site), *site != 0,
+                                           history::Reason::Yours }));
+        }
+        // The dashboard's clock ticks each second.
+        const auto pass = [&](int secs) {
+            for (int i = 0; i < secs; ++i) {
+                now = now.addSecs(1);
+                run(Tick {});
+            }
+        };
+        app.session.period_start = now;
+        pass(90);
+        run(StatusReceived { true, QStringLiteral("www.youtube.com"), true });
+        QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Running);
+        pass(30);
+        QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Break);
+        QVERIFY2(out.out().contains("Session ended: 1m 30s focused of 2 min (75.0%)"), qPrintable(out.out().join("\n")));
+        QCOMPARE(notification_texts(app).filter("Session Complete"),
+                 QStringList { "Session Complete: Organic chemistry: 1m 30s focused of 2 min (75.0%). Longest focused stretch: 1m 30s. "
+                               "Top distraction: www.youtube.com (30s). Break: 10 min." });
+        QCOMPARE(app.study_goal, QStringLiteral("the setting's goal"));
+        QVERIFY(::app::plan::on_break());
+        QVERIFY(app.session.on_break);
+
+        // On the break nothing counts and the monitor's word is not taken.
+        const auto before = app.session;
+        pass(30);
+        run(StatusReceived { false, QStringLiteral("xcode") });
+        pass(30);
+        QCOMPARE(session_figures(app.session, true, now).focused_secs, session_figures(before, true, now).focused_secs);
+        QCOMPARE(session_figures(app.session, true, now).distracted_secs, 30);
+        run(EndSession {});
+        QVERIFY(!::app::plan::on_break());
+        QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Idle);
+
+        auto store = history::Store::open_for_reading(app.history_path);
+        QVERIFY(store);
+        const auto plans = (*store)->plans(now.addDays(-1), now.addDays(1));
+        QCOMPARE(plans.size(), 1u);
+        QCOMPARE(plans[0].goal, QStringLiteral("Organic chemistry"));
+        QCOMPARE(plans[0].outcome, history::Plan::Outcome::Completed);
+        QCOMPARE(plans[0].end, plans[0].planned_end());
+        qunsetenv("ATTENTIVORE_STUDY_GOAL");
+    }
+
+    // The program ended while a session ran: monitoring starts off and the session waits; on
+    // again, it goes on if time is left, else it ended at its planned end.
+    void a_session_left_running_waits_for_monitoring_data()
+    {
+        QTest::addColumn<int>("started_secs_ago");
+        QTest::addColumn<QString>("phase_after");
+        QTest::newRow("time left") << 600 << "running";
+        QTest::newRow("over, break time too") << 1520 << "idle";
+    }
+    void a_session_left_running_waits_for_monitoring()
+    {
+        QFETCH(int, started_secs_ago);
+        QFETCH(QString, phase_after);
+        QTemporaryDir dir;
+        OutputCapture out;
+        auto app = fresh_app();
+        app.history_path = dir.filePath("history.sqlite");
+        const QDateTime now = QDateTime::currentDateTime();
+        app.clock = [&] { return now; };
+        const auto run = [&](Message m) {
+            for (Message& next : run_tasks(app.update(std::move(m))))
+                run_tasks(app.update(std::move(next)));
+        };
+        const history::Plan left { now.addSecs(-started_secs_ago), 25, 5, QStringLiteral("Essay") };
+        QVERIFY((*history::Store::open(app.history_path))->save_plan(left));
+        run(PlanRestored { left });
+        QVERIFY(!app.monitoring);
+        // One with time left waits; one over is settled at once (as it would be when monitoring
+        // goes on: ended at its planned end).
+        if (phase_after == QLatin1String("running")) {
+            QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Waiting);
+            QVERIFY(notification_texts(app).contains("Session Waiting: Essay: 15m 0s left. Switch monitoring on to go on."));
+        }
+        run(ToggleMonitoring { true });
+        const auto phase = app.planner.phase();
+        QCOMPARE(phase == ::app::plan::Planner::Phase::Running ? QStringLiteral("running")
+                     : phase == ::app::plan::Planner::Phase::Idle  ? QStringLiteral("idle")
+                                                                   : QStringLiteral("other"),
+                 phase_after);
+        const auto plans = (*history::Store::open_for_reading(app.history_path))->plans(now.addDays(-1), now.addDays(1));
+        QCOMPARE(plans.size(), 1u);
+        if (phase_after == QLatin1String("idle")) {
+            QCOMPARE(plans[0].outcome, history::Plan::Outcome::Completed);
+            QCOMPARE(plans[0].end, left.planned_end());
+            QVERIFY(!app.session.on_break);
+        } else {
+            QCOMPARE(plans[0].outcome, history::Plan::Outcome::Running);
+        }
     }
 
     // A settings file that cannot be read is said once at start, with where it was kept.

@@ -2,6 +2,11 @@
 #include "support/capture.h"
 #include "support/tree.h"
 
+#include "ui/renderer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -69,6 +74,84 @@ struct NotificationsShown {
         return out;
     }
 };
+
+// The dashboard in a shown window of `size`, loaded, its history in a folder of its own and its
+// nudges kept here.
+struct Shown {
+    OutputCapture out;
+    QTemporaryDir dir;
+    ui::Runtime<AttentivoreGUI> rt { ui::WindowSettings {}, Flags {} };
+    ui::HostWindow& w = rt.window();
+    QStringList nudges;
+    explicit Shown(QSize size)
+    {
+        rt.app().history_path = dir.filePath(QStringLiteral("history.sqlite"));
+        rt.app().send_nudge = [this](const QString& summary, const QString& body) { nudges << summary + QStringLiteral(": ") + body; };
+        w.resize(size);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            qFatal("window not exposed");
+        QTRY_VERIFY_WITH_TIMEOUT(rt.app().initialized, 10000);
+    }
+    ~Shown() { rt.stop_all(); }
+    bool click(const QString& label)
+    {
+        const QPoint at = button_centre(w, label);
+        if (at.isNull())
+            return false;
+        QTest::mouseClick(&w, Qt::LeftButton, {}, at);
+        return true;
+    }
+    // The window as it is drawn.
+    QImage screenshot() const
+    {
+        QImage image(w.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ui::paint(painter, w.tree(), w.layout_root(), w.states(), w.measurer());
+        return image;
+    }
+};
+
+// What of the tab is laid out badly: a text or button that reaches past the window's side, and
+// buttons on screen that overlap.
+QStringList layout_faults(const ui::HostWindow& w)
+{
+    QStringList faults;
+    std::vector<std::pair<QString, QRectF>> buttons;
+    for (const auto& f : tree::all(w.tree(), [](const ui::Element& e) { return e.kind() == ui::Kind::Text || e.kind() == ui::Kind::Button; })) {
+        const ui::Node* n = &w.layout_root();
+        for (int i : f.path)
+            n = &n->children.at(size_t(i));
+        const ui::Located at = ui::locate(w.tree(), w.layout_root(), w.states(), n->id);
+        if (at.visible.isEmpty())
+            continue;
+        const QString label = tree::texts(*f.element).join(QLatin1Char(' '));
+        if (at.rect.left() < -0.5 || at.rect.right() > w.width() + 0.5)
+            faults << QStringLiteral("past the side: ") + label;
+        if (f.element->kind() == ui::Kind::Button) {
+            for (const auto& [other, rect] : buttons)
+                if (rect.intersected(at.visible).width() > 0.5 && rect.intersected(at.visible).height() > 0.5)
+                    faults << QStringLiteral("overlap: ") + label + QStringLiteral(" / ") + other;
+            buttons.emplace_back(label, at.visible);
+        }
+    }
+    return faults;
+}
+
+// Whether the drawn window shows more than one colour inside `rect` (something is drawn there).
+bool drawn_in(const QImage& image, const QRectF& rect)
+{
+    const QRect r = rect.toAlignedRect().intersected(image.rect());
+    if (r.isEmpty())
+        return false;
+    const QRgb first = image.pixel(r.topLeft());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -165,6 +248,92 @@ private slots:
         QTest::mouseClick(&w, Qt::LeftButton, {}, button_centre(w, QStringLiteral("Dismiss All")));
         QVERIFY(shown.rt.app().notifications.empty());
         QVERIFY(tree::text(w.tree(), QStringLiteral("No notifications")));
+    }
+
+    // Planning a session with the mouse, at the window's usual and smallest sizes: the form, the
+    // running session and its end all fit, nothing overlaps, and the buttons are drawn.
+    void a_session_planned_with_the_mouse_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("640x480") << QSize(640, 480);
+    }
+    void a_session_planned_with_the_mouse()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        auto& model = shown.rt.app();
+        QCOMPARE(layout_faults(w), QStringList {});
+        QVERIFY(shown.click(QStringLiteral("Start session")));
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Plan a session")));
+        QCOMPARE(layout_faults(w), QStringList {});
+        QVERIFY(shown.click(QStringLiteral("90")));
+        QTRY_COMPARE(model.session_form.minutes, QStringLiteral("90"));
+        QVERIFY(shown.click(QStringLiteral("15")));
+        QTRY_COMPARE(model.session_form.break_minutes, QStringLiteral("15"));
+        QVERIFY(shown.click(QStringLiteral("Start")));
+        QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Running);
+        QVERIFY(model.monitoring);
+        QTRY_VERIFY(!button_centre(w, QStringLiteral("End session")).isNull());
+        QVERIFY(tree::text(w.tree(), QStringLiteral("Session:")));
+        QCOMPARE(layout_faults(w), QStringList {});
+        const QImage image = shown.screenshot();
+        QCOMPARE(image.size(), w.size());
+        const auto end = tree::buttons_with_text(w.tree(), QStringLiteral("End session"));
+        QVERIFY(drawn_in(image, on_screen(w, end[0].path)));
+        image.save(QDir::temp().filePath(QStringLiteral("attentivore-session-%1x%2.png").arg(size.width()).arg(size.height())));
+        QVERIFY(shown.click(QStringLiteral("End session")));
+        QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Idle);
+        QTRY_VERIFY(!button_centre(w, QStringLiteral("Start session")).isNull());
+        QTRY_VERIFY(model.notifications.front().title == QStringLiteral("Session Ended Early"));
+    }
+
+    // The Inspect tab with planned and free sessions, a break and a daily target: every line is
+    // reachable by scrolling and fits the window's width.
+    void inspect_with_sessions_and_a_target_data() { a_session_planned_with_the_mouse_data(); }
+    void inspect_with_sessions_and_a_target()
+    {
+        QFETCH(QSize, size);
+        qputenv("ATTENTIVORE_DAILY_TARGET_MINUTES", "20");
+        Shown shown(size);
+        auto& w = shown.w;
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        {
+            auto store = history::Store::open(shown.rt.app().history_path);
+            QVERIFY(store);
+            QVERIFY((*store)->save_plan({ start, 25, 5, QStringLiteral("Organic chemistry"), history::Plan::Outcome::Completed, start.addSecs(1500) }));
+            history::Observation rest { start.addSecs(1500), {}, {}, false, history::Reason::Break };
+            rest.on_break = true;
+            for (const history::Observation& o : { history::Observation { start, "xcode", {}, false, history::Reason::AllowedApp },
+                                                   history::Observation { start.addSecs(1500), "xcode", {}, false, history::Reason::AllowedApp } })
+                QVERIFY((*store)->record(o));
+            QVERIFY((*store)->close_session(start.addSecs(1500)));
+            QVERIFY((*store)->record(rest));
+            rest.at = start.addSecs(1800);
+            QVERIFY((*store)->record(rest));
+            QVERIFY((*store)->record({ start.addSecs(1800), "slack", {}, true, history::Reason::Unlisted }));
+            QVERIFY((*store)->record({ start.addSecs(2400), "slack", {}, true, history::Reason::Unlisted }));
+        }
+        shown.rt.dispatch(ChangeTab { Tab::Inspect });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.rt.app().report, 10000);
+        const QStringList wanted { "Planned · Organic chemistry · 25 min · completed", "Free",
+                                   "Daily target 20m 0s: 1 day in a row, best 1 day (the last 60 days)" };
+        QStringList seen;
+        const QPoint middle(w.width() / 2, w.height() / 2);
+        for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
+            QCOMPARE(layout_faults(w), QStringList {});
+            for (const QString& text : wanted)
+                if (const auto f = tree::text(w.tree(), text); f && !seen.contains(text) && !on_screen(w, f->path).isEmpty())
+                    seen << text;
+            wheel_down(w, middle);
+        }
+        qunsetenv("ATTENTIVORE_DAILY_TARGET_MINUTES");
+        seen.sort();
+        QStringList all = wanted;
+        all.sort();
+        QCOMPARE(seen, all);
+        QVERIFY(tree::texts(w.tree()).join('|').contains(QStringLiteral(" · Break 5m 0s")));
     }
 };
 

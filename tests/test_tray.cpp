@@ -171,6 +171,20 @@ private slots:
         qunsetenv("ATTENTIVORE_KEEP_RUNNING");
     }
 
+    // "Start session…" brings the window with the session's form open on the Overview.
+    void start_session_from_the_menu()
+    {
+        m_runtime->window().hide();
+        m_runtime->dispatch(ChangeTab { Tab::Notifications });
+        QAction* plan = item().menu()->actions().at(2);
+        QCOMPARE(plan->text(), QStringLiteral("Start session…"));
+        plan->trigger();
+        QVERIFY(m_runtime->window().isVisible());
+        QTRY_VERIFY(gui().session_form.open);
+        QCOMPARE(gui().active_tab, Tab::Overview);
+        m_runtime->dispatch(ShowSessionForm { false });
+    }
+
     // Quit ends the loop, as closing the window does.
     void quit_ends_the_loop()
     {

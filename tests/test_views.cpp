@@ -208,6 +208,64 @@ private slots:
         QVERIFY(std::holds_alternative<Reset>(tree::message<Message>(reset[0])));
     }
 
+    // The planned session under the monitoring switch, by phase: what it says and what its
+    // buttons send; the status word on a break.
+    void planned_session_panel_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("buttons");
+        using P = ::app::plan::Planner::Phase;
+        QTest::newRow("none") << int(P::Idle) << QStringList { "FOCUSED" } << QStringList { "Start session" };
+        QTest::newRow("running") << int(P::Running) << QStringList { "FOCUSED", "Session:", "Organic chemistry", "23m 20s left of 50 min · 75.0% focused" }
+                                 << QStringList { "End session" };
+        QTest::newRow("waiting") << int(P::Waiting)
+                                 << QStringList { "INACTIVE", "Session waiting:", "Organic chemistry", "23m 20s left; it goes on when monitoring is on" }
+                                 << QStringList { "End session" };
+        QTest::newRow("break") << int(P::Break) << QStringList { "BREAK", "Break:", "23m 20s left" } << QStringList { "Start session", "End break" };
+    }
+    void planned_session_panel()
+    {
+        QFETCH(int, phase);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, buttons);
+        const auto p = ::app::plan::Planner::Phase(phase);
+        const bool monitoring = p != ::app::plan::Planner::Phase::Waiting;
+        const views::overview::PlanState plan { p, QStringLiteral("Organic chemistry"), 50, 1400, nullptr };
+        const ui::Element v = views::overview::view_overview({ 30, 10, 75, 25 }, monitoring, SessionStats::fresh(), DataRepresentation::Time, {},
+                                                             std::nullopt, plan);
+        for (const QString& t : texts)
+            QVERIFY2(text_el(v, t), qPrintable(t));
+        for (const char* other : { "Start session", "End session", "End break" })
+            QCOMPARE(tree::buttons_with_text(v, other).size(), buttons.contains(QLatin1String(other)) ? 1u : 0u);
+        if (buttons.contains("End session"))
+            QVERIFY(std::holds_alternative<EndSession>(tree::message<Message>(tree::buttons_with_text(v, "End session")[0])));
+        if (buttons.contains("Start session"))
+            QCOMPARE(std::get<ShowSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "Start session")[0])).open, true);
+    }
+
+    // The form: the goal, the offered lengths and breaks (the typed one marked), Start and Cancel.
+    void session_form()
+    {
+        gui::app::SessionForm form;
+        form.open = true;
+        form.goal = QStringLiteral("Essay");
+        form.minutes = QStringLiteral("50");
+        form.problem = QStringLiteral("The break is a number of minutes from 0 to 120.");
+        const views::overview::PlanState plan { ::app::plan::Planner::Phase::Idle, {}, 0, 0, &form };
+        const ui::Element v = views::overview::view_overview({}, false, SessionStats::fresh(), DataRepresentation::Time, {}, std::nullopt, plan);
+        QVERIFY(text_el(v, "Plan a session"));
+        QVERIFY(text_el(v, form.problem));
+        for (const char* n : { "25", "50", "90", "5", "10", "15" })
+            QCOMPARE(tree::buttons_with_text(v, n).size(), 1u);
+        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "90")[0])),
+                 (EditSessionForm { SessionField::Minutes, QStringLiteral("90") }));
+        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "15")[0])),
+                 (EditSessionForm { SessionField::BreakMinutes, QStringLiteral("15") }));
+        QVERIFY(std::holds_alternative<StartSession>(tree::message<Message>(tree::buttons_with_text(v, "Start")[0])));
+        QCOMPARE(std::get<ShowSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "Cancel")[0])).open, false);
+    }
+
     void representation_buttons()
     {
         const ui::Element v = overview(1, 1, true, false, DataRepresentation::Percentage);

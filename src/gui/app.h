@@ -195,6 +195,8 @@ private:
     Command session_step(Message message);
     // Records, tells and passes on what the planner did at `now`.
     Command plan_changed(const ::app::plan::Change& change, const QDateTime& now);
+    // The goal of the session there is (else the setting's) as the study goal everywhere.
+    void follow_plan_goal();
     // Monitoring on or off (the switch, the status item, or a session that starts).
     void set_monitoring(bool on);
     // The Overview's figures start again (a reset, or a session that starts).

@@ -97,6 +97,7 @@ Command AttentivoreGUI::session_step(Message message)
                 if (!m.plan || planner.phase() != ::app::plan::Planner::Phase::Idle)
                     return Command::none();
                 planner.restore(*m.plan);
+                follow_plan_goal();
                 print_line(QStringLiteral("Session waiting: ") + session_goal_text(m.plan->goal)
                            + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
                 // Over already, or monitoring on by now: settled at once.
@@ -151,8 +152,6 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
     };
     if (change.ended) {
         const history::Plan& plan = *change.ended;
-        config::settings::set_session_goal(std::nullopt);
-        study_goal = config::settings::study_goal();
         out.push_back(save(plan));
         // What the dashboard counted stands in for the history when it counted the whole session.
         std::optional<history::PlanFigures> fallback;
@@ -186,8 +185,6 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
     }
     if (change.started) {
         const history::Plan& plan = *change.started;
-        config::settings::set_session_goal(plan.goal.isEmpty() ? std::nullopt : std::optional<QString>(plan.goal));
-        study_goal = config::settings::study_goal();
         print_line(QStringLiteral("Session started: %1 (%2 min)").arg(session_goal_text(plan.goal)).arg(plan.minutes));
         out.push_back(save(plan));
         // The session turns monitoring on; its figures are its own.
@@ -197,7 +194,17 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
             restart_figures();
         plan_counted = true;
     }
+    if (change.any())
+        follow_plan_goal();
     return Command::batch(std::move(out));
+}
+
+void AttentivoreGUI::follow_plan_goal()
+{
+    // The session's goal, while there is one, is the active task and what the check asks about.
+    const auto& plan = planner.plan();
+    config::settings::set_session_goal(plan && !plan->goal.isEmpty() ? std::optional<QString>(plan->goal) : std::nullopt);
+    study_goal = config::settings::study_goal();
 }
 
 } // namespace gui::app

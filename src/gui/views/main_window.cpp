@@ -24,7 +24,7 @@ SessionFigures session_figures(const SessionStats& session, bool monitoring, con
     SessionFigures f;
     f.focused_secs = duration_cast<seconds>(session.focused_time).count();
     f.distracted_secs = duration_cast<seconds>(session.distracted_time).count();
-    if (monitoring && !session.is_away) {
+    if (monitoring && !session.is_away && !session.on_break) {
         // Whole seconds of the running period, truncated toward zero; nothing after a gap the
         // dashboard has not yet seen the end of, nor before a clock set back.
         const QDateTime until = session.last_seen.isValid() && session.last_seen.msecsTo(now) > SessionStats::GAP_SECS * 1000

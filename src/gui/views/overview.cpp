@@ -171,7 +171,9 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     panels.push_back(panel(labelled(QStringLiteral("Focus status:"),
                                     status_word(monitoring, session.is_distracted, session.is_away, plan.phase == Phase::Break))));
     panels.push_back(panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10)));
-    panels.push_back(panel(plan_panel(plan, f)));
+    // (While the form is open above, the control that opened it is not repeated.)
+    if (!(plan.phase == Phase::Idle && plan.form && plan.form->open))
+        panels.push_back(panel(plan_panel(plan, f)));
     panels.push_back(panel(labelled(QStringLiteral("Session Duration:"), heading(format_duration(f.focused_secs + f.distracted_secs), 20))));
     panels.push_back(panel(labelled(QStringLiteral("Active Task:"), heading(goal.isEmpty() ? QStringLiteral("Focus Training") : goal, 20))));
     panels.push_back(panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))));
@@ -207,7 +209,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     // open, spans the width above it.
     std::vector<ui::Element> rows;
     if (plan.form && plan.form->open)
-        rows.push_back(panel(session_form(*plan.form)));
+        rows.push_back(ui::container(panel(session_form(*plan.form))).padding(5).width(Length::Fill()));
     rows.push_back(ui::row(std::move(left), std::move(right)).spacing(10));
     rows.push_back(std::move(status_bar));
     return ui::container(scroller(ui::column(std::move(rows)).spacing(10)))
