@@ -354,7 +354,9 @@ private slots:
         app.history_path = dir.filePath("history.sqlite");
         QDateTime now = QDateTime::currentDateTime();
         app.clock = [&] { return now; };
-        app.window_in_front = [] { return true; };
+        app.window_in_front = [] { return false; };
+        QStringList nudges;
+        app.send_nudge = [&](const QString& summary, const QString& body) { nudges << summary + QStringLiteral(": ") + body; };
         const auto run = [&](Message m) {
             for (Message& next : run_tasks(app.update(std::move(m))))
                 run_tasks(app.update(std::move(next)));
@@ -402,6 +404,10 @@ private slots:
                  QStringList { "Session Complete: Organic chemistry: 1m 30s focused of 2 min (75.0%). Longest focused stretch: 1m 30s. "
                                "Top distraction: www.youtube.com (30s). Break: 10 min." });
         QCOMPARE(app.study_goal, QStringLiteral("the setting's goal"));
+        // The nudge channel: the distraction asks back to the session's goal; the end is told too.
+        QCOMPARE(nudges, QStringList({ "Attentivore: www.youtube.com — back to Organic chemistry?",
+                                       "Attentivore: Session Complete: 1m 30s focused of 2 min (75.0%). Longest focused stretch: 1m 30s. "
+                                       "Top distraction: www.youtube.com (30s). Break: 10 min." }));
         QVERIFY(::app::plan::on_break());
         QVERIFY(app.session.on_break);
 

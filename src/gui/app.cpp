@@ -503,6 +503,7 @@ void AttentivoreGUI::restart_figures()
     session.is_away = away;
     session.on_break = resting;
     session.away_since = session.period_start;
+    plan_counted = false;
     // The history's session ends too; what it holds stays.
     history::request_new_session();
 }
