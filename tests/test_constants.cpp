@@ -1,3 +1,4 @@
+#include "config/page_key.h"
 #include "config/constants.h"
 
 #include <QTest>
@@ -17,6 +18,32 @@ QString entry(const LiteralSet& set, int index)
 class TestConstants : public QObject {
     Q_OBJECT
 private slots:
+    // What "this page" keeps of an address.
+    void page_keys_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a video: v kept, the rest dropped") << "https://www.youtube.com/watch?v=abc&t=42s&feature=share" << "www.youtube.com/watch?v=abc";
+        QTest::newRow("kept ones sorted") << "https://www.youtube.com/watch?list=PL1&v=abc&index=3" << "www.youtube.com/watch?list=PL1&v=abc";
+        QTest::newRow("all five") << "https://x.org/a?page=2&p=1&id=7&list=l&v=v&q=search" << "x.org/a?id=7&list=l&p=1&page=2&v=v";
+        QTest::newRow("fragment dropped") << "https://wiki.example.org/Page#History" << "wiki.example.org/Page";
+        QTest::newRow("trailing slash") << "https://wiki.example.org/games/" << "wiki.example.org/games";
+        QTest::newRow("no path") << "https://example.org" << "example.org/";
+        QTest::newRow("root") << "https://example.org/?utm_source=x" << "example.org/";
+        QTest::newRow("host in lower case, path as it is") << "HTTPS://WWW.Example.ORG/Notes/A" << "www.example.org/Notes/A";
+        QTest::newRow("scheme and user left out") << "http://user:pw@example.org/x" << "example.org/x";
+        QTest::newRow("a port kept") << "http://localhost:8080/lab" << "localhost:8080/lab";
+        QTest::newRow("a parameter's name is case-sensitive") << "https://x.org/w?V=abc" << "x.org/w";
+        QTest::newRow("no address") << "not a url" << "";
+        QTest::newRow("no host") << "file:///home/me/notes.pdf" << "";
+    }
+    void page_keys()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QCOMPARE(config::page_key(url).value_or(QString()), key);
+    }
+
     // Every entry in its place, spelled out: a typo or a reordering fails its own row.
     void allowed_apps_data()
     {

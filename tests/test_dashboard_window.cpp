@@ -94,8 +94,16 @@ struct Shown {
         QTRY_VERIFY_WITH_TIMEOUT(rt.app().initialized, 10000);
     }
     ~Shown() { rt.stop_all(); }
+    // Scrolls the tab down until the button is in view (at most a few turns of the wheel).
+    bool reveal(const QString& label)
+    {
+        for (int i = 0; i < 20 && button_centre(w, label).isNull(); ++i)
+            wheel_down(w, QPoint(w.width() / 3, w.height() / 2));
+        return !button_centre(w, label).isNull();
+    }
     bool click(const QString& label)
     {
+        reveal(label);
         const QPoint at = button_centre(w, label);
         if (at.isNull())
             return false;
@@ -129,6 +137,13 @@ QStringList layout_faults(const ui::HostWindow& w)
         const QString label = tree::texts(*f.element).join(QLatin1Char(' '));
         if (at.rect.left() < -0.5 || at.rect.right() > w.width() + 0.5)
             faults << QStringLiteral("past the side: ") + label;
+        // A text's lines fit the width it was given.
+        if (f.element->kind() == ui::Kind::Text) {
+            const auto& t = tree::as<ui::widgets::Text>(*f.element);
+            for (const ui::TextLine& line : w.measurer().lines(t.content, t.font, t.size, float(at.rect.width())))
+                if (line.width > at.rect.width() + 0.5)
+                    faults << QStringLiteral("cut: ") + label;
+        }
         if (f.element->kind() == ui::Kind::Button) {
             for (const auto& [other, rect] : buttons)
                 if (rect.intersected(at.visible).width() > 0.5 && rect.intersected(at.visible).height() > 0.5)
@@ -275,7 +290,7 @@ private slots:
         QVERIFY(shown.click(QStringLiteral("Start")));
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Running);
         QVERIFY(model.monitoring);
-        QTRY_VERIFY(!button_centre(w, QStringLiteral("End session")).isNull());
+        QTRY_VERIFY(shown.reveal(QStringLiteral("End session")));
         QVERIFY(tree::text(w.tree(), QStringLiteral("Session:")));
         QCOMPARE(layout_faults(w), QStringList {});
         const QImage image = shown.screenshot();
@@ -285,8 +300,35 @@ private slots:
         image.save(QDir::temp().filePath(QStringLiteral("attentivore-session-%1x%2.png").arg(size.width()).arg(size.height())));
         QVERIFY(shown.click(QStringLiteral("End session")));
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Idle);
-        QTRY_VERIFY(!button_centre(w, QStringLiteral("Start session")).isNull());
+        QTRY_VERIFY(shown.reveal(QStringLiteral("Start session")));
         QTRY_VERIFY(model.notifications.front().title == QStringLiteral("Session Ended Early"));
+    }
+
+    // Why the verdict was given, under the status word, and the correction of a focused one: within
+    // the panel at both sizes, the line wrapped rather than cut.
+    void the_reason_under_the_status_data() { a_session_planned_with_the_mouse_data(); }
+    void the_reason_under_the_status()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        shown.rt.dispatch(ToggleMonitoring { true });
+        shown.rt.dispatch(StatusReceived { false, QStringLiteral("lectures.physics.example.edu"), true, false, false, history::Reason::EducationalList,
+                                           QStringLiteral("lectures.physics.example.edu/week3?id=12") });
+        const QString line = QStringLiteral("lectures.physics.example.edu · educational site");
+        QTRY_VERIFY(tree::text(w.tree(), line));
+        QVERIFY(!button_centre(w, QStringLiteral("This page")).isNull());
+        QVERIFY(!button_centre(w, QStringLiteral("Whole site")).isNull());
+        QCOMPARE(layout_faults(w), QStringList {});
+        const QImage image = shown.screenshot();
+        QVERIFY(drawn_in(image, on_screen(w, tree::text(w.tree(), line)->path)));
+        image.save(QDir::temp().filePath(QStringLiteral("attentivore-reason-%1x%2.png").arg(size.width()).arg(size.height())));
+        shown.rt.dispatch(StatusReceived { true, QStringLiteral("www.youtube.com"), true, false, false, history::Reason::Ai,
+                                           QStringLiteral("www.youtube.com/watch?v=abc") });
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("www.youtube.com · AI check")));
+        QTRY_VERIFY(button_centre(w, QStringLiteral("Whole site")).isNull());
+        QCOMPARE(layout_faults(w), QStringList {});
+        shown.rt.dispatch(ToggleMonitoring { false });
     }
 
     // The Inspect tab with planned and free sessions, a break and a daily target: every line is

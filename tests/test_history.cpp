@@ -353,6 +353,28 @@ private slots:
         QVERIFY(store->plans(t0(), t0().addSecs(7200)).empty());
     }
 
+    // A correction applied to the history: the site's stretches (and those of hosts below it) or
+    // the application's (with no page) within the range become what the student says, judged by
+    // their lists; away time, other hosts and what lies outside the range stay.
+    void remarking_the_history()
+    {
+        auto store = open_at(fresh_path());
+        play(*store, { "0 Safari m.youtube.com d", "300 Safari m.youtube.com d", "300 Safari www.youtube.com d", "600 Safari www.youtube.com d",
+                       "600 Safari notyoutube.com d", "700 Safari notyoutube.com d", "700 Steam - f", "900 Steam - f", "900 - - a", "1000 - - a",
+                       "1000 Safari youtube.com d", "1200 Safari youtube.com d", "1200 close", "7200 Safari youtube.com d", "7300 Safari youtube.com d" });
+        const QDateTime from = t0(), to = t0().addSecs(3600);
+        QCOMPARE(store->totals(from, to), std::make_pair(std::int64_t(200000), std::int64_t(900000)));
+        QCOMPARE(store->remark(from, to, {}, QStringLiteral("YouTube.com"), false), 3);
+        QCOMPARE(store->remark(from, to, QStringLiteral("Steam"), {}, true), 1);
+        QCOMPARE(store->remark(from, to, {}, QStringLiteral("youtube.com"), false), 0); // done already
+        QCOMPARE(store->totals(from, to), std::make_pair(std::int64_t(800000), std::int64_t(300000)));
+        QStringList seen;
+        for (const Interval& i : store->intervals(t0(), t0().addSecs(8000)))
+            seen << QStringLiteral("%1 %2 %3").arg(i.host.isEmpty() ? i.app : i.host, i.away ? "a" : i.distracted ? "d" : "f", to_string(i.reason));
+        QCOMPARE(seen, QStringList({ "m.youtube.com f your lists", "www.youtube.com f your lists", "notyoutube.com d not a focus application",
+                                     "Steam d your lists", " a presence", "youtube.com f your lists", "youtube.com d not a focus application" }));
+    }
+
     void sessions_in_the_report()
     {
         auto store = open_at(fresh_path());

@@ -95,8 +95,8 @@ private slots:
         QTest::newRow("fits") << "one two" << 35.f << QStringList { "one two" };
         QTest::newRow("breaks at the space") << "one two" << 34.f << QStringList { "one", "two" };
         QTest::newRow("greedy") << "aa bb cc dd" << 39.f << QStringList { "aa bb", "cc dd" };
-        QTest::newRow("word wider than the box keeps its line") << "a enormousword b" << 30.f
-                                                                << QStringList { "a", "enormousword", "b" };
+        QTest::newRow("word wider than the box is broken where the line ends") << "a enormousword b" << 30.f
+                                                                               << QStringList { "a", "enormo", "usword", "b" };
         QTest::newRow("spaces at a break belong to no line") << "ab   cd" << 10.f << QStringList { "ab", "cd" };
         QTest::newRow("line break") << "ab\ncd" << 100.f << QStringList { "ab", "cd" };
         QTest::newRow("empty") << "" << 10.f << QStringList { "" };

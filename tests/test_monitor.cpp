@@ -362,6 +362,15 @@ private slots:
         QTest::newRow("not on a list goes to the AI") << "safari" << "https://other.org/" << false << 1;
         QTest::newRow("focus application") << "anki" << "" << false << 0;
         QTest::newRow("a look-alike host is not below a site") << "safari" << "https://notexample.com/" << false << 1;
+        // Pages: a page that always distracts beats its study site; a study page beats sites
+        // never to capture and the AI; another page of the same site is judged as before.
+        QTest::newRow("page that always distracts, on a study site") << "safari" << "https://sub.example.com/feed?utm=x#top" << true << 0;
+        QTest::newRow("study page on a site never to capture") << "safari" << "https://private.example.org/notes/?page=2" << false << 0;
+        QTest::newRow("study page on a site that always distracts") << "safari" << "https://www.khanacademy.org/lecture" << true << 0;
+        QTest::newRow("study page among unknown pages") << "safari" << "https://www.youtube.com/watch?v=abc&t=42s" << false << 0;
+        QTest::newRow("another page of that site goes to the AI") << "safari" << "https://www.youtube.com/watch?v=xyz" << false << 1;
+        QTest::newRow("application that always distracts, even a focus one") << "xcode" << "" << true << 0;
+        QTest::newRow("always distracting beats the student's focus list") << "steam" << "" << true << 0;
     }
     void the_students_lists()
     {
@@ -374,6 +383,10 @@ private slots:
         mine.study_sites = { "example.com" };
         mine.distracting_sites = { "khanacademy.org" };
         mine.never_screenshot = { "private.example.org" };
+        mine.distracting_pages = { "sub.example.com/feed" };
+        mine.study_pages = { "private.example.org/notes?page=2", "www.khanacademy.org/lecture", "www.youtube.com/watch?v=abc" };
+        mine.distracting_apps = { "xcode", "steam" };
+        mine.focus_apps << "steam";
         const OwnSettings own(mine);
         OutputCapture out;
         Harness h;
@@ -446,8 +459,12 @@ private slots:
         h.loop->run_cycle();
         h.loop->run_cycle(); // the kept verdict
         QCOMPARE(h.probes.screenshot_calls, 1);
+        // Each status in words: the verdict, the subject, how it was judged, the page.
+        const auto told = [](const app::Status& s) {
+            return QStringLiteral("%1 %2 %3 %4").arg(s.distracted ? "distracted" : "focused", s.subject, history::to_string(s.reason), s.page);
+        };
         auto first = h.status_rx.try_recv();
-        QCOMPARE((*first), app::Status(true, "other.org", true));
+        QCOMPARE(told(*first), QStringLiteral("distracted other.org AI check other.org/lecture"));
 
         auto v = config::settings_file::current();
         v.study_sites << "other.org";
@@ -465,10 +482,12 @@ private slots:
         while (auto s = h.status_rx.try_recv())
             rest.push_back(*s);
         QCOMPARE(rest.size(), 5u);
-        QCOMPARE(rest[1], app::Status(false, "other.org", true));
-        QCOMPARE(rest[2], app::Status(true, "other.org", true));
-        QCOMPARE(rest[3], app::Status(true, "spotify", false));
-        QCOMPARE(rest[4], app::Status(true, "", true)); // a browser whose page could not be read: nothing to correct
+        QCOMPARE(told(rest[0]), QStringLiteral("distracted other.org earlier AI check other.org/lecture"));
+        QCOMPARE(told(rest[1]), QStringLiteral("focused other.org your lists other.org/lecture"));
+        QCOMPARE(told(rest[2]), QStringLiteral("distracted other.org AI check other.org/lecture"));
+        QCOMPARE(told(rest[3]), QStringLiteral("distracted spotify not a focus application "));
+        QVERIFY(!rest[3].site && rest[4].site);
+        QCOMPARE(told(rest[4]), QStringLiteral("distracted  check failed ")); // a browser whose page could not be read: nothing to correct
     }
 
     // Each cycle is remembered with its application, host, verdict and how it was reached.

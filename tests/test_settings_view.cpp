@@ -195,62 +195,189 @@ private slots:
         QCOMPARE(own.reread().grace_seconds, 0);
     }
 
-    // "Count as study" on a switch to a distraction: the host joins the study sites (leaving the
-    // always-distracting ones), an application joins the focus applications; once.
+    // "Count as study" on a switch to a distraction, at the scope of the mistake: the page alone
+    // joins the study pages, the whole site the study sites (each leaving the list that says the
+    // opposite), an application the focus applications; once. The notification names the subject
+    // on a line of its own.
     void count_as_study_data()
     {
         QTest::addColumn<QString>("subject");
-        QTest::addColumn<bool>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("study_sites");
         QTest::addColumn<QStringList>("focus_apps");
-        QTest::newRow("a site") << "lectures.example.org" << true << QStringList { "lectures.example.org" } << QStringList {};
-        QTest::newRow("an application") << "notability" << false << QStringList {} << QStringList { "notability" };
+        QTest::addColumn<QStringList>("study_pages");
+        const QString lecture = "www.youtube.com/watch?v=abc";
+        QTest::newRow("a page") << "www.youtube.com" << lecture << int(Scope::Page) << QStringList { "This page", "Whole site" } << QStringList {}
+                                << QStringList {} << QStringList { lecture };
+        QTest::newRow("its whole site") << "www.youtube.com" << lecture << int(Scope::Site) << QStringList { "This page", "Whole site" }
+                                        << QStringList { "www.youtube.com" } << QStringList {} << QStringList {};
+        QTest::newRow("a site whose page was not read") << "www.youtube.com" << "" << int(Scope::Site) << QStringList { "Whole site" }
+                                                        << QStringList { "www.youtube.com" } << QStringList {} << QStringList {};
+        QTest::newRow("an application") << "notability" << "" << int(Scope::App) << QStringList { "Count as study" } << QStringList {}
+                                        << QStringList { "notability" } << QStringList {};
     }
     void count_as_study()
     {
         QFETCH(QString, subject);
-        QFETCH(bool, site);
+        QFETCH(QString, page);
+        QFETCH(int, scope);
+        QFETCH(QStringList, buttons);
         QFETCH(QStringList, study_sites);
         QFETCH(QStringList, focus_apps);
+        QFETCH(QStringList, study_pages);
+        const bool site = Scope(scope) != Scope::App;
         OwnSettings own;
         config::settings_file::Values before;
-        before.distracting_sites = { "lectures.example.org" };
+        before.distracting_sites = { "www.youtube.com" };
+        before.distracting_pages = { "www.youtube.com/watch?v=abc" };
         QVERIFY(config::settings_file::change(before));
         OutputCapture quiet;
         AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
         app.update(ToggleMonitoring { true });
-        for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
+        for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site, false, false, history::Reason::Yours, page })))
             app.update(std::move(m));
         const models::Notification n = app.notifications.front();
         QCOMPARE(n.title, QStringLiteral("Status Change"));
+        QCOMPARE(n.message, QStringLiteral("You've switched to a distracting activity.\n") + subject);
         QCOMPARE(n.correctable, subject);
         app.initialized = true;
         app.active_tab = Tab::Notifications;
+        const char* labels[] = { "This page", "Whole site", "Count as study" };
         {
             const ui::Element shown = app.view();
-            const auto buttons = tree::buttons_with_text(shown, QStringLiteral("Count as study"));
-            QCOMPARE(buttons.size(), 1u);
-            QVERIFY(tree::message<Message>(buttons.front()) == Message(CountAsStudy { n.id }));
+            QStringList offered;
+            for (const char* label : labels)
+                if (!tree::buttons_with_text(shown, label).empty())
+                    offered << label;
+            QCOMPARE(offered, buttons);
+            const QString chosen = Scope(scope) == Scope::Page ? "This page" : Scope(scope) == Scope::Site ? "Whole site" : "Count as study";
+            QVERIFY(tree::message<Message>(tree::buttons_with_text(shown, chosen).front()) == Message(CountAsStudy { n.id, Scope(scope) }));
         }
 
-        app.update(CountAsStudy { n.id });
+        app.update(CountAsStudy { n.id, Scope(scope) });
         const auto saved = own.reread();
         QCOMPARE(saved.study_sites, study_sites);
         QCOMPARE(saved.focus_apps, focus_apps);
-        QCOMPARE(saved.distracting_sites, site ? QStringList {} : QStringList { "lectures.example.org" });
+        QCOMPARE(saved.study_pages, study_pages);
+        QCOMPARE(saved.distracting_sites, Scope(scope) == Scope::Site ? QStringList {} : QStringList { "www.youtube.com" });
+        QCOMPARE(saved.distracting_pages, Scope(scope) == Scope::Page ? QStringList {} : QStringList { "www.youtube.com/watch?v=abc" });
         QVERIFY(app.notifications.front().corrected);
         {
             const ui::Element shown = app.view();
-            QVERIFY(tree::buttons_with_text(shown, QStringLiteral("Count as study")).empty());
-            QVERIFY(tree::text(shown, QStringLiteral("Counted as study: ") + subject));
+            for (const char* label : labels)
+                QVERIFY(tree::buttons_with_text(shown, label).empty());
+            QVERIFY(tree::text(shown, QStringLiteral("Counted as study: ") + (Scope(scope) == Scope::Page ? page : subject)));
         }
-        app.update(CountAsStudy { n.id }); // a second click changes nothing
+        app.update(CountAsStudy { n.id, Scope(scope) }); // a second click changes nothing
         QCOMPARE(own.reread(), saved);
 
         // Back to focus: nothing to correct.
         for (Message& m : run_tasks(app.update(StatusReceived { false, subject, site })))
             app.update(std::move(m));
         QVERIFY(app.notifications.front().correctable.isEmpty());
+    }
+
+    // "Count as distraction" for what is judged focused, from the Overview: the page, the site or
+    // the application into the lists that always distract (out of the study ones); and from the
+    // Inspect tab's rows, with the range's history re-marked when asked.
+    void count_as_distraction_data()
+    {
+        QTest::addColumn<bool>("site");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("distracting_pages");
+        QTest::addColumn<QStringList>("distracting_sites");
+        QTest::addColumn<QStringList>("distracting_apps");
+        QTest::newRow("this page") << true << "This page" << QStringList { "wiki.example.org/games?id=7" } << QStringList {} << QStringList {};
+        QTest::newRow("whole site") << true << "Whole site" << QStringList {} << QStringList { "wiki.example.org" } << QStringList {};
+        QTest::newRow("application") << false << "Count as distraction" << QStringList {} << QStringList {} << QStringList { "steam" };
+    }
+    void count_as_distraction()
+    {
+        QFETCH(bool, site);
+        QFETCH(QString, button);
+        QFETCH(QStringList, distracting_pages);
+        QFETCH(QStringList, distracting_sites);
+        QFETCH(QStringList, distracting_apps);
+        OwnSettings own;
+        config::settings_file::Values before;
+        before.study_sites = { "wiki.example.org" };
+        before.focus_apps = { "steam" };
+        QVERIFY(config::settings_file::change(before));
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.update(ToggleMonitoring { true });
+        const QString subject = site ? "wiki.example.org" : "Steam";
+        app.update(StatusReceived { false, subject, site, false, false, history::Reason::Ai, site ? "wiki.example.org/games?id=7" : "" });
+        const ui::Element shown = app.view();
+        QVERIFY(tree::text(shown, subject + QStringLiteral(" · AI check")));
+        const auto found = tree::buttons_with_text(shown, button);
+        QCOMPARE(found.size(), 1u);
+        for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))
+            app.update(std::move(m));
+        const auto saved = own.reread();
+        QCOMPARE(saved.distracting_pages, distracting_pages);
+        QCOMPARE(saved.distracting_sites, distracting_sites);
+        QCOMPARE(saved.distracting_apps, distracting_apps);
+        QCOMPARE(saved.study_sites, distracting_sites.isEmpty() ? QStringList { "wiki.example.org" } : QStringList {});
+        QCOMPARE(saved.focus_apps, site ? QStringList { "steam" } : QStringList {});
+        // Judged distracted, it offers no such correction.
+        for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
+            app.update(std::move(m));
+        QVERIFY(tree::buttons_with_text(app.view(), button).empty());
+    }
+
+    // From the review of the day: a row of "Where the time went" corrected, with the range's
+    // history re-marked when asked, so that the figures match what the student now says.
+    void corrections_from_the_inspect_tab_data()
+    {
+        QTest::addColumn<bool>("remark");
+        QTest::newRow("from now on") << false;
+        QTest::newRow("and in today's history") << true;
+    }
+    void corrections_from_the_inspect_tab()
+    {
+        QFETCH(bool, remark);
+        OwnSettings own;
+        OutputCapture quiet;
+        QTemporaryDir dir;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.history_path = dir.filePath("history.sqlite");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        {
+            auto store = history::Store::open(app.history_path);
+            QVERIFY(store);
+            QVERIFY((*store)->record({ start, "safari", "wiki.example.org", false, history::Reason::Ai }));
+            QVERIFY((*store)->record({ start.addSecs(300), "safari", "wiki.example.org", false, history::Reason::Ai }));
+        }
+        const auto run = [&](Message m) {
+            for (Message& next : run_tasks(app.update(std::move(m))))
+                for (Message& after : run_tasks(app.update(std::move(next))))
+                    app.update(std::move(after));
+        };
+        run(ChangeTab { Tab::Inspect });
+        QVERIFY(app.report);
+        QCOMPARE(app.report->range_total.focused_ms, 300000);
+        if (remark)
+            run(RemarkHistory { true });
+        const ui::Element shown = app.view();
+        const auto found = tree::buttons_with_text(shown, QStringLiteral("Count as distraction"));
+        QCOMPARE(found.size(), 1u);
+        QCOMPARE(tree::message<Message>(found.front()), Message(Correct { false, Scope::Site, "wiki.example.org", {}, remark }));
+        run(tree::message<Message>(found.front()));
+        QCOMPARE(own.reread().distracting_sites, QStringList { "wiki.example.org" });
+        if (remark) {
+            QCOMPARE(app.notifications.front().message, QStringLiteral("1 stretches re-marked as you said."));
+            QVERIFY(app.report);
+            QCOMPARE(app.report->range_total.focused_ms, 0);
+            QCOMPARE(app.report->range_total.distracted_ms, 300000);
+            QCOMPARE(app.report->usage.front().reason, history::Reason::Yours);
+        } else {
+            QCOMPARE(app.report->range_total.focused_ms, 300000);
+        }
     }
 
     // Each notice offers what to do about it, as a button that does it.

@@ -3,6 +3,7 @@
 #include "app/plan.h"
 
 #include "config/constants.h"
+#include "config/page_key.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "utils/ai.h"
@@ -392,7 +393,7 @@ void MonitorLoop::observe(const QDateTime&)
     const auto mine = config::settings_file::current();
     bool is_distracted = true;
     history::Reason reason = history::Reason::Unlisted;
-    QString host;
+    QString host, page;
     if (!browser_name.isEmpty()) {
         reason = history::Reason::Failure; // no page could be read
         // 5. The URL step.
@@ -411,11 +412,14 @@ void MonitorLoop::observe(const QDateTime&)
                             is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
             host = url_host(*url).value_or(QString());
-            // Sites that always distract, then study sites, then sites never to capture; then the
-            // built-in list and the AI.
-            if (on_sites(host, mine.distracting_sites)) {
+            page = config::page_key(*url).value_or(QString());
+            const bool listed_page = !page.isEmpty() && mine.distracting_pages.contains(page);
+            const bool study_page = !page.isEmpty() && mine.study_pages.contains(page);
+            // Pages that always distract, sites that always distract, study pages, study sites,
+            // sites never to capture; then the built-in list and the AI.
+            if (listed_page || on_sites(host, mine.distracting_sites)) {
                 reason = history::Reason::Yours;
-            } else if (on_sites(host, mine.study_sites)) {
+            } else if (study_page || on_sites(host, mine.study_sites)) {
                 is_distracted = false;
                 reason = history::Reason::Yours;
             } else if (on_sites(host, mine.never_screenshot)) {
@@ -432,6 +436,8 @@ void MonitorLoop::observe(const QDateTime&)
                     m_state.last_url = *url;
             }
         }
+    } else if (name->in(mine.distracting_apps)) {
+        reason = history::Reason::Yours;
     } else if (name->in(ALLOWED_APPS)) {
         is_distracted = false;
         reason = history::Reason::AllowedApp;
@@ -454,7 +460,10 @@ void MonitorLoop::observe(const QDateTime&)
     // 8. Status, then 9. the relay. The status names what it is about: the page's host, or the
     // application when it is not a browser.
     const bool browser = !browser_name.isEmpty();
-    m_ch.status.send(Status { is_distracted, browser ? host : app, browser });
+    Status status { is_distracted, browser ? host : app, browser };
+    status.reason = reason;
+    status.page = page;
+    m_ch.status.send(status);
     if (in_grace) {
         const auto left = std::chrono::ceil<std::chrono::seconds>(grace - (now - *m_state.distracted_since)).count();
         print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Within the grace period (%1 s left); light stays OFF.").arg(left));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/store.h"
+
 #include <QString>
 
 namespace app {
@@ -13,6 +15,9 @@ struct Status {
     bool site = false;
     bool away = false;
     bool on_break = false;
+    // How the verdict was reached, and the page's key (see page_key.h) when a page was read.
+    history::Reason reason = history::Reason::Unlisted;
+    QString page;
 
     Status() = default;
     // A bare verdict.

@@ -25,6 +25,9 @@ struct Values {
     QStringList study_sites;       // hosts
     QStringList distracting_sites; // hosts
     QStringList never_screenshot;  // hosts
+    QStringList study_pages;       // page keys (see page_key.h)
+    QStringList distracting_pages; // page keys
+    QStringList distracting_apps;  // application names, lower case
     QString llm_base_url;
     QString llm_model;
     QString llm_path;
@@ -87,6 +90,9 @@ inline constexpr ListSetting LIST_SETTINGS[] = {
     { "study_sites", &Values::study_sites },
     { "distracting_sites", &Values::distracting_sites },
     { "never_screenshot_sites", &Values::never_screenshot },
+    { "study_pages", &Values::study_pages },
+    { "distracting_pages", &Values::distracting_pages },
+    { "distracting_apps", &Values::distracting_apps },
 };
 
 inline constexpr NumberSetting GRACE_SECONDS { "grace_seconds", "ATTENTIVORE_GRACE_SECONDS", &Values::grace_seconds, 0, 0, 3600,

@@ -117,7 +117,7 @@ void AttentivoreGUI::add_notification(Notification n)
         notifications.resize(NOTIFICATION_LIMIT);
 }
 
-void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
+void AttentivoreGUI::status_change(bool d, const QString& subject, bool site, const QString& page)
 {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
@@ -144,14 +144,16 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site)
     }
 
     if (d != session.is_distracted) {
-        Notification n = Notification::make(QStringLiteral("Status Change"),
-                                            d ? QStringLiteral("You've switched to a distracting activity.")
-                                              : QStringLiteral("You're back to focused work. Good job!"),
-                                            NotificationType::Info);
+        // The sentence, and what it is about on a line of its own.
+        QString text = d ? QStringLiteral("You've switched to a distracting activity.") : QStringLiteral("You're back to focused work. Good job!");
+        if (!subject.isEmpty())
+            text += QLatin1Char('\n') + subject;
+        Notification n = Notification::make(QStringLiteral("Status Change"), text, NotificationType::Info);
         // A distraction the student may correct with one click.
         if (d) {
             n.correctable = subject;
             n.correctable_site = site;
+            n.correctable_page = page;
             nudge(subject, now);
         }
         add_notification(std::move(n));
@@ -303,7 +305,7 @@ Command AttentivoreGUI::update(Message message)
                 // when it is on again.
                 return plan_changed(m.on ? planner.resume(clock()) : planner.pause(), clock());
             } else if constexpr (std::is_same_v<T, DistractionStatusChanged>) {
-                status_change(m.distracted, m.subject, m.site);
+                status_change(m.distracted, m.subject, m.site, m.page);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, Tick>) {
                 if (monitoring)
@@ -327,8 +329,12 @@ Command AttentivoreGUI::update(Message message)
                 // On a break the planner, not the monitor, tells the state.
                 if (!monitoring || session.on_break || m.on_break)
                     return Command::none();
-                if (!m.away)
+                if (!m.away) {
                     status_subject = m.subject;
+                    status_site = m.site;
+                    status_reason = m.reason;
+                    status_page = m.page;
+                }
                 if (m.away) {
                     if (!session.is_away)
                         went_away();
@@ -337,7 +343,7 @@ Command AttentivoreGUI::update(Message message)
                 if (session.is_away)
                     came_back();
                 if (m.distracted != session.is_distracted)
-                    return Command::done(DistractionStatusChanged { m.distracted, m.subject, m.site });
+                    return Command::done(DistractionStatusChanged { m.distracted, m.subject, m.site, m.page });
                 return Command::none();
             } else if constexpr (std::is_same_v<T, StartLoading>) {
                 loading_progress = 10;
@@ -479,7 +485,8 @@ Command AttentivoreGUI::update(Message message)
                                  || std::is_same_v<T, SaveSettings> || std::is_same_v<T, AddListItem>
                                  || std::is_same_v<T, RemoveListItem> || std::is_same_v<T, SaveKey> || std::is_same_v<T, RemoveKey>
                                  || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
-                                 || std::is_same_v<T, ServiceTested>) {
+                                 || std::is_same_v<T, ServiceTested> || std::is_same_v<T, Correct> || std::is_same_v<T, HistoryRemarked>
+                                 || std::is_same_v<T, RemarkHistory>) {
                 return settings_step(Message(std::move(m)));
             } else if constexpr (std::is_same_v<T, ShowSessionForm> || std::is_same_v<T, EditSessionForm> || std::is_same_v<T, StartSession>
                                  || std::is_same_v<T, EndSession> || std::is_same_v<T, PlanRestored> || std::is_same_v<T, PlanSaved>
@@ -517,6 +524,9 @@ void AttentivoreGUI::set_monitoring(bool on)
     if (on) {
         session = SessionStats::fresh();
         plan_counted = false;
+        // Nothing judged yet in this stretch of monitoring.
+        status_subject.clear();
+        status_page.clear();
     }
 }
 
@@ -554,7 +564,8 @@ Subscription AttentivoreGUI::subscription() const
             while (!stop.stop_requested()) {
                 auto value = receiver.recv(stop);
                 if (value) {
-                    if (!out.push(StatusReceived { (*value).distracted, (*value).subject, (*value).site, (*value).away, (*value).on_break }, stop))
+                    const ::app::Status& st = *value;
+                    if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

@@ -152,8 +152,14 @@ public:
     FooterLinks links;
     // What the student is working on (from the settings; empty: none), shown as the active task.
     QString study_goal;
-    // What the last status was about (the host, or the application).
+    // What the last status was about (the host, or the application), how it was judged, and the
+    // page's key when a page was read.
     QString status_subject;
+    bool status_site = false;
+    history::Reason status_reason = history::Reason::Unlisted;
+    QString status_page;
+    // Whether corrections from the Inspect tab re-mark the range's history too.
+    bool remark_history = false;
     // The history views: the range shown, the last report, whether one is being made, and
     // whether the user is being asked to confirm erasing.
     history::Range inspect_range = history::Range::Today;
@@ -187,7 +193,9 @@ public:
 
 private:
     void nudge(const QString& subject, const QDateTime& now);
-    void status_change(bool distracted, const QString& subject = {}, bool site = false);
+    void status_change(bool distracted, const QString& subject = {}, bool site = false, const QString& page = {});
+    // Lists a correction in the settings; false (with a notification) when it cannot be saved.
+    bool apply_correction(bool study, Scope scope, const QString& subject, const QString& page);
     // The monitor says nobody is there, or that somebody is again.
     void went_away();
     void came_back();

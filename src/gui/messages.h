@@ -18,6 +18,8 @@ namespace gui::messages {
 
 enum class Tab { Overview, Inspect, Notifications };
 enum class DataRepresentation { Time, Percentage };
+// What a correction is about: the page (its key), the whole site (its host) or the application.
+enum class Scope { Page, Site, App };
 // The fields of the form a planned session is started from.
 enum class SessionField { Goal, Minutes, BreakMinutes };
 
@@ -46,10 +48,11 @@ struct FontOutcome {
 
 namespace msg {
 struct ToggleMonitoring { bool on; bool operator==(const ToggleMonitoring&) const = default; };
-struct DistractionStatusChanged { bool distracted; QString subject = {}; bool site = false; bool operator==(const DistractionStatusChanged&) const = default; };
+struct DistractionStatusChanged { bool distracted; QString subject = {}; bool site = false; QString page = {}; bool operator==(const DistractionStatusChanged&) const = default; };
 struct Tick { bool operator==(const Tick&) const = default; };
 struct Reset { bool operator==(const Reset&) const = default; };
-struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool on_break = false; bool operator==(const StatusReceived&) const = default; };
+struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool on_break = false;
+                        history::Reason reason = history::Reason::Unlisted; QString page = {}; bool operator==(const StatusReceived&) const = default; };
 struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
 struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
 struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };
@@ -74,7 +77,21 @@ struct EraseHistory { bool operator==(const EraseHistory&) const = default; };
 struct ConfirmEraseHistory { bool erase; bool operator==(const ConfirmEraseHistory&) const = default; };
 struct HistoryErased { QString error; bool operator==(const HistoryErased&) const = default; };
 // The one-click correction of a status-change notification.
-struct CountAsStudy { QUuid id; bool operator==(const CountAsStudy&) const = default; };
+struct CountAsStudy { QUuid id; Scope scope = Scope::Site; bool operator==(const CountAsStudy&) const = default; };
+// A correction: the page, the site or the application counted as study (or as a distraction) from
+// the next check on; from the Inspect tab, when asked, the range's history too (not for a page:
+// the history keeps hosts only).
+struct Correct {
+    bool study;
+    Scope scope;
+    QString subject; // the host or the application
+    QString page = {};
+    bool remark = false;
+    bool operator==(const Correct&) const = default;
+};
+struct HistoryRemarked { QString error; std::int64_t rows = 0; bool operator==(const HistoryRemarked&) const = default; };
+// Whether corrections from the Inspect tab apply to the range's history too.
+struct RemarkHistory { bool on; bool operator==(const RemarkHistory&) const = default; };
 // The Settings view.
 struct ShowSettings { bool open; bool operator==(const ShowSettings&) const = default; };
 struct EditSetting { models::Field field; QString text; bool operator==(const EditSetting&) const = default; };
@@ -122,7 +139,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
-                             msg::PlanSaved, msg::SessionSummarised>;
+                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory>;
 
 } // namespace gui::messages
 
@@ -133,6 +150,7 @@ struct ui::is_message<gui::messages::Message> : std::true_type { };
 namespace gui {
 using messages::DataRepresentation;
 using messages::SessionField;
+using messages::Scope;
 using messages::Message;
 using messages::Tab;
 }

@@ -199,27 +199,77 @@ Command AttentivoreGUI::settings_step(Message message)
                 auto it = std::find_if(notifications.begin(), notifications.end(), [&](const Notification& n) { return n.id == m.id; });
                 if (it == notifications.end() || it->correctable.isEmpty() || it->corrected)
                     return Command::none();
-                const QString entry = it->correctable.toLower();
-                Values v = config::settings_file::current();
-                if (it->correctable_site) {
-                    models::add_to(v, List::StudySites, entry);
-                    // Listed as always distracting, it would still be judged so: the correction wins.
-                    v.distracting_sites.removeAll(entry);
-                } else {
-                    models::add_to(v, List::FocusApps, entry);
-                }
-                if (!save_settings(v)) {
-                    add_notification(Notification::make(QStringLiteral("Settings Not Saved"), settings.problem, NotificationType::Warning));
+                const Scope scope = !it->correctable_site ? Scope::App : m.scope == Scope::Page && !it->correctable_page.isEmpty() ? Scope::Page : Scope::Site;
+                if (!apply_correction(true, scope, it->correctable, it->correctable_page))
                     return Command::none();
-                }
                 it->corrected = true;
+                it->corrected_as = scope == Scope::Page ? it->correctable_page : it->correctable;
                 it->read = true;
                 return Command::none();
+            } else if constexpr (std::is_same_v<T, Correct>) {
+                if (m.subject.isEmpty() || !apply_correction(m.study, m.scope, m.subject, m.page))
+                    return Command::none();
+                if (!m.remark || m.scope == Scope::Page)
+                    return Command::none();
+                // The range shown, re-marked as the student now says.
+                const QDateTime now = clock();
+                const QDateTime from = history::range_start(inspect_range, now);
+                return Command::perform([path = history_path, from, now, m] {
+                    auto store = history::Store::open_for_reading(path);
+                    if (!store)
+                        return Message(HistoryRemarked { store.error().message, 0 });
+                    auto done = (*store)->remark(from, now, m.scope == Scope::App ? m.subject : QString(),
+                                                 m.scope == Scope::Site ? m.subject : QString(), !m.study);
+                    return done ? Message(HistoryRemarked { {}, *done }) : Message(HistoryRemarked { done.error().message, 0 });
+                });
+            } else if constexpr (std::is_same_v<T, RemarkHistory>) {
+                remark_history = m.on;
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, HistoryRemarked>) {
+                if (!m.error.isEmpty())
+                    add_notification(Notification::make(QStringLiteral("History Not Changed"), m.error, NotificationType::Warning));
+                else
+                    add_notification(Notification::make(QStringLiteral("History Changed"),
+                                                        QStringLiteral("%1 stretches re-marked as you said.").arg(m.rows), NotificationType::Info));
+                report.reset();
+                return load_report();
             } else {
                 return Command::none();
             }
         },
         message);
+}
+
+bool AttentivoreGUI::apply_correction(bool study, Scope scope, const QString& subject, const QString& page)
+{
+    // The entry goes into the list the student chose and out of the one that says the opposite.
+    List to = List::StudySites, from = List::Distracting;
+    QString entry = subject.toLower();
+    switch (scope) {
+    case Scope::Page:
+        to = study ? List::StudyPages : List::DistractingPages;
+        from = study ? List::DistractingPages : List::StudyPages;
+        entry = page;
+        break;
+    case Scope::Site:
+        to = study ? List::StudySites : List::Distracting;
+        from = study ? List::Distracting : List::StudySites;
+        break;
+    case Scope::App:
+        to = study ? List::FocusApps : List::DistractingApps;
+        from = study ? List::DistractingApps : List::FocusApps;
+        break;
+    }
+    if (entry.isEmpty())
+        return false;
+    Values v = config::settings_file::current();
+    models::add_to(v, to, entry);
+    models::list_in(v, from).removeAll(entry);
+    if (!save_settings(v)) {
+        add_notification(Notification::make(QStringLiteral("Settings Not Saved"), settings.problem, NotificationType::Warning));
+        return false;
+    }
+    return true;
 }
 
 } // namespace gui::app

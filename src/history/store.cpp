@@ -510,6 +510,42 @@ std::optional<Plan> Store::running_plan() const
     return found.front();
 }
 
+std::expected<std::int64_t, Problem> Store::remark(const QDateTime& from, const QDateTime& to, const QString& app, const QString& host,
+                                                   bool distracted)
+{
+    if (app.isEmpty() == host.isEmpty())
+        return 0;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const QString which = host.isEmpty() ? QStringLiteral("app = :app AND host = ''")
+                                         : QStringLiteral("(lower(host) = :host OR substr(lower(host), -length(:host) - 1) = '.' || :host)");
+    q.prepare(QStringLiteral("UPDATE intervals SET verdict = :verdict, reason = :reason WHERE verdict < 2 AND start_ms < :to AND end_ms > :from AND ")
+              + which + QStringLiteral(" AND (verdict != :verdict OR reason != :reason)"));
+    q.bindValue(QStringLiteral(":verdict"), int(distracted));
+    q.bindValue(QStringLiteral(":reason"), int(Reason::Yours));
+    q.bindValue(QStringLiteral(":from"), ms(from));
+    q.bindValue(QStringLiteral(":to"), ms(to));
+    if (host.isEmpty())
+        q.bindValue(QStringLiteral(":app"), app);
+    else
+        q.bindValue(QStringLiteral(":host"), host.toLower());
+    if (!db.transaction())
+        return std::unexpected(write_problem(db.lastError()));
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        db.rollback();
+        return std::unexpected(write_problem(e));
+    }
+    const std::int64_t changed = q.numRowsAffected();
+    QSqlQuery bump(db);
+    if (!bump.exec(QStringLiteral("UPDATE counter SET version = version + 1")) || !db.commit()) {
+        const QSqlError e = bump.lastError().isValid() ? bump.lastError() : db.lastError();
+        db.rollback();
+        return std::unexpected(write_problem(e));
+    }
+    return changed;
+}
+
 std::int64_t Store::interval_count() const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));

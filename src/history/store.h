@@ -149,6 +149,12 @@ public:
     // A count that grows with every write: a query result is current while it is unchanged.
     std::int64_t version() const;
 
+    // Re-marks the focused and distracted stretches overlapping [from, to) of an application
+    // (`app`, pages of no site) or of a site (`host` and the hosts below it) as the student says,
+    // judged by their lists. Returns how many stretches changed.
+    std::expected<std::int64_t, Problem> remark(const QDateTime& from, const QDateTime& to, const QString& app, const QString& host,
+                                                bool distracted);
+
     // Deletes every stretch, session and planned session (the user asked for it and confirmed).
     std::expected<void, Problem> erase_all();
 

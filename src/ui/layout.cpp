@@ -38,6 +38,15 @@ std::vector<TextLine> TextMeasurer::lines(const QString& text, const Font& font,
                 } else {
                     line_width = w;
                 }
+                // A word longer than a whole line (a long address) is broken where the line ends.
+                while (line_width > max_width + slack && word_end - line_start > 1) {
+                    qsizetype fit = line_start + 1;
+                    while (fit < word_end && width(text.mid(line_start, fit + 1 - line_start), font, size) <= max_width + slack)
+                        ++fit;
+                    out.push_back({ line_start, fit - line_start, width(text.mid(line_start, fit - line_start), font, size) });
+                    line_start = fit;
+                    line_width = width(text.mid(line_start, word_end - line_start), font, size);
+                }
                 line_end = word_end;
                 pos = word_end;
                 while (pos < end && text[pos] == QLatin1Char(' '))

@@ -35,6 +35,8 @@ struct Notification {
     // application's name), empty when there is nothing to correct; `corrected` once done.
     QString correctable;
     bool correctable_site = false;
+    QString correctable_page; // the page's key, when a page was read
+    QString corrected_as;     // what the correction listed
     bool corrected = false;
     NotificationAction action = NotificationAction::None;
     QString action_url;

@@ -1,4 +1,5 @@
 #include "gui/models/settings_form.h"
+#include "config/page_key.h"
 
 #include "utils/ai.h"
 
@@ -18,6 +19,9 @@ const QStringList& list_in(const config::settings_file::Values& values, List lis
     case List::StudySites: return values.study_sites;
     case List::Distracting: return values.distracting_sites;
     case List::NeverShot: return values.never_screenshot;
+    case List::StudyPages: return values.study_pages;
+    case List::DistractingPages: return values.distracting_pages;
+    case List::DistractingApps: return values.distracting_apps;
     }
     return values.focus_apps;
 }
@@ -29,6 +33,9 @@ Field add_field(List list)
     case List::StudySites: return Field::AddStudySite;
     case List::Distracting: return Field::AddDistracting;
     case List::NeverShot: return Field::AddNeverShot;
+    case List::StudyPages: return Field::AddStudyPage;
+    case List::DistractingPages: return Field::AddDistractingPage;
+    case List::DistractingApps: return Field::AddDistractingApp;
     }
     return Field::AddFocusApp;
 }
@@ -130,7 +137,13 @@ std::expected<QString, QString> list_entry(List list, const QString& typed)
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return std::unexpected(QString());
-    if (list == List::FocusApps) {
+    if (list == List::StudyPages || list == List::DistractingPages) {
+        const auto key = config::page_key(QUrl::fromUserInput(t).toString());
+        if (!key || t.size() > 2000)
+            return std::unexpected(QStringLiteral("\"%1\" is not a page: type or paste its address.").arg(t.left(80)));
+        return *key;
+    }
+    if (list == List::FocusApps || list == List::DistractingApps) {
         if (t.size() > 200)
             return std::unexpected(QStringLiteral("An application name is at most 200 characters."));
         return t.toLower();

@@ -15,10 +15,12 @@
 namespace gui::models {
 
 // The one-line fields of the view.
-enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, Grace, MaxSide, Away, Target, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot };
+enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, Grace, MaxSide, Away, Target, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot,
+                   AddStudyPage, AddDistractingPage, AddDistractingApp };
 // The student's lists.
-enum class List { FocusApps, StudySites, Distracting, NeverShot };
-inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot };
+enum class List { FocusApps, StudySites, Distracting, NeverShot, StudyPages, DistractingPages, DistractingApps };
+inline constexpr List ALL_LISTS[] = { List::FocusApps, List::StudySites, List::Distracting, List::NeverShot,
+                                      List::StudyPages, List::DistractingPages, List::DistractingApps };
 
 // A list of the settings.
 QStringList& list_in(config::settings_file::Values& values, List list);
@@ -41,7 +43,7 @@ struct SettingsForm {
     config::settings_file::Values saved;
     config::settings_file::Values draft; // the lists and the text fields as typed
     std::array<QString, std::size(NUMBER_FIELDS)> number_text; // by NUMBER_FIELDS
-    std::array<QString, 4> adding;        // the "add" field of each list, by List
+    std::array<QString, std::size(ALL_LISTS)> adding; // the "add" field of each list, by List
     QString key_text;                     // the key being typed; cleared once handed on
     QString problem;                      // what is wrong with the last save, in words
     QString note;                         // what the last save or key change did
@@ -72,8 +74,9 @@ struct SettingsForm {
 // The settings the form's fields give, or what is wrong with them.
 std::expected<config::settings_file::Values, QString> settings_from(const SettingsForm& form);
 
-// An entry for a list: a site's host ("https://www.Moodle.org/x" gives "www.moodle.org"), an
-// application's name in lower case; an error text for what is neither.
+// An entry for a list: a site's host ("https://www.Moodle.org/x" gives "www.moodle.org"), a
+// page's key (see page_key.h), an application's name in lower case; an error text for what is
+// none of them.
 std::expected<QString, QString> list_entry(List list, const QString& typed);
 
 // Adds an entry to a list of the values, once.

@@ -81,11 +81,29 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
                      .spacing(8));
 }
 
-ui::Element usage_panel(const history::Report& rep, DataRepresentation r)
+// A row's corrections: its site (or, for no site, its application) counted as study or as a
+// distraction, from now on and, when chosen, in the range's history.
+ui::Element usage_corrections(const history::Store::Usage& u, bool remark)
+{
+    const bool site = !u.host.isEmpty();
+    const Scope scope = site ? Scope::Site : Scope::App;
+    const QString subject = site ? u.host : u.app;
+    const auto correct = [&](const QString& label, bool study) {
+        return ui::button(body(label, 12)).padding(ui::Padding(3, 8)).style(styles::CyberpunkButton {}).on_press(Message(Correct { study, scope, subject, {}, remark }));
+    };
+    return ui::row(correct(QStringLiteral("Count as study"), true), correct(QStringLiteral("Count as distraction"), false)).spacing(6);
+}
+
+ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool remark)
 {
     const auto& t = styles::THEME();
     std::vector<ui::Element> rows;
     rows.push_back(heading(QStringLiteral("Where the time went (%1)").arg(history::to_string(rep.range)), 18));
+    if (!rep.usage.empty())
+        rows.push_back(ui::row(ui::toggler<Message>(remark, [](bool on) { return RemarkHistory { on }; }).size(16).style(styles::CyberpunkToggler {}),
+                               body(QStringLiteral("Corrections change this range's history too"), 12).color(t.text_secondary).width(Length::Fill()))
+                           .spacing(8)
+                           .align_items(ui::Align::Center));
     if (rep.usage.empty())
         rows.push_back(body(QStringLiteral("Nothing recorded in this range."), 14).color(t.text_secondary));
     for (const auto& u : rep.usage) {
@@ -107,7 +125,8 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r)
                                   body(QStringLiteral("focused %1 · distracted %2 · judged by %3")
                                            .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), history::to_string(u.reason)),
                                        12)
-                                      .color(t.text_secondary))
+                                      .color(t.text_secondary),
+                                  usage_corrections(u, remark))
                            .spacing(4)
                            .key(qHash(name)));
     }
@@ -250,7 +269,7 @@ ui::Element view_inspect(const InspectState& st)
         parts.push_back(panel(body(why).color(t.text_secondary).center_x()));
     } else {
         parts.push_back(today_panel(*st.report, st.representation));
-        parts.push_back(ui::row(usage_panel(*st.report, st.representation), days_panel(*st.report, st.representation)).spacing(10));
+        parts.push_back(ui::row(usage_panel(*st.report, st.representation, st.remark), days_panel(*st.report, st.representation)).spacing(10));
         parts.push_back(sessions_panel(*st.report, st.representation));
     }
     return ui::container(scroller(ui::column(std::move(parts)).spacing(10).padding(ui::Padding(0, 4, 0, 0))))

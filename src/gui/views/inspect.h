@@ -13,6 +13,7 @@ struct InspectState {
     history::Range range = history::Range::Today;
     DataRepresentation representation = DataRepresentation::Time;
     bool confirm_erase = false;
+    bool remark = false; // corrections re-mark the range's history too
 };
 
 // The Inspect tab: the history by hour today, where the time went, the days of the range, the

@@ -213,12 +213,14 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
             plan.goal = planner.plan()->goal;
             plan.minutes = planner.plan()->minutes;
         }
+        const views::overview::Verdict verdict { status_subject, status_subject.isEmpty() ? QString() : history::to_string(status_reason), status_page,
+                                                 status_site };
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
-                                                 target, plan);
+                                                 target, plan, verdict);
         break;
     }
     case Tab::Inspect:
-        content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase });
+        content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase, remark_history });
         break;
     case Tab::Notifications: content = views::notifications::view_notifications(notifications); break;
     }

@@ -51,12 +51,23 @@ ui::Element actions(const models::Notification& n)
     row.push_back(ui::horizontal_space());
     if (auto button = offered(n))
         row.push_back(std::move(*button));
-    if (!n.correctable.isEmpty() && !n.corrected)
-        row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id })));
-    else if (n.corrected)
-        row.push_back(body(QStringLiteral("Counted as study: ") + n.correctable, 14).color(styles::THEME().focus));
+    using messages::Scope;
+    if (!n.correctable.isEmpty() && !n.corrected) {
+        // A page can be counted alone, or with its whole site.
+        if (n.correctable_site) {
+            row.push_back(body(QStringLiteral("Count as study:"), 14).color(styles::THEME().text_secondary));
+            if (!n.correctable_page.isEmpty())
+                row.push_back(action_button(QStringLiteral("This page"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Page })));
+            row.push_back(action_button(QStringLiteral("Whole site"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Site })));
+        } else {
+            row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::App })));
+        }
+    } else if (n.corrected) {
+        row.push_back(body(QStringLiteral("Counted as study: ") + (n.corrected_as.isEmpty() ? n.correctable : n.corrected_as), 14)
+                          .color(styles::THEME().focus));
+    }
     row.push_back(action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })));
-    return ui::row(std::move(row)).spacing(10);
+    return ui::row(std::move(row)).spacing(10).align_items(ui::Align::Center);
 }
 
 // One card, keyed by its notification's id: its widgets keep their identity while cards are

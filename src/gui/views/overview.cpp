@@ -92,6 +92,27 @@ ui::Element session_form(const app::SessionForm& form)
     return ui::column(std::move(rows)).spacing(10);
 }
 
+// "Count as distraction" for what is judged focused: a page alone or its whole site, or the
+// application.
+ui::Element distraction_correction(const Verdict& v)
+{
+    const auto correct = [&](const QString& label, Scope scope) {
+        return ui::button(body(label, 13)).padding(ui::Padding(4, 8)).style(styles::CyberpunkButton {}).on_press(Message(Correct { false, scope, v.subject, v.page }));
+    };
+    if (!v.site)
+        return correct(QStringLiteral("Count as distraction"), Scope::App);
+    std::vector<ui::Element> buttons;
+    if (!v.page.isEmpty())
+        buttons.push_back(correct(QStringLiteral("This page"), Scope::Page));
+    buttons.push_back(correct(QStringLiteral("Whole site"), Scope::Site));
+    // One above the other: side by side they would not fit the narrow panel of a small window.
+    std::vector<ui::Element> parts;
+    parts.push_back(body(QStringLiteral("Count as distraction:"), 13).color(styles::THEME().text_secondary));
+    for (ui::Element& b : buttons)
+        parts.push_back(std::move(b));
+    return ui::column(std::move(parts)).spacing(4);
+}
+
 // The planned session under the monitoring switch: the control that starts one, or the one under
 // way with its time left and share, or its break.
 ui::Element plan_panel(const PlanState& p, const app::SessionFigures& f)
@@ -157,7 +178,7 @@ ui::Element target_panel(const TargetProgress& t)
 
 ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const app::SessionStats& session,
                           DataRepresentation data_representation, const QString& goal, const std::optional<TargetProgress>& target,
-                          const PlanState& plan)
+                          const PlanState& plan, const Verdict& verdict)
 {
     using widgets::format_duration;
     const QString focus_time = format_duration(f.focused_secs) + QStringLiteral(" (") + widgets::format_percent(f.focus_pct)
@@ -168,8 +189,21 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                                  .style(styles::CyberpunkToggler {});
 
     std::vector<ui::Element> panels;
-    panels.push_back(panel(labelled(QStringLiteral("Focus status:"),
-                                    status_word(monitoring, session.is_distracted, session.is_away, plan.phase == Phase::Break))));
+    const bool on_break = plan.phase == Phase::Break;
+    std::vector<ui::Element> status;
+    status.push_back(body(QStringLiteral("Focus status:")));
+    status.push_back(status_word(monitoring, session.is_distracted, session.is_away, on_break));
+    const bool judged = monitoring && !session.is_away && !on_break && !verdict.subject.isEmpty();
+    if (judged) {
+        // Why: what it was about and how it was judged, wrapped within the panel.
+        status.push_back(body(verdict.subject + (verdict.reason.isEmpty() ? QString() : QStringLiteral(" · ") + verdict.reason), 14)
+                             .color(styles::THEME().text_secondary));
+        // A focused verdict may be wrong too: a focused-to-focused change tells nothing, so the
+        // correction sits here.
+        if (!session.is_distracted)
+            status.push_back(distraction_correction(verdict));
+    }
+    panels.push_back(panel(ui::column(std::move(status)).spacing(8)));
     panels.push_back(panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10)));
     // (While the form is open above, the control that opened it is not repeated.)
     if (!(plan.phase == Phase::Idle && plan.form && plan.form->open))

@@ -21,10 +21,19 @@ struct PlanState {
     qint64 secs_left = 0;
     const app::SessionForm* form = nullptr;
 };
+// What the last verdict was about and how it was reached, shown under the status word; a focused
+// one may be counted as a distraction from there.
+struct Verdict {
+    QString subject; // the host, or the application
+    QString reason;  // how it was judged, in words
+    QString page;    // the page's key, when a page was read
+    bool site = false;
+};
 // `target`, when a daily target is set, adds a panel with today's progress towards it.
 ui::Element view_overview(const app::SessionFigures& figures, bool monitoring, const app::SessionStats& session,
                           DataRepresentation data_representation, const QString& goal = {},
-                          const std::optional<TargetProgress>& target = std::nullopt, const PlanState& plan = {});
+                          const std::optional<TargetProgress>& target = std::nullopt, const PlanState& plan = {},
+                          const Verdict& verdict = {});
 
 // The status word: INACTIVE, BREAK, AWAY, DISTRACTED or FOCUSED.
 QString status_text(bool monitoring, bool distracted, bool away, bool on_break = false);

@@ -74,9 +74,14 @@ struct ListInfo {
 };
 constexpr ListInfo LISTS[] = {
     { List::StudySites, "My study sites", "Always counted as focus, with no screenshot.", "moodle.example.edu" },
+    { List::StudyPages, "My study pages", "Single pages counted as focus (a lecture on a video site), with no screenshot.",
+      "www.youtube.com/watch?v=…" },
     { List::FocusApps, "My focus applications", "Applications counted as focus.", "Anki" },
     { List::Distracting, "Sites that always distract", "Always counted as a distraction; checked first.",
       "news.example.com" },
+    { List::DistractingPages, "Pages that always distract", "Single pages always counted as a distraction; checked before the sites.",
+      "www.example.com/feed" },
+    { List::DistractingApps, "Applications that always distract", "Always counted as a distraction, before any other list.", "Steam" },
     { List::NeverShot, "Sites never to screenshot",
       "Never captured or sent to the AI; counted as a distraction unless listed as a study site.", "bank.example.com" },
 };
