@@ -1,5 +1,7 @@
 #include "gui/views/inspect.h"
 
+#include "config/constants.h"
+
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 #include "gui/widgets.h"
@@ -126,7 +128,10 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
                                            .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), history::to_string(u.reason)),
                                        12)
                                       .color(t.text_secondary),
-                                  usage_corrections(u, remark))
+                                  // A browser whose page was not read is judged by no list: nothing to correct.
+                                  u.host.isEmpty() && config::constants::BROWSER_APPS.contains(QStringView(u.app))
+                                      ? ui::Element(ui::space(Length::Shrink(), Length::Fixed(0)))
+                                      : usage_corrections(u, remark))
                            .spacing(4)
                            .key(qHash(name)));
     }
