@@ -224,10 +224,10 @@ ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
     std::vector<std::pair<QDateTime, ui::Element>> listed;
     for (const auto& p : rep.plans) {
         const QDateTime end = p.plan.end.isValid() ? p.plan.end : std::min(rep.made_at, p.plan.planned_end());
-        const QString what = QStringLiteral("Planned · %1 · %2 min · %3")
+        const QString what = QStringLiteral("Planned · %1 · %2 min · %3 · %4% focused")
                                  .arg(p.plan.goal.isEmpty() ? QStringLiteral("Focus Training") : p.plan.goal)
                                  .arg(p.plan.minutes)
-                                 .arg(history::to_string(p.plan.outcome));
+                                 .arg(history::to_string(p.plan.outcome), widgets::format_percent(p.split.focus_pct()));
         listed.emplace_back(p.plan.start, session_row(p.plan.start, p.plan.start.msecsTo(end), what, p.split, r,
                                                       std::uint64_t(p.plan.start.toMSecsSinceEpoch()) ^ 0x5e55'0000'0000'0000ULL));
     }
