@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("not a site") << int(List::NeverShot) << "my bank" << "";
         QTest::newRow("an application in lower case") << int(List::FocusApps) << " Anki " << "anki";
         QTest::newRow("nothing") << int(List::FocusApps) << "   " << "";
+        QTest::newRow("a page gives its key") << int(List::StudyPages) << "https://www.youtube.com/watch?v=abc&t=42s" << "www.youtube.com/watch?v=abc";
+        QTest::newRow("a page typed without its scheme") << int(List::DistractingPages) << "example.org/feed/" << "example.org/feed";
+        QTest::newRow("not a page") << int(List::StudyPages) << "my notes" << "";
+        QTest::newRow("an application that always distracts") << int(List::DistractingApps) << " Steam " << "steam";
     }
     void list_entries()
     {
