@@ -42,8 +42,8 @@ const char* const MIGRATIONS[] = {
     // 2: a stretch's verdict is focused (0), distracted (1) or away (2): nobody was there.
     "ALTER TABLE intervals RENAME COLUMN distracted TO verdict;",
     // 3: a stretch may be a planned break (verdict 3); planned sessions, by their start.
-    "CREATE TABLE plans (start_ms INTEGER PRIMARY KEY, minutes INTEGER NOT NULL, break_minutes INTEGER NOT NULL,"
-    " goal TEXT NOT NULL, outcome INTEGER NOT NULL, end_ms INTEGER);",
+    ("CREATE TABLE plans (start_ms INTEGER PRIMARY KEY, minutes INTEGER NOT NULL, break_minutes INTEGER NOT NULL,"
+     " goal TEXT NOT NULL, outcome INTEGER NOT NULL, end_ms INTEGER);"),
 };
 
 constexpr int AWAY = 2;
