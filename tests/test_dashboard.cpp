@@ -461,6 +461,7 @@ private slots:
         QVERIFY(!app.monitoring);
         // One with time left waits; one over is settled at once (as it would be when monitoring
         // goes on: ended at its planned end).
+        QCOMPARE(out.out().filter("Session waiting").size(), phase_after == QLatin1String("running") ? 1 : 0);
         if (phase_after == QLatin1String("running")) {
             QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Waiting);
             QVERIFY(notification_texts(app).contains("Session Waiting: Essay: 15m 0s left. Switch monitoring on to go on."));

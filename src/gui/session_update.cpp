@@ -98,11 +98,11 @@ Command AttentivoreGUI::session_step(Message message)
                     return Command::none();
                 planner.restore(*m.plan);
                 follow_plan_goal();
-                print_line(QStringLiteral("Session waiting: ") + session_goal_text(m.plan->goal)
-                           + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
                 // Over already, or monitoring on by now: settled at once.
                 if (monitoring || now >= m.plan->planned_end())
                     return plan_changed(planner.resume(now), now);
+                print_line(QStringLiteral("Session waiting: ") + session_goal_text(m.plan->goal)
+                           + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
                 add_notification(Notification::make(QStringLiteral("Session Waiting"),
                                                     QStringLiteral("%1: %2 left. Switch monitoring on to go on.")
                                                         .arg(session_goal_text(m.plan->goal), widgets::format_duration(planner.secs_left(now))),
