@@ -83,7 +83,7 @@ constexpr ListInfo LISTS[] = {
       "www.example.com/feed" },
     { List::DistractingApps, "Applications that always distract", "Always counted as a distraction, before any other list.", "Steam" },
     { List::NeverShot, "Sites never to screenshot",
-      "Never captured or sent to the AI; counted as a distraction unless listed as a study site.", "bank.example.com" },
+      "Never captured or sent to the AI; counted as a distraction unless listed as a study page or site.", "bank.example.com" },
 };
 
 ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
