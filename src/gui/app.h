@@ -236,9 +236,9 @@ struct SessionFigures {
 };
 SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
 
-// Planned sessions in words: the goal ("Focus Training" without one), the line written when one
-// ends, and the summary shown then.
-QString session_goal_text(const QString& goal);
+// The task in words: the goal, "Focus Training" without one (the Active Task, a planned
+// session); the line written when a session ends, and the summary shown then.
+QString task_text(const QString& goal);
 QString session_ended_line(const history::Plan& plan, const history::Split& split);
 QString session_summary(const history::Plan& plan, const history::PlanFigures& figures, int break_minutes);
 

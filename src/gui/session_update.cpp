@@ -26,7 +26,7 @@ std::optional<int> minutes_of(const QString& text, int lo, int hi)
 
 } // namespace
 
-QString session_goal_text(const QString& goal) { return goal.isEmpty() ? QStringLiteral("Focus Training") : goal; }
+QString task_text(const QString& goal) { return goal.isEmpty() ? QStringLiteral("Focus Training") : goal; }
 
 QString session_ended_line(const history::Plan& plan, const history::Split& split)
 {
@@ -101,11 +101,11 @@ Command AttentivoreGUI::session_step(Message message)
                 // Over already, or monitoring on by now: settled at once.
                 if (monitoring || now >= m.plan->planned_end())
                     return plan_changed(planner.resume(now), now);
-                print_line(QStringLiteral("Session waiting: ") + session_goal_text(m.plan->goal)
+                print_line(QStringLiteral("Session waiting: ") + task_text(m.plan->goal)
                            + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
                 add_notification(Notification::make(QStringLiteral("Session Waiting"),
                                                     QStringLiteral("%1: %2 left. Switch monitoring on to go on.")
-                                                        .arg(session_goal_text(m.plan->goal), widgets::format_duration(planner.secs_left(now))),
+                                                        .arg(task_text(m.plan->goal), widgets::format_duration(planner.secs_left(now))),
                                                     NotificationType::Info));
                 return Command::none();
             } else if constexpr (std::is_same_v<T, PlanSaved>) {
@@ -122,7 +122,7 @@ Command AttentivoreGUI::session_step(Message message)
                 const QString title = m.plan.outcome == Outcome::EndedEarly ? QStringLiteral("Session Ended Early") : QStringLiteral("Session Complete");
                 const QString text = figures ? session_summary(m.plan, *figures, break_minutes)
                                              : QStringLiteral("%1 min planned.").arg(m.plan.minutes);
-                add_notification(Notification::make(title, session_goal_text(m.plan.goal) + QStringLiteral(": ") + text, NotificationType::Achievement));
+                add_notification(Notification::make(title, task_text(m.plan.goal) + QStringLiteral(": ") + text, NotificationType::Achievement));
                 // Through the nudge channel too, unless the student has it off or is looking.
                 if (config::settings::nudges_wanted() && !window_in_front())
                     send_nudge(QStringLiteral("Attentivore"),
@@ -185,7 +185,7 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
     }
     if (change.started) {
         const history::Plan& plan = *change.started;
-        print_line(QStringLiteral("Session started: %1 (%2 min)").arg(session_goal_text(plan.goal)).arg(plan.minutes));
+        print_line(QStringLiteral("Session started: %1 (%2 min)").arg(task_text(plan.goal)).arg(plan.minutes));
         out.push_back(save(plan));
         // The session turns monitoring on; its figures are its own.
         if (!monitoring)

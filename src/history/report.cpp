@@ -106,7 +106,7 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     }
     r.sessions = store.sessions(from, now);
     for (Plan& p : store.plans(from, now)) {
-        const QDateTime until = p.end.isValid() ? p.end : std::min(now, p.planned_end());
+        const QDateTime until = p.end_by(now);
         Split split;
         for (const Store::Span& s : store.spans(p.start, until))
             split.add(s, s.end - s.start);

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -68,6 +69,8 @@ struct Plan {
     Outcome outcome = Outcome::Running;
     QDateTime end;
     QDateTime planned_end() const { return start.addSecs(qint64(minutes) * 60); }
+    // Where its time ends as seen at `now`: its end, else (running) now, at most its planned end.
+    QDateTime end_by(const QDateTime& now) const { return end.isValid() ? end : std::min(now, planned_end()); }
     bool operator==(const Plan&) const = default;
 };
 QString to_string(Plan::Outcome outcome);

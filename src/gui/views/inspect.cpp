@@ -2,6 +2,7 @@
 
 #include "config/constants.h"
 
+#include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 #include "gui/widgets.h"
@@ -217,15 +218,15 @@ ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
     rows.push_back(heading(QStringLiteral("Sessions"), 18));
     const auto within_a_plan = [&](const history::Session& s) {
         return std::ranges::any_of(rep.plans, [&](const history::PlannedSession& p) {
-            const QDateTime end = p.plan.end.isValid() ? p.plan.end : p.plan.planned_end();
+            const QDateTime end = p.plan.end_by(rep.made_at);
             return s.start >= p.plan.start.addSecs(-history::Store::PLAN_SLACK_SECS) && s.start < end;
         });
     };
     std::vector<std::pair<QDateTime, ui::Element>> listed;
     for (const auto& p : rep.plans) {
-        const QDateTime end = p.plan.end.isValid() ? p.plan.end : std::min(rep.made_at, p.plan.planned_end());
+        const QDateTime end = p.plan.end_by(rep.made_at);
         const QString what = QStringLiteral("Planned · %1 · %2 min · %3 · %4% focused")
-                                 .arg(p.plan.goal.isEmpty() ? QStringLiteral("Focus Training") : p.plan.goal)
+                                 .arg(app::task_text(p.plan.goal))
                                  .arg(p.plan.minutes)
                                  .arg(history::to_string(p.plan.outcome), widgets::format_percent(p.split.focus_pct()));
         listed.emplace_back(p.plan.start, session_row(p.plan.start, p.plan.start.msecsTo(end), what, p.split, r,
