@@ -12,6 +12,11 @@ namespace platform {
 // light or dark look) rather than coloured.
 bool status_item_monochrome();
 
+// Starts, off the GUI thread, what making the menu-bar item would otherwise wait for there: on
+// Linux the session bus connection, over which Qt asks whether a tray is there (which can mean
+// starting a bus first). Called once the application object exists; nothing to do on macOS.
+void prepare_status_item();
+
 // Whether notifications go through the menu-bar item rather than a service of their own.
 bool notifications_through_status_item();
 

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantMap>
 
 namespace platform {
@@ -12,6 +13,12 @@ namespace platform {
 bool status_item_monochrome() { return false; }
 
 bool notifications_through_status_item() { return false; }
+
+void prepare_status_item()
+{
+    // The same connection the status item's check then finds made, while the window is built.
+    QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
+}
 
 bool send_notification(const QString& summary, const QString& body)
 {

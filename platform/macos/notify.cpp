@@ -8,6 +8,8 @@ bool status_item_monochrome() { return true; }
 
 bool notifications_through_status_item() { return true; }
 
+void prepare_status_item() {}
+
 bool send_notification(const QString&, const QString&) { return false; }
 
 } // namespace platform

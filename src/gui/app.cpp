@@ -5,6 +5,7 @@
 #include "app/notices.h"
 #include "platform/activity.h"
 #include "platform/front_app.h"
+#include "platform/notify.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
 #include "utils/system.h"
@@ -610,7 +611,11 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
             on_close();
     };
     // The status item's menu is made of widgets: the application is a QApplication.
-    hooks.application = [](int& argc, char** argv) -> std::unique_ptr<QGuiApplication> { return std::make_unique<QApplication>(argc, argv); };
+    hooks.application = [](int& argc, char** argv) -> std::unique_ptr<QGuiApplication> {
+        auto application = std::make_unique<QApplication>(argc, argv);
+        platform::prepare_status_item();
+        return application;
+    };
     return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks, &tray::make);
 }
 
