@@ -613,7 +613,9 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     // The status item's menu is made of widgets: the application is a QApplication.
     hooks.application = [](int& argc, char** argv) -> std::unique_ptr<QGuiApplication> {
         auto application = std::make_unique<QApplication>(argc, argv);
-        platform::prepare_status_item();
+        // Without a screen (the offscreen and minimal platforms) no tray is asked for.
+        if (const QString name = QGuiApplication::platformName(); name != QLatin1String("offscreen") && name != QLatin1String("minimal"))
+            platform::prepare_status_item();
         return application;
     };
     return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks, &tray::make);
