@@ -146,6 +146,37 @@ private slots:
         QCOMPARE(w.pending_damage(), QRegion(QRect(-1, 99, 42, 22)) & QRect(0, 0, 300, 200));
     }
 
+    void burst_of_trees_is_laid_out_once_and_input_sees_the_newest()
+    {
+        HostWindow w(WindowSettings { QSize(300, 200) });
+        std::vector<std::any> got;
+        w.on_message = [&](std::any m) { got.push_back(std::move(m)); };
+        // A button of the given id, the given distance from the top.
+        const auto button_at = [](int top, int id) {
+            return column(space(Length::Fixed(10), Length::Fixed(top)),
+                          button(space(Length::Fixed(100), Length::Fixed(40))).padding(0).style(solid).on_press(Msg(Pressed { id })));
+        };
+        w.set_tree(button_at(0, 0));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.paints() > 0);
+        const int layouts = w.layouts();
+        const int paints = w.paints();
+        for (int top = 10; top <= 100; top += 10)
+            w.set_tree(button_at(top, top));
+        QTRY_VERIFY(w.paints() > paints);
+        QCOMPARE(w.layouts(), layouts + 1);
+        QCOMPARE(pixel(w, 50, 120), QColor(255, 0, 255));
+
+        // Input that comes before the next frame finds the newest tree.
+        w.set_tree(button_at(150, 7));
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(50, 170));
+        QCOMPARE(got.size(), 1u);
+        const Msg* m = std::any_cast<Msg>(&got[0]);
+        QVERIFY(m && std::holds_alternative<Pressed>(*m));
+        QCOMPARE(std::get<Pressed>(*m).id, 7);
+    }
+
     void curves_are_smoothed()
     {
         Element tree = container(space(Length::Fixed(40), Length::Fixed(40))).style([] {

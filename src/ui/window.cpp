@@ -59,15 +59,16 @@ void QtMeasurer::clear()
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
 {
     // A font registered later (the theme's faces arrive during loading) changes what a family
-    // measures, so earlier measurements are dropped and the tree is laid out again. Queued: the
-    // code that registers a face may still map a family to it right after registering.
+    // measures, so earlier measurements are dropped and the tree is laid out again at the next
+    // frame. Queued: the code that registers a face may still map a family to it right after
+    // registering.
     if (qGuiApp)
         QObject::connect(
             qGuiApp, &QGuiApplication::fontDatabaseChanged, this,
             [this] {
                 m_measurer.clear();
-                relayout();
-                repaint_all();
+                m_relayout = true;
+                requestUpdate();
             },
             Qt::QueuedConnection);
     resize(settings.size);
@@ -101,18 +102,45 @@ void HostWindow::follow_secure_entry()
 
 void HostWindow::set_tree(Element tree)
 {
+    // Laid out when the next frame is drawn or the tree is next asked about: messages that come
+    // in a burst (loading results, a channel's backlog) cost one layout, and a window nobody
+    // sees costs none.
+    m_next = std::move(tree);
+    requestUpdate();
+}
+
+void HostWindow::settle()
+{
+    if (!m_next && !m_relayout)
+        return;
     std::vector<QRectF> changed;
-    if (same_layout(m_tree, tree)) {
-        // Same rectangles and ids: only looks can differ.
-        changed = damage(m_tree, m_layout, tree, m_layout, m_states);
-        m_tree = std::move(tree);
-    } else {
-        Node next = layout(tree, Limits { QSizeF(width(), height()) }, m_measurer);
+    if (m_next) {
+        Element tree = std::move(*m_next);
+        m_next.reset();
+        if (!m_relayout && same_layout(m_tree, tree)) {
+            // Same rectangles and ids: only looks can differ.
+            changed = damage(m_tree, m_layout, tree, m_layout, m_states);
+            m_tree = std::move(tree);
+        } else {
+            Node next = layout(tree, Limits { QSizeF(width(), height()) }, m_measurer);
+            ++m_layouts;
+            changed = damage(m_tree, m_layout, tree, next, m_states);
+            m_tree = std::move(tree);
+            m_layout = std::move(next);
+            m_states = prune(m_tree, m_layout, std::move(m_states), &changed);
+            if (m_relayout) {
+                m_relayout = false;
+                repaint_all();
+            }
+        }
+    }
+    if (m_relayout) {
+        // The size or the fonts changed: anything may move or look different.
+        m_relayout = false;
+        m_layout = layout(m_tree, Limits { QSizeF(width(), height()) }, m_measurer);
         ++m_layouts;
-        changed = damage(m_tree, m_layout, tree, next, m_states);
-        m_tree = std::move(tree);
-        m_layout = std::move(next);
-        m_states = prune(m_tree, m_layout, std::move(m_states), &changed);
+        m_states = prune(m_tree, m_layout, std::move(m_states));
+        repaint_all();
     }
     // The pointer may now be over a different widget.
     if (m_states.pointer.x() >= 0) {
@@ -122,13 +150,6 @@ void HostWindow::set_tree(Element tree)
     }
     repaint_rects(changed);
     follow_secure_entry();
-}
-
-void HostWindow::relayout()
-{
-    m_layout = layout(m_tree, Limits { QSizeF(width(), height()) }, m_measurer);
-    ++m_layouts;
-    m_states = prune(m_tree, m_layout, std::move(m_states));
 }
 
 void HostWindow::repaint_rects(const std::vector<QRectF>& rects)
@@ -151,6 +172,8 @@ void HostWindow::repaint_all()
 
 void HostWindow::paintEvent(QPaintEvent* event)
 {
+    // Exposures and frames have settled already; this catches a paint that came another way.
+    settle();
     ++m_paints;
     m_pending = QRegion();
     QPainter painter(this);
@@ -171,14 +194,21 @@ void HostWindow::closeEvent(QCloseEvent* event)
     QRasterWindow::closeEvent(event);
 }
 
+void HostWindow::showEvent(QShowEvent*)
+{
+    // Laid out before the window is mapped, so the first exposure only paints.
+    settle();
+}
+
 void HostWindow::resizeEvent(QResizeEvent*)
 {
-    relayout();
-    repaint_all();
+    m_relayout = true;
+    settle();
 }
 
 void HostWindow::deliver(const Event& event)
 {
+    settle();
     // The field that has the keyboard, and its caret: the input method hears of changes to them.
     const auto field_state = [this] {
         const auto it = m_states.focused ? m_states.widgets.find(*m_states.focused) : m_states.widgets.end();
@@ -275,6 +305,7 @@ std::optional<KeyInput> key_input(QKeyEvent* e)
 
 void HostWindow::keyPressEvent(QKeyEvent* event)
 {
+    settle();
     if (!m_states.focused) {
         event->ignore();
         return;
@@ -364,10 +395,24 @@ void HostWindow::wheelEvent(QWheelEvent* event)
 bool HostWindow::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // The frame: what changed since the last one is laid out once, and its damage painted.
+        // Hidden, the window waits until it is shown again.
+        if (isExposed())
+            settle();
+        break;
+    case QEvent::Expose:
+    case QEvent::Paint: settle(); break;
     case QEvent::Leave: deliver(Event { Event::Type::Leave }); break;
     case QEvent::FocusIn:
-    case QEvent::FocusOut: follow_secure_entry(); break;
-    case QEvent::InputMethodQuery: answer_input_method(static_cast<QInputMethodQueryEvent*>(event)); return true;
+    case QEvent::FocusOut:
+        settle();
+        follow_secure_entry();
+        break;
+    case QEvent::InputMethodQuery:
+        settle();
+        answer_input_method(static_cast<QInputMethodQueryEvent*>(event));
+        return true;
     case QEvent::InputMethod: {
         auto* im = static_cast<QInputMethodEvent*>(event);
         Event e { Event::Type::Compose };

@@ -14,6 +14,7 @@ class QInputMethodQueryEvent;
 #include <any>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace ui {
@@ -70,17 +71,20 @@ public:
     // Asked when the window is closed: true hides it instead (the program goes on without it).
     std::function<bool()> hide_on_close;
 
+    // Takes the application's new tree; it is laid out at the next frame, or as soon as the
+    // window is asked about it or given input.
     void set_tree(Element tree);
-    const Element& tree() const { return m_tree; }
-    const Node& layout_root() const { return m_layout; }
-    const States& states() const { return m_states; }
+    // The tree, its layout and the widgets' states as they are now (laying out what is pending).
+    const Element& tree() const { return settled().m_tree; }
+    const Node& layout_root() const { return settled().m_layout; }
+    const States& states() const { return settled().m_states; }
     const TextMeasurer& measurer() const { return m_measurer; }
 
     // How many times the tree was laid out and the window painted (for tests and benchmarks).
-    int layouts() const { return m_layouts; }
+    int layouts() const { return settled().m_layouts; }
     int paints() const { return m_paints; }
     // The region asked to be repainted since the last paint.
-    const QRegion& pending_damage() const { return m_pending; }
+    const QRegion& pending_damage() const { return settled().m_pending; }
     // Whether the keyboard is in secure entry (a secret field has it and the window is active).
     bool secure_entry() const { return m_secure_entry; }
 
@@ -88,6 +92,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -97,7 +102,15 @@ protected:
     bool event(QEvent*) override;
 
 private:
-    void relayout();
+    // Lays out the pending tree (or the current one again, after a change of size or fonts) and
+    // asks for the damage to be repainted.
+    void settle();
+    // Settling only brings the window up to date with what it was told: still the same window.
+    const HostWindow& settled() const
+    {
+        const_cast<HostWindow*>(this)->settle();
+        return *this;
+    }
     void deliver(const Event& event);
     // Answers the input method's questions about the field that has the keyboard.
     void answer_input_method(QInputMethodQueryEvent* query) const;
@@ -110,6 +123,8 @@ private:
     WindowSettings m_settings;
     QtMeasurer m_measurer;
     Element m_tree;
+    std::optional<Element> m_next; // set but not yet laid out
+    bool m_relayout = false;       // the current tree must be laid out again
     Node m_layout;
     States m_states;
     QRegion m_pending;
