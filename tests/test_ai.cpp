@@ -487,6 +487,11 @@ private slots:
         QTest::newRow("https") << "https://api.example.com" << true;
         QTest::newRow("http loopback") << "http://127.0.0.1:8080" << true;
         QTest::newRow("http localhost") << "http://localhost:8080" << true;
+        QTest::newRow("http loopback, other spelling") << "http://127.1:8080" << true;
+        QTest::newRow("http IPv6 loopback") << "http://[0:0::1]:8080" << true;
+        QTest::newRow("http mapped loopback") << "http://[::ffff:7f00:1]:8080" << true;
+        QTest::newRow("http name like an address") << "http://127.0.0.1.example.com" << false;
+        QTest::newRow("http private address") << "http://10.0.0.1:8080" << false;
         QTest::newRow("http elsewhere") << "http://api.example.com" << false;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("no scheme") << "api.example.com" << false;

@@ -2,6 +2,7 @@
 #include "gui/models/app_usage.h"
 #include "gui/models/notification.h"
 #include "utils/error.h"
+#include "utils/module.h"
 #include "utils/output.h"
 
 #include <QTest>
@@ -33,6 +34,18 @@ private slots:
     {
         const utils::Error outer(QStringLiteral("error sending request"), { QStringLiteral("connection refused") });
         QCOMPARE(outer.full(), QStringLiteral("error sending request: connection refused"));
+    }
+
+    // A module that is not there, or lacks its entry, is a clear error, not a crash.
+    void module_entry_errors()
+    {
+        auto absent = utils::module::entry("attentivore_absent.so", "/nonexistent/attentivore_absent.so", "entry");
+        QVERIFY(!absent);
+        QCOMPARE(absent.error(), QStringLiteral("attentivore_absent.so not found"));
+        auto no_entry = utils::module::entry("attentivore_http.so", ATTENTIVORE_TEST_HTTP_MODULE, "no_such_entry");
+        QVERIFY(!no_entry);
+        QVERIFY2(no_entry.error().contains("no_such_entry"), qPrintable(no_entry.error()));
+        QVERIFY(utils::module::entry("attentivore_http.so", ATTENTIVORE_TEST_HTTP_MODULE, "attentivore_http_post"));
     }
 
     void settings_environment_over_default()

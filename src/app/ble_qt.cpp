@@ -3,10 +3,11 @@
 // event loop for every wait. Each wait ends at the central's time limit or when shutdown is
 // requested, so a stuck peripheral costs one cycle and never holds up the close.
 
+// It is a module of its own, loaded with the first relay command (see ble_qt_link.cpp), so that
+// starting the program does not load Qt Bluetooth and the libraries it pulls in.
+
 #include "app/ble_central.h"
 
-#include "platform/permissions.h"
-#include "app/notices.h"
 #include "utils/event_wait.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
@@ -23,6 +24,9 @@ using utils::WaitOutcome;
 namespace {
 
 using Policy = std::shared_ptr<const WaitPolicy>;
+
+// Told when the system refuses the program the radio.
+void (*refused)() = nullptr;
 
 // Waits under the policy; an error names what did not happen in time.
 std::expected<void, Error> wait(const Policy& policy, const std::function<void(QEventLoop&)>& arm,
@@ -203,10 +207,8 @@ public:
         m_agent->setLowEnergyDiscoveryTimeout(0);
         m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
         if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
-            if (m_agent->error() == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError) {
-                platform::record(platform::Permission::Bluetooth, platform::State::Refused);
-                notices::raise(notices::Notice::BluetoothRefused);
-            }
+            if (m_agent->error() == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError && refused)
+                refused();
             const QString text = m_agent->errorString();
             m_agent.reset();
             return std::unexpected(Error(QStringLiteral("cannot start scanning: ") + text));
@@ -269,11 +271,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<Central> make_qt_central(WaitPolicy waits)
-{
-    auto central = std::make_shared<QtCentral>();
-    central->set_waits(std::move(waits));
-    return central;
-}
-
 } // namespace app::ble
+
+extern "C" Q_DECL_EXPORT void attentivore_make_qt_central(std::shared_ptr<app::ble::Central>* central, void (*on_refused)())
+{
+    app::ble::refused = on_refused;
+    *central = std::make_shared<app::ble::QtCentral>();
+}

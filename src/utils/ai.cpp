@@ -4,17 +4,13 @@
 #include "app/notices.h"
 
 #include "config/settings.h"
-#include "utils/event_wait.h"
+#include "utils/http.h"
 #include "utils/output.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -91,9 +87,29 @@ namespace {
 
 const QString NO_KEY = QStringLiteral("no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY");
 
+// 127.0.0.0/8 written as four decimal numbers.
+bool is_loopback_ipv4(QStringView host)
+{
+    const auto parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (QStringView part : parts) {
+        bool number = false;
+        if (part.isEmpty() || part.size() > 3 || part.toUInt(&number) > 255 || !number)
+            return false;
+    }
+    return parts.front().toUInt() == 127;
+}
+
+// QUrl gives an address host in one form only (IPv4 dotted, IPv6 compressed with a mapped IPv4
+// address dotted), so these are all the ways a loopback address comes.
 bool is_loopback(const QUrl& url)
 {
-    return url.host() == QLatin1StringView("localhost") || QHostAddress(url.host()).isLoopback();
+    const QString host = url.host();
+    if (host == QLatin1StringView("localhost") || host == QLatin1StringView("::1"))
+        return true;
+    const QStringView mapped = u"::ffff:";
+    return is_loopback_ipv4(host.startsWith(mapped) ? QStringView(host).mid(mapped.size()) : QStringView(host));
 }
 
 // A key goes into a header as it is: anything but printable ASCII without spaces is refused
@@ -364,53 +380,33 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
     if (!path)
         return std::unexpected(path.error());
 
-    const QByteArray body = build_request_body(jpeg, config::settings::study_goal(), service_model());
-    QNetworkAccessManager client; // a new client, and so new connections, for every check
-    QNetworkRequest request(QUrl(*base + *path));
+    http::Post post;
+    post.url = QUrl(*base + *path);
+    post.content_type = QByteArrayLiteral("application/json");
     if (*key)
-        request.setRawHeader("Authorization", "Bearer " + (*key)->toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        post.headers.emplace_back("Authorization", "Bearer " + (*key)->toUtf8());
+    post.body = build_request_body(jpeg, config::settings::study_goal(), service_model());
+    post.size_limit = REPLY_SIZE_LIMIT;
+    post.time_limit = time_limit;
+    post.stop = stop;
 
     if (announce)
         print_line(QStringLiteral("Sending request to Groq API..."));
-    std::unique_ptr<QNetworkReply> reply(client.post(request, body));
-    const QNetworkReply* r = reply.get();
-    // An answer larger than any verdict needs is abandoned as soon as it says so or sends that much.
-    bool too_large = false;
-    const WaitOutcome waited = wait_for_events(
-        [r, &too_large](QEventLoop& loop) {
-            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QObject::connect(r, &QNetworkReply::downloadProgress, &loop, [&too_large, &loop](qint64 received, qint64 total) {
-                if (received > REPLY_SIZE_LIMIT || total > REPLY_SIZE_LIMIT) {
-                    too_large = true;
-                    loop.quit();
-                }
-            });
-        },
-        [r, &too_large] { return r->isFinished() || too_large; }, time_limit, stop);
-    if (too_large && waited == WaitOutcome::Done) {
-        reply->abort();
+    const http::Answer answer = http::post(post);
+    using Outcome = http::Answer::Outcome;
+    switch (answer.outcome) {
+    case Outcome::Answered: break;
+    case Outcome::TooLarge:
         return std::unexpected(Error(QStringLiteral("error reading response body"),
                                      { QStringLiteral("the answer is larger than %1 bytes").arg(REPLY_SIZE_LIMIT) }));
-    }
-    if (waited == WaitOutcome::Stopped) {
-        reply->abort();
-        return std::unexpected(Error(QStringLiteral("error sending request"), { QStringLiteral("stopped by shutdown") }));
-    }
-    if (waited == WaitOutcome::TimedOut) {
-        reply->abort();
+    case Outcome::Stopped: return std::unexpected(Error(QStringLiteral("error sending request"), { QStringLiteral("stopped by shutdown") }));
+    case Outcome::TimedOut:
         return std::unexpected(Error(QStringLiteral("error sending request"),
                                      { QStringLiteral("no response within %1 seconds").arg(time_limit.count() / 1000.0) }));
+    case Outcome::NoStatus:
+    case Outcome::Unavailable: return std::unexpected(Error(QStringLiteral("error sending request"), { answer.error }));
     }
-
-    const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status_attr.isValid())
-        return std::unexpected(Error(QStringLiteral("error sending request"), { reply->errorString() }));
-    const QByteArray reply_body = reply->readAll();
-    const std::optional<QString> body_error
-        = reply->error() == QNetworkReply::NoError ? std::nullopt : std::optional<QString>(reply->errorString());
-    return read_reply(status_attr.toInt(), reply->rawHeader("Content-Type"), reply_body, body_error);
+    return read_reply(answer.status, answer.content_type, answer.body, answer.body_error);
 }
 
 } // namespace

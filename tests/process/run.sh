@@ -127,6 +127,9 @@ else
 
   # 3a. Ctrl+C stops the monitor only; closing then ends the run.
   start_program
+  # Loaded, and not watching yet: nothing has needed the network, Bluetooth or the SVG library.
+  check "start-up loads no network, Bluetooth or SVG library" \
+    bash -c '! grep -q -e libQt6Network -e libQt6Bluetooth -e librsvg "/proc/$1/maps"' _ "$pid"
   geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   check "window is 1024 x 768" [ "$geometry" = "1024x768" ]
   kill -INT "$pid"

@@ -1,13 +1,10 @@
 #include "gui/utils/svg_loader.h"
 
 #include "gui/resources.h"
+#include "utils/module.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 namespace gui::utils::svg_loader {
 
@@ -20,30 +17,14 @@ struct Renderer {
     QString error;
 };
 
-// Looks for the module beside the program, in a macOS bundle's PlugIns, then where it was built.
 const Renderer& renderer()
 {
     static const Renderer loaded = [] {
         Renderer r;
-        QStringList places;
-        if (QCoreApplication::instance()) {
-            const QString dir = QCoreApplication::applicationDirPath();
-            places << dir + QStringLiteral("/" ATTENTIVORE_SVG_MODULE_NAME)
-                   << QDir::cleanPath(dir + QStringLiteral("/../PlugIns/" ATTENTIVORE_SVG_MODULE_NAME));
-        }
-        places << QStringLiteral(ATTENTIVORE_SVG_MODULE_BUILT);
-        for (const QString& place : places) {
-            QLibrary library(place);
-            if (!QFileInfo::exists(place))
-                continue;
-            if (auto f = reinterpret_cast<Render>(library.resolve("attentivore_svg_to_png"))) {
-                r.render = f; // the library stays loaded: QLibrary never unloads on destruction
-                return r;
-            }
-            r.error = library.errorString();
-        }
-        if (r.error.isEmpty())
-            r.error = QStringLiteral("SVG renderer not found");
+        if (auto f = ::utils::module::entry(ATTENTIVORE_SVG_MODULE_NAME, ATTENTIVORE_SVG_MODULE_BUILT, "attentivore_svg_to_png"))
+            r.render = reinterpret_cast<Render>(*f);
+        else
+            r.error = f.error();
         return r;
     }();
     return loaded;
