@@ -170,6 +170,12 @@ private slots:
         AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
         app.update(ShowSettings { true });
         QVERIFY(app.settings_open);
+        // An example that is more than ASCII reads as written.
+        app.initialized = true;
+        const ui::Element shown = app.view();
+        const auto pages = input_for(shown, models::add_field(List::StudyPages));
+        QVERIFY(pages);
+        QCOMPARE(tree::as<ui::widgets::TextInput>(*pages->element).placeholder, QStringLiteral("www.youtube.com/watch?v=\u2026"));
         app.update(EditSetting { Field::AddStudySite, QStringLiteral("https://moodle.example.edu/my") });
         app.update(AddListItem { List::StudySites });
         app.update(EditSetting { Field::AddStudySite, QStringLiteral("moodle.example.edu") });

@@ -90,8 +90,8 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
 {
     const auto& t = styles::THEME();
     std::vector<ui::Element> rows;
-    rows.push_back(heading(QString::fromLatin1(info.title)).color(t.text));
-    rows.push_back(hint(QString::fromLatin1(info.help)));
+    rows.push_back(heading(QString::fromUtf8(info.title)).color(t.text));
+    rows.push_back(hint(QString::fromUtf8(info.help)));
     const QStringList& entries = form.list(info.list);
     if (entries.isEmpty())
         rows.push_back(hint(QStringLiteral("None yet.")));
@@ -101,7 +101,7 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
                            .spacing(10)
                            .align_items(ui::Align::Center)
                            .key(qHash(entry)));
-    rows.push_back(ui::row(field(form, models::add_field(info.list), QString::fromLatin1(info.placeholder)),
+    rows.push_back(ui::row(field(form, models::add_field(info.list), QString::fromUtf8(info.placeholder)),
                            action(QStringLiteral("Add"), Message(AddListItem { info.list })))
                        .spacing(10)
                        .align_items(ui::Align::Center));
