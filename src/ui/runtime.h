@@ -237,7 +237,9 @@ struct RunHooks {
 };
 
 // Something that lives beside a running application for as long as its window: made once the
-// window is shown, with the runtime (its model, its dispatch and its window), ended before it.
+// window's first frame is painted (while the start-up work runs on the pool), or after the same
+// short wait for a window that is not painted, with the runtime (its model, its dispatch and its
+// window); ended before it.
 template<Application App>
 using Companion = std::function<std::shared_ptr<void>(Runtime<App>&)>;
 
@@ -270,8 +272,21 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
                     previous();
             };
         }
+        std::shared_ptr<void> beside;
+        auto accompany = [&runtime, &companion, &beside] {
+            if (companion && !beside)
+                beside = companion(runtime);
+        };
+        {
+            auto previous = std::move(runtime.window().on_first_frame);
+            runtime.window().on_first_frame = [previous, accompany] {
+                if (previous)
+                    previous();
+                accompany();
+            };
+            QTimer::singleShot(Runtime<App>::FIRST_FRAME_WAIT, &runtime.window(), accompany);
+        }
         runtime.window().show();
-        std::shared_ptr<void> beside = companion ? companion(runtime) : nullptr;
         if (hooks.started)
             hooks.started();
         status = QGuiApplication::exec();
