@@ -270,8 +270,16 @@ std::optional<Command> AttentivoreGUI::load_font(const QString& relative, const 
 {
     const QString path = resources::resolve_resource_path(relative);
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return font_command(file.readAll());
+    if (file.open(QIODevice::ReadOnly)) {
+        // Read into a buffer of the file's size: the toolkit keeps these bytes for as long as the
+        // face is registered, and Qt's growing buffers (readAll, resize) would hold half as much
+        // again.
+        QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
+        const qint64 got = file.read(bytes.data(), bytes.size());
+        bytes.truncate(std::max<qint64>(got, 0));
+        bytes += file.readAll(); // what the size did not tell (a file still being written)
+        return font_command(std::move(bytes));
+    }
     print_line(QStringLiteral("Error loading %1 font from ").arg(QLatin1StringView(face)) + quoted(path) + QStringLiteral(": ")
                + file.errorString());
     return std::nullopt;
