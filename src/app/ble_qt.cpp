@@ -1,10 +1,9 @@
 // The relay link's central on Qt Bluetooth. Qt discovers through QBluetoothDeviceDiscoveryAgent
 // and connects through QLowEnergyController; both live on the monitor thread, which runs a local
 // event loop for every wait. Each wait ends at the central's time limit or when shutdown is
-// requested, so a stuck peripheral costs one cycle and never holds up the close.
-
-// It is a module of its own, loaded with the first relay command (see ble_qt_link.cpp), so that
-// starting the program does not load Qt Bluetooth and the libraries it pulls in.
+// requested, so a stuck peripheral costs one cycle and never holds up the close. It is a module
+// of its own, loaded with the first relay command (ble_qt_link.cpp), so that starting the program
+// does not load Qt Bluetooth and the libraries it pulls in.
 
 #include "app/ble_central.h"
 
