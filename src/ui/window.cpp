@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <bit>
+#include <utility>
 #include <cmath>
 
 namespace ui {
@@ -113,35 +114,32 @@ void HostWindow::settle()
 {
     if (!m_next && !m_relayout)
         return;
+    // After a change of size or fonts anything may move or look different.
+    const bool relayout = std::exchange(m_relayout, false);
+    const Limits limits { QSizeF(width(), height()) };
     std::vector<QRectF> changed;
     if (m_next) {
         Element tree = std::move(*m_next);
         m_next.reset();
-        if (!m_relayout && same_layout(m_tree, tree)) {
+        if (!relayout && same_layout(m_tree, tree)) {
             // Same rectangles and ids: only looks can differ.
             changed = damage(m_tree, m_layout, tree, m_layout, m_states);
             m_tree = std::move(tree);
         } else {
-            Node next = layout(tree, Limits { QSizeF(width(), height()) }, m_measurer);
+            Node next = layout(tree, limits, m_measurer);
             ++m_layouts;
             changed = damage(m_tree, m_layout, tree, next, m_states);
             m_tree = std::move(tree);
             m_layout = std::move(next);
             m_states = prune(m_tree, m_layout, std::move(m_states), &changed);
-            if (m_relayout) {
-                m_relayout = false;
-                repaint_all();
-            }
         }
-    }
-    if (m_relayout) {
-        // The size or the fonts changed: anything may move or look different.
-        m_relayout = false;
-        m_layout = layout(m_tree, Limits { QSizeF(width(), height()) }, m_measurer);
+    } else {
+        m_layout = layout(m_tree, limits, m_measurer);
         ++m_layouts;
         m_states = prune(m_tree, m_layout, std::move(m_states));
-        repaint_all();
     }
+    if (relayout)
+        repaint_all();
     // The pointer may now be over a different widget.
     if (m_states.pointer.x() >= 0) {
         Routed r = route(Event { Event::Type::Move, m_states.pointer, {}, {} }, m_tree, m_layout, std::move(m_states));
