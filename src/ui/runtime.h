@@ -263,29 +263,22 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
     int status = 0;
     {
         Runtime<App> runtime(settings, std::move(flags));
-        // For the start-up benchmark: a file made when the first frame has been painted.
-        if (const QString marker = qEnvironmentVariable("ATTENTIVORE_FIRST_FRAME_FILE"); !marker.isEmpty()) {
-            auto previous = std::move(runtime.window().on_first_frame);
-            runtime.window().on_first_frame = [marker, previous] {
-                QFile(marker).open(QIODevice::WriteOnly);
-                if (previous)
-                    previous();
-            };
-        }
         std::shared_ptr<void> beside;
         auto accompany = [&runtime, &companion, &beside] {
             if (companion && !beside)
                 beside = companion(runtime);
         };
-        {
-            auto previous = std::move(runtime.window().on_first_frame);
-            runtime.window().on_first_frame = [previous, accompany] {
-                if (previous)
-                    previous();
-                accompany();
-            };
-            QTimer::singleShot(Runtime<App>::FIRST_FRAME_WAIT, &runtime.window(), accompany);
-        }
+        // At the first frame: the marker file of the start-up benchmark when asked for, the
+        // start-up work, then the companion (after the same wait without a frame).
+        runtime.window().on_first_frame = [marker = qEnvironmentVariable("ATTENTIVORE_FIRST_FRAME_FILE"),
+                                           begin = std::move(runtime.window().on_first_frame), accompany] {
+            if (!marker.isEmpty())
+                QFile(marker).open(QIODevice::WriteOnly);
+            if (begin)
+                begin();
+            accompany();
+        };
+        QTimer::singleShot(Runtime<App>::FIRST_FRAME_WAIT, &runtime.window(), accompany);
         runtime.window().show();
         if (hooks.started)
             hooks.started();
