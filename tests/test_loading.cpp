@@ -175,6 +175,23 @@ private slots:
             QVERIFY2(lines[2 + i].startsWith(errors[i]), qPrintable(lines[2 + i]));
     }
 
+    // A file that opens but holds no font: the toolkit refuses it, and the sequence goes on.
+    void a_file_that_is_no_font_is_refused()
+    {
+        Fixture f;
+        QDir().mkpath(f.dir.filePath("resources/fonts"));
+        QFile junk(f.dir.filePath("resources/" + REGULAR_FONT_PATH));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        Command c = f.app.update(IconLoaded { 7, ok_image() });
+        QVERIFY(yields<FontLoaded>(c));
+        const Message loaded = c.tasks()[0].run();
+        QCOMPARE(std::get<FontLoaded>(loaded).outcome, messages::FontOutcome { false });
+        QVERIFY(yields<InitializeComplete>(f.app.update(loaded)));
+        QCOMPARE(f.app.loading_progress, 100.0f);
+    }
+
     void icons_out_of_order_and_after_completion()
     {
         Fixture f;

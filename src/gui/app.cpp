@@ -250,10 +250,10 @@ void open_url(const QString& url)
     opener.startDetached();
 }
 
-Command AttentivoreGUI::font_command(QByteArray bytes)
+Command AttentivoreGUI::font_command(QString path)
 {
-    return Command::on_main([bytes = std::move(bytes)]() -> Message {
-        const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    return Command::on_main([path = std::move(path)]() -> Message {
+        const int id = QFontDatabase::addApplicationFont(path);
         if (id >= 0) {
             // A stand-in face registered under another family name still serves the theme's family.
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -265,20 +265,16 @@ Command AttentivoreGUI::font_command(QByteArray bytes)
 }
 
 // The font-loading command for one face, or nothing (and the error line) when its file cannot
-// be read.
+// be opened.
 std::optional<Command> AttentivoreGUI::load_font(const QString& relative, const char* face)
 {
     const QString path = resources::resolve_resource_path(relative);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        // Read into a buffer of the file's size: the toolkit keeps these bytes for as long as the
-        // face is registered, and Qt's growing buffers (readAll, resize) would hold half as much
-        // again.
-        QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
-        const qint64 got = file.read(bytes.data(), bytes.size());
-        bytes.truncate(std::max<qint64>(got, 0));
-        bytes += file.readAll(); // what the size did not tell (a file still being written)
-        return font_command(std::move(bytes));
+        // The toolkit reads the face from the file itself: handed over as bytes, the whole file
+        // would stay on the heap for as long as the face is registered, where the file's pages
+        // are only read in as glyphs are drawn and are shared with every other reader.
+        return font_command(path);
     }
     print_line(QStringLiteral("Error loading %1 font from ").arg(QLatin1StringView(face)) + quoted(path) + QStringLiteral(": ")
                + file.errorString());

@@ -218,7 +218,7 @@ private:
     Command fonts_step();
     Command bold_step();
     std::optional<Command> load_font(const QString& relative, const char* face);
-    Command font_command(QByteArray bytes);
+    Command font_command(QString path);
     std::optional<ui::ImageHandle> icon(const char* name) const;
     ui::Element main_window(const QDateTime& now) const;
     ui::Element loading_screen() const;
