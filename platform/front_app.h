@@ -10,9 +10,19 @@
 
 namespace platform {
 
+// The window in front, where the system tells (X11): what the page reader looks for.
+struct FrontWindow {
+    quint32 id = 0;  // 0: not known
+    qint64 pid = 0;  // the process that owns it; 0: not known
+    QString title;   // as the window manager shows it
+    QString app;     // the application as the window names it ("Chromium")
+    bool operator==(const FrontWindow&) const = default;
+};
+
 struct FrontApp {
     QString name;      // the one printed
     QStringList names; // every name it goes by, `name` first, for matching against the lists
+    FrontWindow window;
 
     FrontApp() = default;
     FrontApp(QString n) : name(std::move(n)), names { name } {}
@@ -30,6 +40,10 @@ struct FrontApp {
 
 // Whether this system can read the front application in-process.
 bool front_app_in_process();
+
+// Whose names the front application goes by here: the built-in lists carry each system's own.
+enum class NameSystem { MacOS, Linux };
+NameSystem name_system();
 
 // Starts keeping the front application current where the system tells of changes (macOS: on the
 // main thread, before the monitor reads). Does nothing elsewhere.

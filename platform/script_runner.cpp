@@ -11,7 +11,7 @@ namespace platform {
 struct ScriptRunner::Worker {
     std::mutex mutex;
     std::condition_variable cv;
-    std::optional<std::pair<QString, QString>> request; // key, program
+    std::optional<PageRequest> request;
     std::optional<ScriptOutcome> outcome;
     bool abandoned = false;
     std::thread thread;
@@ -20,7 +20,7 @@ struct ScriptRunner::Worker {
     {
         std::unique_ptr<ScriptEngine> engine = make ? make() : nullptr;
         for (;;) {
-            std::pair<QString, QString> job;
+            PageRequest job;
             {
                 std::unique_lock lock(mutex);
                 cv.wait(lock, [this] { return abandoned || request; });
@@ -29,7 +29,7 @@ struct ScriptRunner::Worker {
                 job = std::move(*request);
                 request.reset();
             }
-            ScriptOutcome out = engine ? engine->run(job.first, job.second)
+            ScriptOutcome out = engine ? engine->run(job)
                                        : ScriptOutcome { ScriptOutcome::Kind::Unavailable, QStringLiteral("no script engine on this system") };
             {
                 std::lock_guard lock(mutex);
@@ -58,8 +58,7 @@ ScriptRunner::~ScriptRunner()
         m_worker->thread.join();
 }
 
-ScriptOutcome ScriptRunner::run(const QString& key, const QString& program, std::chrono::milliseconds limit,
-                                const std::function<bool()>& stopped)
+ScriptOutcome ScriptRunner::run(const PageRequest& request, std::chrono::milliseconds limit, const std::function<bool()>& stopped)
 {
     using clock = std::chrono::steady_clock;
     if (!m_worker) {
@@ -72,7 +71,7 @@ ScriptOutcome ScriptRunner::run(const QString& key, const QString& program, std:
     {
         std::lock_guard lock(w.mutex);
         w.outcome.reset();
-        w.request = { key, program };
+        w.request = request;
     }
     w.cv.notify_all();
     const auto deadline = clock::now() + limit;

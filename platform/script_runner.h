@@ -1,9 +1,12 @@
 #pragma once
 
-// Browsers' scripts run in-process (macOS: the JavaScript OSA component), on a worker thread of
-// their own: a browser that never answers holds the worker, never the caller, who stops waiting at
-// its time limit or when shutdown is asked for, and whose next run gets a new worker. The engine is
-// each system's own (page_engine()); tests give a fake behind the same interface.
+// Browsers' pages are read in-process (macOS: their scripts, run by the JavaScript OSA component;
+// Linux: the front window's accessibility objects), on a worker thread of their own: a browser
+// that never answers holds the worker, never the caller, who stops waiting at its time limit or
+// when shutdown is asked for, and whose next run gets a new worker. The engine is each system's
+// own (page_engine()); tests give a fake behind the same interface.
+
+#include "front_app.h"
 
 #include <QString>
 
@@ -21,24 +24,44 @@ struct ScriptOutcome {
         Unavailable, // no engine here (`text` says why): the caller goes another way
         TimedOut,    // no answer within the limit; the worker was left to it
         Stopped,     // shutdown was asked for while waiting
+        AccessOff,   // the system's way of reading pages is switched off (`text` says what is missing)
+        NotOnBus,    // the browser is not reachable that way (started before it was switched on)
     };
     Kind kind = Kind::Failed;
     QString text;
 };
 
-// Runs scripts; made and used on one thread, its worker's.
+// One page read: the browser, by the name its script knows it by; its script (systems that run
+// scripts); the window in front (systems that read the window's accessibility objects).
+struct PageRequest {
+    QString key;
+    QString program;
+    FrontWindow window;
+};
+
+// Reads pages; made and used on one thread, its worker's. The answer is the page's address as a
+// JSON string ("" for no page), as the browsers' scripts give it.
 class ScriptEngine {
 public:
     virtual ~ScriptEngine() = default;
-    // Runs `program`, compiled the first time under `key` and kept.
-    virtual ScriptOutcome run(const QString& key, const QString& program) = 0;
+    // Runs the request's program, compiled the first time under its key and kept; or reads the
+    // page of its window.
+    virtual ScriptOutcome run(const PageRequest& request) = 0;
 };
 
 using EngineFactory = std::function<std::unique_ptr<ScriptEngine>()>;
 
-// This system's engine for browsers' scripts; none (an empty factory) where pages are not read
+// This system's engine for browsers' pages; none (an empty factory) where pages are not read
 // in-process.
 EngineFactory page_engine();
+
+// How long the caller waits for this system's engine: a script may wait on a busy browser; an
+// accessibility read must never hold the monitor past its cycle.
+std::chrono::milliseconds page_engine_limit();
+
+// Whether this system's engine reads Firefox's pages (Firefox offers them to accessibility, not
+// to Apple events).
+bool engine_reads_firefox();
 
 class ScriptRunner {
 public:
@@ -49,8 +72,7 @@ public:
 
     // Runs the script on the worker and waits for it, at most `limit`, and no longer than
     // `stopped` (asked every few milliseconds) says false.
-    ScriptOutcome run(const QString& key, const QString& program, std::chrono::milliseconds limit,
-                      const std::function<bool()>& stopped);
+    ScriptOutcome run(const PageRequest& request, std::chrono::milliseconds limit, const std::function<bool()>& stopped);
 
     // How many workers were started (tests).
     int workers_started() const { return m_started; }

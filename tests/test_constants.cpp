@@ -108,6 +108,45 @@ private slots:
         QVERIFY(BROWSER_APPS.contains(QStringView(name)));
     }
 
+    // What an application is called on Linux, for the lists; names on macOS are the entries' own.
+    void linux_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("linux");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList none;
+        QTest::newRow("vs code") << "code" << true << QStringList { "visual studio code" };
+        QTest::newRow("vs code's name on a mac") << "code" << false << none;
+        QTest::newRow("chromium") << "chromium" << true << QStringList { "google chrome" };
+        QTest::newRow("brave") << "brave-browser" << true << QStringList { "google chrome" };
+        QTest::newRow("edge") << "microsoft-edge" << true << QStringList { "google chrome" };
+        QTest::newRow("firefox esr") << "firefox-esr" << true << QStringList { "firefox" };
+        QTest::newRow("gnome terminal") << "gnome-terminal-server" << true << QStringList { "terminal" };
+        QTest::newRow("konsole") << "konsole" << true << QStringList { "terminal" };
+        QTest::newRow("the last name of a row") << "org.wezfurlong.wezterm" << true << QStringList { "terminal" };
+        QTest::newRow("writer") << "libreoffice-writer" << true << QStringList { "pages" };
+        QTest::newRow("calc") << "libreoffice-calc" << true << QStringList { "numbers" };
+        QTest::newRow("gnome's document viewer") << "evince" << true << QStringList { "document viewer" };
+        QTest::newRow("kde's document viewer") << "okular" << true << QStringList { "document viewer" };
+        QTest::newRow("kde's document viewer on a mac") << "okular" << false << none;
+        QTest::newRow("part of a name") << "cod" << true << none;
+        QTest::newRow("two names") << "code konsole" << true << none;
+        QTest::newRow("an entry's own name") << "visual studio code" << true << none;
+        QTest::newRow("on no list") << "spotify" << true << none;
+        QTest::newRow("empty") << "" << true << none;
+    }
+    void linux_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, linux);
+        QFETCH(QStringList, entries);
+        const QStringList got = list_names(name, linux ? platform::NameSystem::Linux : platform::NameSystem::MacOS);
+        QCOMPARE(got, entries);
+        for (const QString& e : got)
+            QVERIFY2(ALLOWED_APPS.contains(QStringView(e)) || BROWSER_APPS.contains(QStringView(e)) || LINUX_FOCUS_APPS.contains(QStringView(e)),
+                     qPrintable(e));
+    }
+
     void sizes_and_order()
     {
         QCOMPARE(ALLOWED_APPS.size(), 31u);

@@ -49,6 +49,24 @@ private slots:
         QCOMPARE(read->names, QStringList { name });
     }
 
+    // The window itself, for the page reader: its process and its title as the window manager
+    // shows it (UTF-8).
+    void tells_the_window_its_process_and_title()
+    {
+        Xvfb x;
+        QVERIFY(!x.display.isEmpty());
+        qputenv("DISPLAY", x.display.toLatin1());
+        const QString title = QStringLiteral("Lecture 3 — Mozilla Firefox");
+        xfront(x.display, { QStringLiteral("firefox-esr"), QString::number(::getpid()), title });
+        const auto read = platform::read_front_app();
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(read->name, QStringLiteral("firefox-esr"));
+        QCOMPARE(read->window.pid, qint64(::getpid()));
+        QCOMPARE(read->window.title, title);
+        QCOMPARE(read->window.app, QStringLiteral("firefox-esr"));
+        QVERIFY(read->window.id != 0);
+    }
+
     // The X server going away is an error, not the end of the program; the next one is found.
     void a_lost_server_is_reported_and_a_new_one_used()
     {

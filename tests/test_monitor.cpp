@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <deque>
@@ -659,8 +660,10 @@ private slots:
         QTest::newRow("its own window") << "attentivore" << std::optional<QString>() << false << "OFF";
         QTest::newRow("browser without URL") << "safari" << std::optional<QString>() << true << "ON";
         QTest::newRow("educational page") << "firefox" << std::optional<QString>("https://en.wikipedia.org/wiki/Cat") << false << "OFF";
-        // Firefox gives no page: a tip says why its pages count as distractions.
+        // Firefox gives no page: where it never can (Apple events, or the stand-in osascript), a
+        // tip says why its pages count as distractions.
         QTest::newRow("firefox without URL") << "firefox" << std::optional<QString>() << true << "ON";
+        QTest::newRow("firefox without URL, through osascript") << "firefox" << std::optional<QString>() << true << "ON";
     }
     void classification()
     {
@@ -668,6 +671,10 @@ private slots:
         QFETCH(std::optional<QString>, url);
         QFETCH(bool, distracted);
         QFETCH(QString, relay);
+        const bool osascript = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1StringView("through osascript"));
+        if (osascript)
+            qputenv("ATTENTIVORE_PROBE", "osascript");
+        const auto restore = qScopeGuard([] { qunsetenv("ATTENTIVORE_PROBE"); });
         OutputCapture out;
         Harness h;
         h.probes.apps = { app };
@@ -676,7 +683,9 @@ private slots:
         h.loop->run_cycle();
         h.loop->run_cycle();
         QCOMPARE(h.statuses(), std::vector<bool>({ distracted, distracted }));
-        const bool tip = app == QLatin1StringView("firefox") && !url;
+        const bool tip = app == QLatin1StringView("firefox") && !url && !utils::system::firefox_pages_readable();
+        if (osascript)
+            QVERIFY(tip);
         QCOMPARE(out.out().filter(QStringLiteral("Firefox Pages Can't Be Read: ")).size(), tip ? 1 : 0);
         notices::reset_for_tests();
         relay = relay + QLatin1Char(',') + relay;
@@ -698,6 +707,10 @@ private slots:
         QTest::newRow("iterm2, by its bundle's file") << QStringList { "iterm2", "iterm" } << false << "";
         QTest::newRow("wezterm, on no list") << QStringList { "wezterm", "wezterm-gui" } << true << "";
         QTest::newRow("chrome, by its executable") << QStringList { "chrome", "google chrome" } << false << "google chrome";
+        // As Linux gives them: the window's class, then the lists' names for it.
+        QTest::newRow("chromium, read as chrome") << QStringList { "chromium", "google chrome" } << false << "google chrome";
+        QTest::newRow("firefox esr, read as firefox") << QStringList { "firefox-esr", "firefox" } << false << "firefox";
+        QTest::newRow("a document viewer, linux's own") << QStringList { "evince", "document viewer" } << false << "";
     }
     void every_name_of_the_application_counts()
     {

@@ -32,8 +32,9 @@ struct Shared {
 class FakeEngine final : public platform::ScriptEngine {
 public:
     FakeEngine(std::shared_ptr<Shared> shared, ScriptOutcome answer, bool hang) : m_keep(shared), m_shared(*shared), m_answer(std::move(answer)), m_hang(hang) {}
-    ScriptOutcome run(const QString& key, const QString&) override
+    ScriptOutcome run(const platform::PageRequest& request) override
     {
+        const QString& key = request.key;
         std::unique_lock lock(m_shared.mutex);
         if (!m_keys.contains(key)) {
             m_keys << key;
@@ -87,7 +88,7 @@ private slots:
         Shared& shared = *state;
         platform::ScriptRunner runner(fake(state, { Kind::Answered, QStringLiteral("\"https://a.example/\"") }));
         for (const char* key : { "safari", "safari", "google chrome", "safari" }) {
-            const ScriptOutcome out = runner.run(QString::fromLatin1(key), QStringLiteral("program"), LIMIT, never);
+            const ScriptOutcome out = runner.run({ QString::fromLatin1(key), QStringLiteral("program") }, LIMIT, never);
             QCOMPARE(out.kind, Kind::Answered);
             QCOMPARE(out.text, QStringLiteral("\"https://a.example/\""));
         }
@@ -110,12 +111,12 @@ private slots:
         auto state = make_shared_state();
         Shared& shared = *state;
         platform::ScriptRunner runner(fake(state, { Kind::Answered, QStringLiteral("\"late\"") }, true));
-        const ScriptOutcome out = runner.run(QStringLiteral("safari"), QStringLiteral("program"),
+        const ScriptOutcome out = runner.run({ QStringLiteral("safari"), QStringLiteral("program") },
                                              shutdown ? LIMIT : std::chrono::milliseconds(50), [shutdown] { return shutdown; });
         QCOMPARE(out.kind, shutdown ? Kind::Stopped : Kind::TimedOut);
         // The stuck worker is let go; the next run starts another (which hangs too, until released).
         release(shared);
-        const ScriptOutcome next = runner.run(QStringLiteral("safari"), QStringLiteral("program"), LIMIT, never);
+        const ScriptOutcome next = runner.run({ QStringLiteral("safari"), QStringLiteral("program") }, LIMIT, never);
         QCOMPARE(next.kind, Kind::Answered);
         QCOMPARE(runner.workers_started(), 2);
     }
@@ -123,7 +124,7 @@ private slots:
     void no_engine_here()
     {
         platform::ScriptRunner runner([] { return std::unique_ptr<platform::ScriptEngine>(); });
-        QCOMPARE(runner.run(QStringLiteral("safari"), QStringLiteral("program"), LIMIT, never).kind, Kind::Unavailable);
+        QCOMPARE(runner.run({ QStringLiteral("safari"), QStringLiteral("program") }, LIMIT, never).kind, Kind::Unavailable);
     }
 
     // The page step: in-process unless the settings choose osascript; a refusal is told as one;

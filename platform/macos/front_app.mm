@@ -32,6 +32,8 @@ FrontApp names_of(NSRunningApplication* app)
 
 bool front_app_in_process() { return true; }
 
+NameSystem name_system() { return NameSystem::MacOS; }
+
 void watch_front_app()
 {
     if (observer)

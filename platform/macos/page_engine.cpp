@@ -34,8 +34,10 @@ public:
         CloseComponent(m_component);
     }
 
-    ScriptOutcome run(const QString& key, const QString& program) override
+    ScriptOutcome run(const PageRequest& request) override
     {
+        const QString& key = request.key;
+        const QString& program = request.program;
         if (!m_component)
             return { ScriptOutcome::Kind::Unavailable, QStringLiteral("the JavaScript scripting component cannot be opened") };
         OSAID script = kOSANullScript;
@@ -98,5 +100,9 @@ EngineFactory page_engine()
 {
     return [] { return std::make_unique<OsaEngine>(); };
 }
+
+std::chrono::milliseconds page_engine_limit() { return std::chrono::milliseconds(10'000); }
+
+bool engine_reads_firefox() { return false; }
 
 } // namespace platform

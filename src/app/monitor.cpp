@@ -278,6 +278,13 @@ bool on_sites(const QString& host, const QStringList& sites)
     return false;
 }
 
+// Whether the application is one of the built-in focus applications (Linux has a few of its own).
+bool built_in_focus(const utils::system::FrontApp& app)
+{
+    return app.in(config::constants::ALLOWED_APPS)
+        || (platform::name_system() == platform::NameSystem::Linux && app.in(config::constants::LINUX_FOCUS_APPS));
+}
+
 } // namespace
 
 void MonitorLoop::run_cycle()
@@ -351,7 +358,6 @@ bool MonitorLoop::away(const QDateTime& at)
 
 void MonitorLoop::observe(const QDateTime&)
 {
-    using config::constants::ALLOWED_APPS;
     using config::constants::BROWSER_APPS;
     using config::constants::is_educational_url;
 
@@ -385,7 +391,7 @@ void MonitorLoop::observe(const QDateTime&)
         m_state.last_app = app;
     } else if (*m_state.last_app != app) {
         publish(QStringLiteral("Application Changed"), QStringLiteral("Switched from ") + *m_state.last_app + QStringLiteral(" to ") + app,
-                name->in(ALLOWED_APPS) ? NotificationType::Info : NotificationType::Warning);
+                built_in_focus(*name) ? NotificationType::Info : NotificationType::Warning);
         m_state.last_app = app;
     }
 
@@ -400,7 +406,7 @@ void MonitorLoop::observe(const QDateTime&)
         const std::optional<QString> url = m_probes.browser_url(browser_name);
         if (stopping())
             return;
-        if (!url && browser_name == QLatin1StringView("firefox"))
+        if (!url && browser_name == QLatin1StringView("firefox") && !utils::system::firefox_pages_readable())
             notices::raise(notices::Notice::FirefoxUnreadable);
         if (url) {
             print_line(QStringLiteral("Browser URL: ") + *url);
@@ -438,7 +444,7 @@ void MonitorLoop::observe(const QDateTime&)
         }
     } else if (name->in(mine.distracting_apps)) {
         reason = history::Reason::Yours;
-    } else if (name->in(ALLOWED_APPS)) {
+    } else if (built_in_focus(*name)) {
         is_distracted = false;
         reason = history::Reason::AllowedApp;
     } else if (name->in(mine.focus_apps)) {

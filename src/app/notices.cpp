@@ -84,6 +84,21 @@ Text text(Notice notice, const QString& detail)
         t.tip = true;
         return t;
     }
+    case Notice::PagesUnreadable: {
+        Text t { QStringLiteral("Web Pages Can't Be Read"),
+                 QStringLiteral("Attentivore cannot see which page your browser shows (%1), so every page counts as a distraction. "
+                                "Turn on \"Web pages on Linux\" in Settings → Permissions.")
+                     .arg(detail.isEmpty() ? QStringLiteral("accessibility is off") : detail) };
+        t.action = Action::OpenSettings;
+        return t;
+    }
+    case Notice::RestartBrowser: {
+        Text t { QStringLiteral("Restart Your Browser"),
+                 QStringLiteral("Restart %1 so that Attentivore can read its pages. Until then its pages count as distractions.")
+                     .arg(detail.isEmpty() ? QStringLiteral("your browser") : detail) };
+        t.tip = true;
+        return t;
+    }
     case Notice::AiNotSetUp: {
         Text t { QStringLiteral("AI Check Not Set Up"),
                  detail.isEmpty()

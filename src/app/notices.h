@@ -19,6 +19,8 @@ enum class Notice {
     ScreenRecordingRefused, // pages not known can't be captured until allowed, and the program restarted
     FirefoxUnreadable,  // a tip: Firefox's pages can't be read, so they count as distractions
     AiNotSetUp,         // no key for the service (the detail names it), so unknown pages count as distractions
+    PagesUnreadable,    // the browsers' accessibility is off here, so no page can be read (the detail says what is missing)
+    RestartBrowser,     // a browser started before its pages could be read must start again (the detail names it)
 };
 
 // What the notification offers besides dismissing it.

@@ -28,8 +28,14 @@ class SystemProbes final : public Probes {
 public:
     explicit SystemProbes(utils::StopToken stop) : m_stop(std::move(stop)) {}
 
-    std::expected<utils::system::FrontApp, utils::Error> active_app_name() override { return utils::system::get_front_app(m_stop); }
-    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_stop); }
+    // The browser's page is read from the window the same cycle found in front.
+    std::expected<utils::system::FrontApp, utils::Error> active_app_name() override
+    {
+        auto app = utils::system::get_front_app(m_stop);
+        m_window = app ? app->window : platform::FrontWindow {};
+        return app;
+    }
+    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_window, m_stop); }
     std::expected<void, utils::Error> capture_screenshot(const QString& path) override
     {
         return utils::screenshot::capture_screenshot(path);
@@ -62,6 +68,7 @@ public:
 
 private:
     utils::StopToken m_stop;
+    platform::FrontWindow m_window;
     std::shared_ptr<ble::Central> m_central;
     std::unique_ptr<platform::presence::Source> m_presence;
 };

@@ -77,9 +77,58 @@ constexpr std::array EDUCATIONAL_DOMAIN_ENTRIES {
     "miro.com"sv, "lucidchart.com"sv, "draw.io"sv, "excalidraw.com"sv, "jamboard.google.com"sv, "canva.com"sv,
 };
 
+// What each entry is called on Linux: the class of its windows (WM_CLASS), in lower case, as the
+// distributions' packages, Flatpaks and vendors' builds name them. One row an entry; a name that
+// is the entry's own needs no row.
+struct LinuxNames {
+    std::string_view entry;
+    std::string_view names; // separated by spaces
+};
+
+constexpr LinuxNames LINUX_NAMES[] {
+    // Browsers: Chromium's family is read as Chrome is, Firefox ESR as Firefox.
+    { "google chrome"sv, "chromium chromium-browser google-chrome google-chrome-stable google-chrome-beta google-chrome-unstable "
+                         "brave-browser brave-browser-stable microsoft-edge microsoft-edge-stable microsoft-edge-beta vivaldi "
+                         "vivaldi-stable org.chromium.chromium com.google.chrome com.brave.browser com.microsoft.edge"sv },
+    { "firefox"sv, "firefox-esr org.mozilla.firefox"sv },
+    // Code editors and IDEs.
+    { "visual studio code"sv, "code code-oss vscodium codium com.visualstudio.code com.vscodium.codium"sv },
+    { "pycharm"sv, "jetbrains-pycharm jetbrains-pycharm-ce"sv },
+    { "intellij idea"sv, "jetbrains-idea jetbrains-idea-ce"sv },
+    { "eclipse"sv, "org.eclipse.java"sv },
+    { "python"sv, "python3 idle idle3 idle-python3.11 thonny spyder"sv },
+    { "cursor"sv, "cursor-url-handler"sv },
+    // Terminals, as Terminal.
+    { "terminal"sv, "gnome-terminal gnome-terminal-server org.gnome.terminal org.gnome.console kgx org.gnome.ptyxis ptyxis konsole "
+                    "org.kde.konsole xfce4-terminal mate-terminal lxterminal qterminal tilix terminator xterm uxterm urxvt "
+                    "rxvt kitty alacritty foot footclient st st-256color sakura guake tilda terminology wezterm "
+                    "org.wezfurlong.wezterm"sv },
+    // Office: LibreOffice's applications as their counterparts.
+    { "pages"sv, "libreoffice-writer abiword"sv },
+    { "numbers"sv, "libreoffice-calc gnumeric"sv },
+    { "keynote"sv, "libreoffice-impress"sv },
+    // Notes.
+    { "notes"sv, "org.gnome.notes bijiben gnome-notes xpad"sv },
+    { "obsidian"sv, "md.obsidian.obsidian"sv },
+    { "notion"sv, "notion-app notion-app-enhanced"sv },
+    // Meetings and chat.
+    { "zoom"sv, "zoom.real us.zoom.zoom"sv },
+    { "microsoft teams"sv, "teams-for-linux teams"sv },
+    { "slack"sv, "com.slack.slack"sv },
+    { "discord"sv, "com.discordapp.discord vesktop"sv },
+    // Linux's own: document viewers (as Preview is on a Mac) and LibreOffice's other windows.
+    { "document viewer"sv, "evince org.gnome.evince papers org.gnome.papers okular org.kde.okular atril xreader zathura "
+                           "qpdfview mupdf xpdf"sv },
+    { "libreoffice"sv, "libreoffice soffice libreoffice-startcenter libreoffice-draw libreoffice-math libreoffice-base "
+                       "org.libreoffice.libreoffice"sv },
+};
+
+constexpr std::array LINUX_FOCUS_ENTRIES { "document viewer"sv, "libreoffice"sv };
+
 } // namespace
 
 const LiteralSet ALLOWED_APPS { ALLOWED_APP_ENTRIES };
+const LiteralSet LINUX_FOCUS_APPS { LINUX_FOCUS_ENTRIES };
 const LiteralSet BROWSER_APPS { BROWSER_APP_ENTRIES };
 const LiteralSet EDUCATIONAL_DOMAINS { EDUCATIONAL_DOMAIN_ENTRIES };
 
@@ -96,6 +145,28 @@ bool LiteralSet::contains(QStringView name) const
 {
     const QByteArray bytes = name.toUtf8();
     return contains(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+QStringList list_names(QStringView name, platform::NameSystem system)
+{
+    QStringList out;
+    if (system != platform::NameSystem::Linux || name.isEmpty())
+        return out;
+    const QByteArray bytes = name.toUtf8();
+    const std::string_view wanted(bytes.constData(), static_cast<size_t>(bytes.size()));
+    for (const LinuxNames& row : LINUX_NAMES) {
+        std::string_view rest = row.names;
+        while (!rest.empty()) {
+            const size_t space = rest.find(' ');
+            const std::string_view one = rest.substr(0, space);
+            if (one == wanted) {
+                out << QString::fromLatin1(row.entry.data(), static_cast<qsizetype>(row.entry.size()));
+                break;
+            }
+            rest = space == std::string_view::npos ? std::string_view {} : rest.substr(space + 1);
+        }
+    }
+    return out;
 }
 
 bool is_educational_url(QStringView url)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/front_app.h"
+
+#include <QStringList>
 #include <QStringView>
 
 #include <mutex>
@@ -33,6 +36,16 @@ private:
 extern const LiteralSet ALLOWED_APPS;
 extern const LiteralSet BROWSER_APPS;
 extern const LiteralSet EDUCATIONAL_DOMAINS;
+
+// Applications that count as focus on Linux only, having no entry of ALLOWED_APPS to stand for
+// (the document viewers, LibreOffice's own window): their names as list_names gives them.
+extern const LiteralSet LINUX_FOCUS_APPS;
+
+// The entries of ALLOWED_APPS, BROWSER_APPS and LINUX_FOCUS_APPS that an application named `name`
+// (lower case) on `system` stands for: "code" on Linux is "visual studio code", "chromium" is
+// "google chrome" (a browser of its family, read the same way). Empty where the name is the
+// entry's own or none, and for every name on macOS, whose names the entries are.
+QStringList list_names(QStringView name, platform::NameSystem system);
 
 // True when any entry of EDUCATIONAL_DOMAINS occurs anywhere in `url`, code unit for code unit
 // (the entries are ASCII), without parsing or case folding. Allocates nothing.

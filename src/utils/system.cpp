@@ -6,6 +6,7 @@
 #include "platform/script_runner.h"
 
 #include "app/notices.h"
+#include "config/constants.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "utils/event_wait.h"
@@ -223,7 +224,14 @@ std::expected<FrontApp, Error> get_front_app(const StopToken& stop)
     const QString name = read->name.trimmed().toLower();
     names.removeAll(name);
     names.prepend(name);
-    return FrontApp(name, names);
+    // The lists' own names for what this system calls it ("code" is "visual studio code").
+    for (const QString& n : QStringList(names))
+        for (const QString& entry : config::constants::list_names(n, platform::name_system()))
+            if (!names.contains(entry))
+                names << entry;
+    FrontApp out(name, names);
+    out.window = read->window;
+    return out;
 }
 
 namespace {
@@ -243,9 +251,10 @@ TestEngine& test_engine()
 // The page read in-process: the answer, or no page (also where this system reads no pages
 // in-process); nothing only when the engine could not be opened, and the caller goes through
 // osascript.
-std::optional<std::optional<QString>> page_in_process(const QString& app_name, const QString& program, platform::Permission permission,
+std::optional<std::optional<QString>> page_in_process(const platform::PageRequest& request, platform::Permission permission,
                                                       const StopToken& stop)
 {
+    const QString& app_name = request.key;
     platform::EngineFactory factory;
     int generation = 0;
     {
@@ -253,6 +262,7 @@ std::optional<std::optional<QString>> page_in_process(const QString& app_name, c
         factory = test_engine().factory;
         generation = test_engine().generation;
     }
+    const auto limit = factory ? JXA_TIME_LIMIT : platform::page_engine_limit();
     if (!factory)
         factory = platform::page_engine();
     if (!factory)
@@ -264,7 +274,7 @@ std::optional<std::optional<QString>> page_in_process(const QString& app_name, c
         runner = std::make_unique<platform::ScriptRunner>(factory);
         runner_generation = generation;
     }
-    const platform::ScriptOutcome out = runner->run(app_name, program, JXA_TIME_LIMIT, [&stop] { return stop.stop_requested(); });
+    const platform::ScriptOutcome out = runner->run(request, limit, [&stop] { return stop.stop_requested(); });
     using Kind = platform::ScriptOutcome::Kind;
     switch (out.kind) {
     case Kind::Answered: {
@@ -283,6 +293,12 @@ std::optional<std::optional<QString>> page_in_process(const QString& app_name, c
             utils::output::print_line(QStringLiteral("Pages are read through osascript: ") + out.text);
         return std::nullopt;
     }
+    case Kind::AccessOff:
+        app::notices::raise(app::notices::Notice::PagesUnreadable, out.text);
+        return std::optional<QString> {};
+    case Kind::NotOnBus:
+        app::notices::raise(app::notices::Notice::RestartBrowser, request.window.app.isEmpty() ? browser_display_name(app_name) : request.window.app);
+        return std::optional<QString> {};
     case Kind::Failed:
     case Kind::TimedOut:
     case Kind::Stopped:
@@ -293,6 +309,8 @@ std::optional<std::optional<QString>> page_in_process(const QString& app_name, c
 
 } // namespace
 
+bool firefox_pages_readable() { return !config::settings::probe_through_osascript() && platform::engine_reads_firefox(); }
+
 void set_page_engine_for_tests(platform::EngineFactory factory)
 {
     std::lock_guard guard(test_engine().mutex);
@@ -300,14 +318,14 @@ void set_page_engine_for_tests(platform::EngineFactory factory)
     ++test_engine().generation;
 }
 
-std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop)
+std::optional<QString> get_browser_url(const QString& app_name, const platform::FrontWindow& window, const StopToken& stop)
 {
     const std::optional<QString> script = browser_script(app_name);
     const std::optional<platform::Permission> permission = platform::browser_permission(app_name);
     if (!script || !permission)
         return std::nullopt;
     if (!config::settings::probe_through_osascript())
-        if (auto page = page_in_process(app_name, jxa_program(*script), *permission, stop))
+        if (auto page = page_in_process({ app_name, jxa_program(*script), window }, *permission, stop))
             return *page;
     auto result = run_probe(*script, *permission, browser_display_name(app_name), stop);
     if (!result || result->isEmpty())

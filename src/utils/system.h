@@ -50,14 +50,18 @@ using FrontApp = platform::FrontApp;
 // (no process started), else through osascript. The error says which way failed.
 std::expected<FrontApp, Error> get_front_app(const StopToken& stop = {});
 
-// The URL of the active tab of one of the four browsers. Unless the settings choose osascript, the
-// browser's script runs in-process where the system can (macOS), within the same time limit;
-// where it can't open its engine it goes through osascript (said once); where pages are not read
-// in-process at all (Linux) there is no URL. Through osascript as the settings or a fallback say:
-// the URL of the active tab of one of the four browsers, by lower-case name; no URL for any
-// other name, for a browser without a window, or when the script fails. Both keep what the answer
-// says of the permission asked, and a refusal raises its notice, naming the app.
-std::optional<QString> get_browser_url(const QString& app_name, const StopToken& stop = {});
+// The URL of the active tab of one of the four browsers, whose front window is `window`. Unless
+// the settings choose osascript, the page is read in-process where the system can (macOS: the
+// browser's script; Linux: the window's accessibility objects), within the system's time limit;
+// where macOS can't open its engine it goes through osascript (said once). Through osascript as
+// the settings or a fallback say: the URL of the active tab of one of the four browsers, by
+// lower-case name; no URL for any other name, for a browser without a window, or when the script
+// fails. Both keep what the answer says of the permission asked, and a refusal raises its
+// notice, naming the app; a way of reading pages that is switched off raises its notice too.
+std::optional<QString> get_browser_url(const QString& app_name, const platform::FrontWindow& window = {}, const StopToken& stop = {});
+
+// Whether Firefox's pages can be read the way the settings choose (in-process on Linux).
+bool firefox_pages_readable();
 
 // Runs the browsers' scripts with this engine instead of the system's (tests; empty: the system's).
 void set_page_engine_for_tests(platform::EngineFactory factory);

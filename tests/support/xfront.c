@@ -1,5 +1,5 @@
 /* Plays the window manager for tests on a bare X server: makes a window whose WM_CLASS class is
-   CLASS (none when CLASS is empty; then its _NET_WM_PID is PID) and names it the active window on
+   CLASS (none when CLASS is empty), its _NET_WM_PID PID and its _NET_WM_NAME TITLE, and names it the active window on
    the root (_NET_ACTIVE_WINDOW). The window outlives this program (RetainPermanent); with "none"
    the root names no active window. */
 #include <X11/Xatom.h>
@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 int main(int argc, char** argv) {
-  if (argc < 2) { fprintf(stderr, "usage: xfront CLASS [PID] | xfront none\n"); return 2; }
+  if (argc < 2) { fprintf(stderr, "usage: xfront CLASS [PID [TITLE]] | xfront none\n"); return 2; }
   Display* d = XOpenDisplay(NULL); if (!d) return 1;
   Window root = DefaultRootWindow(d);
   Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     unsigned long pid = strtoul(argv[2], NULL, 10);
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace, (unsigned char*)&pid, 1);
   }
+  if (argc > 3)
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    (unsigned char*)argv[3], (int)strlen(argv[3]));
   XChangeProperty(d, root, active, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&w, 1);
   XSync(d, False); XCloseDisplay(d); return 0;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// Linux: the page of the browser in front, read from its accessibility objects (AT-SPI) on the
+// accessibility bus. The engine is page_engine() (script_runner.h); these are its rules and the
+// switch that lets browsers publish their pages, kept apart so that they are tested on their own.
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace platform::atspi {
+
+// A read is repeated, with no new call, while the window and its title stay the same for this
+// long (a page that changes its address without its title is caught then).
+inline constexpr std::chrono::milliseconds REREAD { 5'000 };
+
+// The longest one call to a browser may take; a page that loads can hold its answers.
+inline constexpr int CALL_LIMIT_MS = 300;
+
+// Whether an address is one of the browser's own pages (a new tab, a blank page), not a page to
+// judge.
+bool browser_own_page(const QString& url);
+
+// Whether a document read belongs to the window in front: it has an address, and its title starts
+// the window's title (a tab that has just changed, or a page still loading, says otherwise).
+bool belongs_to_window(const QString& url, const QString& document_title, const QString& window_title);
+
+// What is kept between reads of one engine: the last page accepted for a window.
+struct Remembered {
+    quint32 window = 0;
+    QString title;
+    QString url;
+    std::chrono::steady_clock::time_point read_at {};
+};
+
+// The page to give without asking the browser, when the window and title are those of the last
+// accepted read and it is recent; nothing: ask.
+std::optional<QString> still_current(const Remembered& last, quint32 window, const QString& title, std::chrono::steady_clock::time_point now);
+
+// Whether the browsers' accessibility is on (the desktop's switch on the session bus); nothing
+// when there is no accessibility bus to ask (`why` says why).
+std::optional<bool> accessibility_enabled(QString* why = nullptr);
+
+// Turns the browsers' accessibility on (it stays on for programs started afterwards, as the
+// desktop's own switch does). The error text says why it could not.
+std::optional<QString> enable_accessibility();
+
+} // namespace platform::atspi

@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# The main job against real browsers: the program watches Debian's Chromium and Firefox ESR in an
+# X server of its own with a window manager, reads their pages from the accessibility bus of a
+# private session bus, judges an unlisted page with a local AI service, and follows navigations,
+# tab switches and the browser's end. Prints "N passed, N failed".
+#
+# Every wait is for a condition, with a generous limit that only a real hang reaches.
+set -u
+exe=$(realpath "$1")
+xclose=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
+  # The accessibility bus and its registry were started by the private bus for this run alone.
+  pkill -f "$work/" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+check() { # name, condition...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; return 1; fi
+}
+wait_for() { # seconds, command...
+  local limit=$1; shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+dead() { ! kill -0 "$1" 2>/dev/null; }
+
+for tool in Xvfb openbox xdotool dbus-daemon chromium firefox-esr /usr/libexec/at-spi-bus-launcher; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool"; echo "0 passed, 1 failed"; exit 1; }
+done
+
+cd "$work"
+# Everything of the desktop's stays in this run: the accessibility bus's socket, the desktop
+# setting that switching accessibility on writes, the browsers' profiles, the history.
+mkdir -p run config cache data home
+chmod 700 run
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data HOME=$work/home
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+dbus-daemon --session --fork --nopidfile --address="unix:path=$work/run/bus" --print-pid=3 3>bus.pid
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
+bus_pid=$(cat bus.pid)
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
+pids+=($!)
+wait_for 30 test -s displayfd
+export DISPLAY=:$(head -n 1 displayfd)
+openbox >/dev/null 2>&1 &
+pids+=($!)
+# A window mapped while the window manager starts may never be shown.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 30 wm_ready
+
+echo false >answer
+python3 "$here/serve.py" answer requests.txt 600 >port.txt &
+pids+=($!)
+wait_for 30 test -s port.txt
+port=$(head -n 1 port.txt)
+lecture="http://127.0.0.1:$port/lecture"
+video="http://127.0.0.1:$port/video"
+# A host of the built-in educational list, answered by this machine.
+edu_host=www.mathsisfun.com
+edu="http://$edu_host:$port/edu"
+
+# The program, watching from the start, with no grace period and no relay light.
+env QT_QPA_PLATFORM=xcb ATTENTIVORE_AWAY_SECONDS=0 ATTENTIVORE_GRACE_SECONDS=0 ATTENTIVORE_RELAY=none \
+  GROQ_API_KEY=test-key ATTENTIVORE_LLM_BASE_URL="http://127.0.0.1:$port" "$exe" >out.txt 2>err.txt &
+program=$!
+pids+=($program)
+wait_for 60 grep -q 'Application fully loaded!' out.txt
+check "the program loads" grep -q 'Application fully loaded!' out.txt
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Attentivore$' | head -n 1)
+xdotool mousemove --window "$win" 204 258 click 1
+wait_for 30 grep -q '^Active app: ' out.txt
+check "monitoring on" grep -q '^Active app: ' out.txt
+
+# Lines printed since mark() was last called.
+mark() { mark_at=$(wc -l <out.txt); }
+since() { tail -n +"$((mark_at + 1))" out.txt; }
+saw() { since | grep -qx -- "$1"; }
+seen() { since | grep -q -- "$1"; }
+# After an action whose page shows when the window's title starts with TITLE, the line
+# "Browser URL: URL" comes within two cycles of the title (counted by their first lines, with the
+# cycle under way).
+follows() { # name url title action...
+  local name=$1 url=$2 title=$3; shift 3
+  mark
+  "$@"
+  wait_for 30 title_is "$title"
+  local shown_at
+  shown_at=$(wc -l <out.txt)
+  wait_for 30 saw "Browser URL: $url"
+  if ! check "$name" saw "Browser URL: $url"; then
+    return
+  fi
+  local at=$((mark_at + $(since | grep -n -x -m 1 -- "Browser URL: $url" | cut -d: -f1)))
+  local cycles=0
+  [ "$at" -gt "$shown_at" ] && cycles=$(sed -n "$((shown_at + 1)),${at}p" out.txt | grep -c '^Active app: ')
+  check "$name: within two cycles ($cycles)" [ "$cycles" -le 3 ]
+}
+
+start_browser() { # name pattern command...
+  local name=$1 pattern=$2; shift 2
+  "$@" >"$name.log" 2>&1 &
+  browser=$!
+  pids+=($browser)
+  browser_win=""
+  find_window() { browser_win=$(xdotool search --onlyvisible --pid "$browser" 2>/dev/null | tail -n 1); [ -n "$browser_win" ] \
+    || browser_win=$(xdotool search --onlyvisible --class "$pattern" 2>/dev/null | tail -n 1); [ -n "$browser_win" ]; }
+  wait_for 60 find_window
+  check "$name: a window" [ -n "$browser_win" ]
+}
+front() { xdotool windowactivate --sync "$browser_win" 2>/dev/null; }
+title_is() { [[ "$(xdotool getwindowname "$browser_win" 2>/dev/null)" == "$1"* ]]; }
+keys() { front; xdotool key --clearmodifiers "$@"; }
+go_to() { # url
+  keys ctrl+l
+  sleep 0.3
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+}
+title_changed() { [ "$(xdotool getwindowname "$browser_win" 2>/dev/null)" != "$1" ]; }
+new_tab() { # url
+  local before
+  before=$(xdotool getwindowname "$browser_win")
+  keys ctrl+t
+  wait_for 30 title_changed "$before"
+  go_to "$1"
+}
+end_browser() { # name
+  kill "$browser" 2>/dev/null
+  wait_for 30 dead "$browser"
+  check "$1: ends" dead "$browser"
+}
+
+chromium_flags=(--no-sandbox --disable-gpu --password-store=basic --no-first-run --no-default-browser-check
+  --disable-background-networking --disable-component-update --disable-sync --disable-features=HttpsUpgrades
+  --host-resolver-rules="MAP $edu_host 127.0.0.1")
+
+# 1. Accessibility off: the page can't be read, and the program says what is missing, once. Then
+# switched on (as Settings → Permissions does) while Chromium runs: Chromium reads it only at
+# start, and the program says so.
+mark
+start_browser chromium-early chromium chromium "${chromium_flags[@]}" --user-data-dir="$work/chromium-early" "$lecture"
+front
+wait_for 30 seen "^Web Pages Can't Be Read: "
+check "accessibility off: said" seen "^Web Pages Can't Be Read: "
+check "accessibility off: no page" bash -c '! grep -q "^Browser URL: " out.txt'
+check "chromium by its Linux name" seen '^Active app: chromium$'
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+wait_for 30 seen "^Restart Your Browser: Restart Chromium so that Attentivore can read its pages."
+check "started before: restart said" seen "^Restart Your Browser: Restart Chromium so that Attentivore can read its pages."
+end_browser chromium-early
+
+# 3. Each browser: the page, a navigation, a tab switch, the AI check, the end.
+browser_round() { # name class first-tab-key (the rest starts it)
+  local name=$1 class=$2 tab1=$3; shift 3
+  echo true >answer
+  mark
+  start_browser "$name" "$class" "$@"
+  front
+  wait_for 60 saw "Browser URL: $lecture"
+  check "$name: the lecture's address" saw "Browser URL: $lecture"
+  wait_for 30 saw 'AI analysis result: is_schoolwork = true'
+  check "$name: the AI check judges the lecture" saw 'AI analysis result: is_schoolwork = true'
+  check "$name: the screenshot went to the service" grep -q "^POST /openai/v1/chat/completions true" requests.txt
+  wait_for 10 seen "^No distraction detected: $name"
+  check "$name: the lecture is focus" seen "^No distraction detected: "
+
+  # A navigation in the same tab.
+  echo false >answer
+  follows "$name: a navigation" "$video" "Funny cat videos" go_to "$video"
+  wait_for 30 saw 'AI analysis result: is_schoolwork = false'
+  check "$name: the video is judged a distraction" seen '^Distraction detected: '
+
+  # A new tab with a listed page, then back to the first tab.
+  follows "$name: a new tab" "$edu" "Fractions explained" new_tab "$edu"
+  check "$name: a listed page needs no AI check" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Screenshot captured'"
+  follows "$name: a tab switch" "$video" "Funny cat videos" keys "$tab1"
+
+  # The browser's end: no page any more.
+  end_browser "$name"
+  mark
+  wait_for 30 bash -c "[ \$(tail -n +$((mark_at + 1)) out.txt | grep -c '^Active app: ') -ge 2 ]"
+  check "$name: no page once closed" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Browser URL: '"
+}
+
+browser_round chromium chromium ctrl+1 chromium "${chromium_flags[@]}" --user-data-dir="$work/chromium" "$lecture"
+check "told once to restart" [ "$(grep -c '^Restart Your Browser: ' out.txt)" -eq 1 ]
+
+mkdir -p firefox
+cat >firefox/user.js <<EOF
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("startup.homepage_welcome_url", "");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("dom.security.https_first", false);
+user_pref("network.dns.localDomains", "$edu_host");
+user_pref("network.proxy.type", 0);
+user_pref("browser.newtabpage.enabled", false);
+EOF
+browser_round firefox-esr firefox-esr alt+1 firefox-esr --no-remote --new-instance --profile "$work/firefox" "$lecture"
+
+# The program ends in order, and leaves nothing of the browsers behind.
+"$xclose" "$win"
+wait_for 30 dead "$program"
+check "the program ends" dead "$program"
+wait_for 30 bash -c "! pgrep -f -- '$work/(chromium|firefox)' >/dev/null"
+check "no browser process left" bash -c "! pgrep -f -- '$work/(chromium|firefox)' >/dev/null"
+check "nothing on standard error" [ ! -s err.txt ]
+[ -s err.txt ] && head -n 5 err.txt
+
+if [ "$failed" -gt 0 ]; then
+  echo "--- the program's last lines"
+  tail -n 40 out.txt
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
