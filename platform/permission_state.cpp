@@ -8,11 +8,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t COUNT = std::size_t(Permission::Bluetooth) + 1;
+constexpr std::size_t COUNT = std::size_t(Permission::WebPages) + 1;
 
 struct States {
     std::mutex mutex;
     std::array<State, COUNT> seen {};
+    QStringList browsers;
 };
 
 States& states()
@@ -74,10 +75,24 @@ QString state_text(State state)
     return {};
 }
 
+void saw_pages_of(const QString& browser)
+{
+    std::lock_guard guard(states().mutex);
+    if (!browser.isEmpty() && !states().browsers.contains(browser))
+        states().browsers << browser;
+}
+
+QStringList browsers_seen()
+{
+    std::lock_guard guard(states().mutex);
+    return states().browsers;
+}
+
 void reset_states_for_tests()
 {
     std::lock_guard guard(states().mutex);
     states().seen.fill(State::NotAsked);
+    states().browsers.clear();
 }
 
 } // namespace platform

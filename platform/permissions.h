@@ -5,6 +5,7 @@
 // (nothing is asked) and macos/permissions.cpp; what was seen is kept by permission_state.cpp.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -26,8 +27,9 @@ Access screen_capture_access();
 bool screen_capture_allowed();
 
 // What Attentivore needs the system's leave for: the front application (System Events), each
-// browser's page, screenshots and the relay.
-enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth };
+// browser's page, screenshots and the relay; on Linux, the browsers' accessibility, which gives
+// their pages.
+enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth, WebPages };
 
 enum class State { NotAsked, Allowed, Refused, NotNeeded };
 
@@ -55,6 +57,16 @@ State state(Permission permission);
 
 // The words for a state: "allowed", "refused", "not asked yet", "not needed here".
 QString state_text(State state);
+
+// Whether this program can switch the permission on itself, when the student asks (Linux: the
+// browsers' accessibility); and doing it, on any thread: the error says why it could not.
+bool can_switch_on(Permission permission);
+std::optional<QString> switch_on(Permission permission);
+
+// The browsers whose pages were read in this run, by the names their windows give, in the order
+// first seen (any thread).
+void saw_pages_of(const QString& browser);
+QStringList browsers_seen();
 
 // Forgets what was seen (tests).
 void reset_states_for_tests();

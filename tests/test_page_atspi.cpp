@@ -86,9 +86,17 @@ private slots:
         QVERIFY(!still_current(Remembered {}, 0, QString(), at));
     }
 
-    // Without a session bus there is nothing to ask or switch on, and it says so.
-    void no_session_bus()
+    // Without a session bus there is nothing to ask or switch on, and it says so; with one that
+    // has the accessibility bus (a private one), switching on is seen at once.
+    void the_switch()
     {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") == QLatin1StringView("present")) {
+            QCOMPARE(accessibility_enabled(), std::optional<bool>(false));
+            const auto error = enable_accessibility();
+            QVERIFY2(!error, qPrintable(error.value_or(QString())));
+            QCOMPARE(accessibility_enabled(), std::optional<bool>(true));
+            return;
+        }
         QString why;
         QVERIFY(!accessibility_enabled(&why));
         QVERIFY(!why.isEmpty());

@@ -501,11 +501,14 @@ private slots:
             // The state is on the permission's own row.
             const auto row = tree::ancestor(shown, name->path, ui::Kind::Row);
             QVERIFY(row);
-            const QString expected = platform::state_text(p.id == platform::Permission::FrontApp ? platform::State::Refused
-                                                          : p.asked                             ? platform::State::NotAsked
-                                                                                                : platform::State::NotNeeded);
+            // Linux's web pages are on or off, and not known before a page was read.
+            const QString expected = p.id == platform::Permission::WebPages ? QStringLiteral("not checked yet")
+                : platform::state_text(p.id == platform::Permission::FrontApp ? platform::State::Refused
+                                       : p.asked                             ? platform::State::NotAsked
+                                                                             : platform::State::NotNeeded);
             QVERIFY2(tree::text(*row->element, expected), qPrintable(QString::fromLatin1(p.name) + QStringLiteral(": ") + expected));
             QCOMPARE(tree::buttons_with_text(*row->element, QStringLiteral("Open")).size(), std::size_t(*p.pane ? 1 : 0));
+            QCOMPARE(tree::buttons_with_text(*row->element, QStringLiteral("Turn on")).size(), std::size_t(platform::can_switch_on(p.id) ? 1 : 0));
         }
         const auto ai = tree::text(shown, says);
         QVERIFY2(ai, qPrintable(tree::texts(shown).join(QStringLiteral(" | "))));
@@ -513,6 +516,47 @@ private slots:
         QVERIFY(ai_row);
         QVERIFY(tree::text(*ai_row->element, set_up ? QStringLiteral("set up") : QStringLiteral("not set up")));
         ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+    }
+
+    // Linux's web pages: "Turn on" beside the row, its outcome under it, and what the row then
+    // says. Here no session bus is reachable, so it is not turned on, and says why.
+    void web_pages_are_turned_on_where_asked()
+    {
+        if (!platform::info(platform::Permission::WebPages))
+            QSKIP("this system reads no pages through accessibility");
+        OwnSettings own;
+        OutputCapture quiet;
+        platform::reset_states_for_tests();
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        for (Message& m : run_tasks(app.update(ShowSettings { true })))
+            app.update(std::move(m));
+        const auto row_of = [](const ui::Element& shown) {
+            const auto name = tree::text(shown, QString::fromLatin1(platform::info(platform::Permission::WebPages)->name));
+            return tree::ancestor(shown, name->path, ui::Kind::Row);
+        };
+        {
+            const ui::Element shown = app.view();
+            const auto buttons = tree::buttons_with_text(*row_of(shown)->element, QStringLiteral("Turn on"));
+            QCOMPARE(buttons.size(), std::size_t(1));
+            const Message pressed = tree::message<Message>(buttons.front());
+            QVERIFY(pressed == Message(SwitchOn { platform::Permission::WebPages }));
+            for (Message& m : run_tasks(app.update(pressed)))
+                app.update(std::move(m));
+        }
+        const ui::Element shown = app.view();
+        QVERIFY2(tree::text(*row_of(shown)->element, QStringLiteral("Not turned on: there is no session bus")),
+                 qPrintable(tree::texts(*row_of(shown)->element).join(QStringLiteral(" | "))));
+        QCOMPARE(platform::state(platform::Permission::WebPages), platform::State::NotAsked);
+        // Turned on (as the bus would answer): the row says so and offers nothing more.
+        app.update(SwitchedOn { platform::Permission::WebPages, QString() });
+        platform::saw_pages_of(QStringLiteral("Chromium"));
+        const ui::Element after = app.view();
+        const auto row = row_of(after);
+        QVERIFY(tree::text(*row->element, QStringLiteral("on")));
+        QVERIFY(tree::buttons_with_text(*row->element, QStringLiteral("Turn on")).empty());
+        QVERIFY(tree::texts(*row->element).join(QLatin1Char(' ')).contains(QStringLiteral("Browsers seen: Chromium.")));
         platform::reset_states_for_tests();
     }
 

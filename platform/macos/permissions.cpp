@@ -34,6 +34,10 @@ constexpr PermissionInfo USED[] = {
 
 std::span<const PermissionInfo> permissions_used() { return USED; }
 
+bool can_switch_on(Permission) { return false; }
+
+std::optional<QString> switch_on(Permission) { return QStringLiteral("macOS asks for it itself"); }
+
 void request_bluetooth_access(std::function<void(Access)> done)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)

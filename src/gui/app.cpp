@@ -491,7 +491,7 @@ Command AttentivoreGUI::update(Message message)
                                  || std::is_same_v<T, RemoveListItem> || std::is_same_v<T, SaveKey> || std::is_same_v<T, RemoveKey>
                                  || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
                                  || std::is_same_v<T, ServiceTested> || std::is_same_v<T, Correct> || std::is_same_v<T, HistoryRemarked>
-                                 || std::is_same_v<T, RemarkHistory>) {
+                                 || std::is_same_v<T, RemarkHistory> || std::is_same_v<T, SwitchOn> || std::is_same_v<T, SwitchedOn>) {
                 return settings_step(Message(std::move(m)));
             } else if constexpr (std::is_same_v<T, ShowSessionForm> || std::is_same_v<T, EditSessionForm> || std::is_same_v<T, StartSession>
                                  || std::is_same_v<T, EndSession> || std::is_same_v<T, PlanRestored> || std::is_same_v<T, PlanSaved>

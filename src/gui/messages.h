@@ -3,6 +3,7 @@
 #include "gui/models/notification.h"
 #include "gui/models/settings_form.h"
 #include "history/report.h"
+#include "platform/permissions.h"
 #include "ui/element.h"
 #include "ui/types.h"
 
@@ -105,6 +106,9 @@ struct RemoveKey { bool operator==(const RemoveKey&) const = default; };
 struct KeyChecked { bool stored = false; QString unreachable; QString refused; QString note; bool operator==(const KeyChecked&) const = default; };
 struct TestService { bool operator==(const TestService&) const = default; };
 struct ServiceTested { bool ok = false; QString text; bool operator==(const ServiceTested&) const = default; };
+// Switches a permission on from here (Linux: the browsers' accessibility), and what came of it.
+struct SwitchOn { platform::Permission permission; bool operator==(const SwitchOn&) const = default; };
+struct SwitchedOn { platform::Permission permission; QString error; bool operator==(const SwitchedOn&) const = default; };
 // Ends this run and starts Attentivore again (a permission the system applies to a new start).
 struct RestartAttentivore { bool operator==(const RestartAttentivore&) const = default; };
 
@@ -137,7 +141,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::HistoryLoaded, msg::ExportHistory, msg::HistoryExported, msg::EraseHistory,
                              msg::ConfirmEraseHistory, msg::HistoryErased, msg::CountAsStudy, msg::ShowSettings,
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
-                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::RestartAttentivore,
+                             msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::SwitchOn, msg::SwitchedOn, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
                              msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory>;
 

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
+#include "platform/permissions.h"
 #include "utils/ai.h"
 #include "utils/key_store.h"
 
@@ -190,6 +191,21 @@ Command AttentivoreGUI::settings_step(Message message)
                     return Message(ServiceTested { true, QStringLiteral("The service answered: is_schoolwork = %1")
                                                              .arg(*answer ? QStringLiteral("true") : QStringLiteral("false")) });
                 });
+            } else if constexpr (std::is_same_v<T, SwitchOn>) {
+                settings.switched_on = QStringLiteral("Turning it on…");
+                settings.switch_ok = true;
+                return Command::perform([permission = m.permission] {
+                    return Message(SwitchedOn { permission, platform::switch_on(permission).value_or(QString()) });
+                });
+            } else if constexpr (std::is_same_v<T, SwitchedOn>) {
+                settings.switch_ok = m.error.isEmpty();
+                if (settings.switch_ok) {
+                    platform::record(m.permission, platform::State::Allowed);
+                    settings.switched_on = QStringLiteral("On. Firefox reads its pages from now on; restart Chromium if it is open.");
+                } else {
+                    settings.switched_on = QStringLiteral("Not turned on: ") + m.error;
+                }
+                return Command::none();
             } else if constexpr (std::is_same_v<T, ServiceTested>) {
                 settings.testing = false;
                 settings.test_ok = m.ok;

@@ -282,6 +282,10 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
         auto url = decode_jxa_output(out.text.toUtf8());
         if (!url || url->trimmed().isEmpty())
             return std::optional<QString> {};
+        if (platform::info(platform::Permission::WebPages)) {
+            platform::record(platform::Permission::WebPages, platform::State::Allowed);
+            platform::saw_pages_of(request.window.app);
+        }
         return std::optional<QString>(url->trimmed());
     }
     case Kind::Refused:
@@ -294,6 +298,7 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
         return std::nullopt;
     }
     case Kind::AccessOff:
+        platform::record(platform::Permission::WebPages, platform::State::Refused);
         app::notices::raise(app::notices::Notice::PagesUnreadable, out.text);
         return std::optional<QString> {};
     case Kind::NotOnBus:

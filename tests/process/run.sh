@@ -17,23 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-check() { # name, condition...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; return 1; fi
-}
-# wait_for SECONDS command...: true as soon as the command succeeds, false after SECONDS.
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.1
-  done
-}
-alive() { kill -0 "$1" 2>/dev/null; }
-dead() { ! kill -0 "$1" 2>/dev/null; }
+. "$here/../support/checks.sh"
 has_line() { grep -qx -- "$1" "$2"; }
 # same ACTUAL EXPECTED: equal, else says what it got.
 same() { [ "$1" = "$2" ] || { echo "got: $1"; echo "expected: $2"; false; }; }

@@ -58,6 +58,9 @@ struct SettingsForm {
     bool testing = false;
     bool test_ok = false;
     QString test_result;
+    // A permission switched on from here: what came of it, beside its row.
+    QString switched_on;
+    bool switch_ok = false;
 
     // A form showing these settings.
     static SettingsForm from(const config::settings_file::Values& values);

@@ -167,18 +167,36 @@ ui::Element service_panel(const SettingsState& st)
 ui::Element permissions_panel(const SettingsState& st)
 {
     const auto& t = styles::THEME();
+    const models::SettingsForm& form = *st.form;
     std::vector<ui::Element> parts;
     parts.push_back(heading(QStringLiteral("Permissions")).color(t.text));
     parts.push_back(hint(QStringLiteral("What Attentivore may use, as it last saw it.")));
     for (const PermissionRow& row : st.permissions) {
         const bool refused = row.state == platform::State::Refused;
+        const bool web_pages = row.info.id == platform::Permission::WebPages;
+        QString purpose = QString::fromLatin1(row.info.purpose);
+        if (web_pages) {
+            const QStringList seen = platform::browsers_seen();
+            purpose += QStringLiteral(" Browsers seen: ") + (seen.isEmpty() ? QStringLiteral("none yet") : seen.join(QStringLiteral(", ")))
+                + QStringLiteral(".");
+        }
+        std::vector<ui::Element> about;
+        about.push_back(body(QString::fromLatin1(row.info.name), 15).color(t.text));
+        about.push_back(hint(purpose));
+        if (platform::can_switch_on(row.info.id) && !form.switched_on.isEmpty())
+            about.push_back(body(form.switched_on, 14).color(form.switch_ok ? t.focus : t.secondary));
         std::vector<ui::Element> line;
-        line.push_back(ui::column(body(QString::fromLatin1(row.info.name), 15).color(t.text), hint(QString::fromLatin1(row.info.purpose)))
-                           .spacing(2)
-                           .width(Length::Fill()));
-        line.push_back(body(platform::state_text(row.state), 14).color(refused ? t.secondary : t.text_secondary));
+        line.push_back(ui::column(std::move(about)).spacing(2).width(Length::Fill()));
+        // Accessibility is on or off, rather than allowed or refused.
+        const QString state = !web_pages                             ? platform::state_text(row.state)
+            : row.state == platform::State::Allowed                  ? QStringLiteral("on")
+            : row.state == platform::State::Refused                  ? QStringLiteral("off")
+                                                                     : QStringLiteral("not checked yet");
+        line.push_back(body(state, 14).color(refused ? t.secondary : t.text_secondary));
         if (*row.info.pane)
             line.push_back(action(QStringLiteral("Open"), Message(OpenUrl { QString::fromLatin1(row.info.pane) })));
+        if (platform::can_switch_on(row.info.id) && row.state != platform::State::Allowed)
+            line.push_back(action(QStringLiteral("Turn on"), Message(SwitchOn { row.info.id })));
         parts.push_back(ui::row(std::move(line)).spacing(10).align_items(ui::Align::Center).key(int(row.info.id)));
     }
     // Telling presence needs no permission: these are the system's sources that were found.
