@@ -42,6 +42,19 @@ std::optional<QString> still_current(const Remembered& last, quint32 window, con
 // when there is no accessibility bus to ask (`why` says why).
 std::optional<bool> accessibility_enabled(QString* why = nullptr);
 
+// The window in front as the accessibility bus last told it, for desktops whose X server names no
+// active window (Wayland): the last window that said it was activated, until it says it is no
+// longer active ("last activated wins"). Activations are followed from the first call on; a
+// window already active then is found by its state. Nothing when no window on the bus is active
+// (an application without accessibility is in front) or there is no accessibility bus.
+struct Activated {
+    QString app;    // the application's name on the bus ("Firefox")
+    qint64 pid = 0;
+    QString title;  // the window's title now
+    quint32 id = 0; // stands for the window
+};
+std::optional<Activated> last_activated();
+
 // Turns the browsers' accessibility on (it stays on for programs started afterwards, as the
 // desktop's own switch does). The error text says why it could not.
 std::optional<QString> enable_accessibility();
