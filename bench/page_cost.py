@@ -3,7 +3,8 @@
 accessibility bus switched on, an X server with a window manager, a local static page in Debian's
 Chromium, then
   - one page read with the reader's references warm, and one by a new reader (bench_probe);
-  - the whole program monitoring the browser for SECONDS: its share of a core (with children);
+  - the whole program monitoring the browser for SECONDS: its share of a core (with children), and
+    the same with its own window in front, for what the page adds;
   - the browser's own CPU (all its processes) for SECONDS without the program, then while the
     program watches it.
 Goals: a warm read <= 1 ms; the program <= 0.3 % of a core; the browser's CPU on a static page
@@ -127,7 +128,7 @@ def main():
             deadline = time.monotonic() + 30
             while "Browser URL: " not in open(out).read():
                 if time.monotonic() > deadline:
-                    sys.exit("the program never read the page")
+                    sys.exit("the program never read the page; its last lines:\n" + "".join(open(out).readlines()[-6:]))
                 time.sleep(0.2)
             time.sleep(2)
             reads_before = open(out).read().count("Browser URL: ")
@@ -138,8 +139,14 @@ def main():
             program = (ticks(proc.pid) - p0) / elapsed * 100
             browser_watched = (tree_cpu(browser_pids(profile)) - b0) / elapsed * 100
             cycles = open(out).read().count("Browser URL: ") - reads_before
+            # The same with its own window in front: what the page adds.
+            subprocess.run(["xdotool", "windowactivate", "--sync",
+                            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Attentivore$"], env=env, capture_output=True,
+                                           text=True).stdout.split()[0]], env=env)
+            time.sleep(2)
+            own = share_over(seconds, lambda: ticks(proc.pid))
             print(f"\nThe program monitoring Chromium for {seconds:.0f} s: {program:.2f} % of a core with children "
-                  f"({cycles} cycles with the page; goal <= 0.3 %)")
+                  f"({cycles} cycles with the page; goal <= 0.3 %); with its own window in front instead: {own:.2f} %")
             print(f"Chromium's own CPU on a static page: {browser_alone:.2f} % of a core alone, {browser_watched:.2f} % watched")
         finally:
             for p in reversed(started):

@@ -32,5 +32,7 @@ def start_loaded(exe, env, home):
 
 
 def switch_monitoring_on(env):
-    win = subprocess.run(["xdotool", "search", "--name", "^Attentivore$"], env=env, capture_output=True, text=True).stdout.split()[0]
+    # The visible window: the toolkit keeps a hidden one of the same name.
+    win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Attentivore$"], env=env, capture_output=True,
+                         text=True, timeout=30).stdout.split()[0]
     subprocess.run(["xdotool", "mousemove", "--window", win, "204", "258", "click", "1"], env=env, check=True)
