@@ -9,73 +9,22 @@ set -u
 exe=$(realpath "$1")
 xclose=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
-  # The accessibility bus and its registry were started by the private bus for this run alone.
-  pkill -f "$work/" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
 . "$here/../support/checks.sh"
-
-for tool in Xvfb openbox xdotool dbus-daemon chromium firefox-esr /usr/libexec/at-spi-bus-launcher; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool"; echo "0 passed, 1 failed"; exit 1; }
-done
-
-cd "$work"
-# Everything of the desktop's stays in this run: the accessibility bus's socket, the desktop
-# setting that switching accessibility on writes, the browsers' profiles, the history.
-mkdir -p run config cache data home
-chmod 700 run
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data HOME=$work/home
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-dbus-daemon --session --fork --nopidfile --address="unix:path=$work/run/bus" --print-pid=3 3>bus.pid
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
-bus_pid=$(cat bus.pid)
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
-pids+=($!)
-wait_for 30 test -s displayfd
-export DISPLAY=:$(head -n 1 displayfd)
+. "$here/rig.sh"
+needs Xvfb openbox xdotool dbus-daemon chromium firefox-esr /usr/libexec/at-spi-bus-launcher
+start_rig
 openbox >/dev/null 2>&1 &
 pids+=($!)
 # A window mapped while the window manager starts may never be shown.
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for 30 wm_ready
-
-echo false >answer
-python3 "$here/serve.py" answer requests.txt 600 >port.txt &
-pids+=($!)
-wait_for 30 test -s port.txt
-port=$(head -n 1 port.txt)
-lecture="http://127.0.0.1:$port/lecture"
-video="http://127.0.0.1:$port/video"
 # A host of the built-in educational list, answered by this machine.
 edu_host=www.mathsisfun.com
 edu="http://$edu_host:$port/edu"
+echo "user_pref(\"network.dns.localDomains\", \"$edu_host\");" >>firefox/user.js
 
-# The program, watching from the start, with no grace period and no relay light.
-env QT_QPA_PLATFORM=xcb ATTENTIVORE_AWAY_SECONDS=0 ATTENTIVORE_GRACE_SECONDS=0 ATTENTIVORE_RELAY=none \
-  GROQ_API_KEY=test-key ATTENTIVORE_LLM_BASE_URL="http://127.0.0.1:$port" "$exe" >out.txt 2>err.txt &
-program=$!
-pids+=($program)
-wait_for 60 grep -q 'Application fully loaded!' out.txt
-check "the program loads" grep -q 'Application fully loaded!' out.txt
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Attentivore$' | head -n 1)
-xdotool mousemove --window "$win" 204 258 click 1
-wait_for 30 grep -q '^Active app: ' out.txt
-check "monitoring on" grep -q '^Active app: ' out.txt
+start_program
 
-# Lines printed since mark() was last called.
-mark() { mark_at=$(wc -l <out.txt); }
-since() { tail -n +"$((mark_at + 1))" out.txt; }
-saw() { since | grep -qx -- "$1"; }
-seen() { since | grep -q -- "$1"; }
 # After an action whose page shows when the window's title starts with TITLE, the line
 # "Browser URL: URL" comes within two cycles of the title (counted by their first lines, with the
 # cycle under way).
@@ -144,8 +93,7 @@ wait_for 30 seen "^Web Pages Can't Be Read: "
 check "accessibility off: said" seen "^Web Pages Can't Be Read: "
 check "accessibility off: no page" bash -c '! grep -q "^Browser URL: " out.txt'
 check "chromium by its Linux name" seen '^Active app: chromium$'
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+accessibility_on
 wait_for 30 seen "^Restart Your Browser: Restart Chromium so that Attentivore can read its pages."
 check "started before: restart said" seen "^Restart Your Browser: Restart Chromium so that Attentivore can read its pages."
 end_browser chromium-early
@@ -186,22 +134,6 @@ browser_round() { # name class first-tab-key (the rest starts it)
 browser_round chromium chromium ctrl+1 chromium "${chromium_flags[@]}" --user-data-dir="$work/chromium" "$lecture"
 check "told once to restart" [ "$(grep -c '^Restart Your Browser: ' out.txt)" -eq 1 ]
 
-mkdir -p firefox
-cat >firefox/user.js <<EOF
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("startup.homepage_welcome_url", "");
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("app.update.enabled", false);
-user_pref("browser.sessionstore.resume_from_crash", false);
-user_pref("browser.tabs.warnOnClose", false);
-user_pref("dom.security.https_first", false);
-user_pref("network.dns.localDomains", "$edu_host");
-user_pref("network.proxy.type", 0);
-user_pref("browser.newtabpage.enabled", false);
-EOF
 browser_round firefox-esr firefox-esr alt+1 firefox-esr --no-remote --new-instance --profile "$work/firefox" "$lecture"
 
 # The program ends in order, and leaves nothing of the browsers behind.
@@ -213,9 +145,4 @@ check "no browser process left" bash -c "! pgrep -f -- '$work/(chromium|firefox)
 check "nothing on standard error" [ ! -s err.txt ]
 [ -s err.txt ] && head -n 5 err.txt
 
-if [ "$failed" -gt 0 ]; then
-  echo "--- the program's last lines"
-  tail -n 40 out.txt
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
