@@ -188,6 +188,13 @@ struct Harness {
         shutdown_tx.send(channel::Signal {});
     }
 
+    std::vector<app::Status> status_list()
+    {
+        std::vector<app::Status> out;
+        while (auto s = status_rx.try_recv())
+            out.push_back(*s);
+        return out;
+    }
     std::vector<bool> statuses()
     {
         std::vector<bool> out;
@@ -812,21 +819,119 @@ private slots:
         QVERIFY(h.notifications().empty());
     }
 
-    void screenshot_failure_keeps_the_old_verdict()
+    // A page whose screenshot failed has no verdict of its own: it counts as a failed check and is
+    // asked about again at the next cycle; it never borrows the last page's verdict.
+    void screenshot_failure_borrows_no_verdict_data()
     {
+        QTest::addColumn<QList<bool>>("screenshots");
+        QTest::addColumn<int>("ai_calls");
+        QTest::addColumn<std::vector<bool>>("statuses");
+        QTest::newRow("then it works") << QList<bool> { true, false, true } << 2 << std::vector<bool> { false, true, false };
+        QTest::newRow("it keeps failing") << QList<bool> { true, false } << 1 << std::vector<bool> { false, true, true };
+    }
+    void screenshot_failure_borrows_no_verdict()
+    {
+        QFETCH(QList<bool>, screenshots);
+        QFETCH(int, ai_calls);
+        QFETCH(std::vector<bool>, statuses);
         OutputCapture out;
         Harness h;
         h.probes.apps = { QStringLiteral("safari") };
         h.probes.urls = { QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/") };
-        h.probes.screenshots_ok = { true, false };
+        h.probes.screenshots_ok.assign(screenshots.begin(), screenshots.end());
         h.probes.verdicts = { true };
         h.loop->run_cycle(); // judged: schoolwork
-        h.loop->run_cycle(); // new URL, screenshot fails: distracted, verdict kept
-        h.loop->run_cycle(); // same URL: the earlier verdict is used
-        QCOMPARE(h.probes.ai_calls, 1);
-        QCOMPARE(h.statuses(), std::vector<bool>({ false, true, false }));
+        h.loop->run_cycle(); // new URL, screenshot fails: distracted
+        h.loop->run_cycle(); // same URL: asked again
+        QCOMPARE(h.probes.screenshot_calls, 3);
+        QCOMPARE(h.probes.ai_calls, ai_calls);
+        QCOMPARE(h.statuses(), statuses);
         QCOMPARE(h.loop->state().last_url, std::optional<QString>("https://b.example/"));
         QVERIFY(out.out().contains("Failed to capture screenshot"));
+    }
+
+    // The memory holds the last 500 pages used: the 501st pushes out the one least recently used.
+    void memory_keeps_the_pages_last_used()
+    {
+        app::verdicts::Memory memory;
+        const auto key = [](int i) { return app::verdicts::Key { QStringLiteral("site.example/%1").arg(i), QStringLiteral("goal"), QStringLiteral("s") }; };
+        for (int i = 0; i < 500; ++i)
+            memory.remember(key(i), i % 2 == 0);
+        QCOMPARE(memory.find(key(0)), std::optional<bool>(true)); // used again: now the most recent
+        memory.remember(key(500), false);
+        QCOMPARE(memory.size(), std::size_t(500));
+        QVERIFY(!memory.find(key(1)));
+        QCOMPARE(memory.find(key(0)), std::optional<bool>(true));
+        QCOMPARE(memory.find(key(500)), std::optional<bool>(false));
+        // The goal and the service are part of what a verdict holds for.
+        QVERIFY(!memory.find({ key(2).page, QStringLiteral("other goal"), QStringLiteral("s") }));
+        QVERIFY(!memory.find({ key(2).page, QStringLiteral("goal"), QStringLiteral("other service") }));
+        memory.clear();
+        QCOMPARE(memory.size(), std::size_t(0));
+    }
+
+    // Each page is judged once in a run: coming back to it takes the verdict it was given, with no
+    // screenshot and no request, unless the goal or the settings changed since, or the memory is
+    // off. A failed check is not remembered.
+    void pages_are_judged_once_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QStringList>("answers"); // "true", "false" or "error", in the order asked
+        QTest::addColumn<bool>("memory");
+        QTest::addColumn<int>("goal_changes_before"); // the cycle before which the goal changes; -1: never
+        QTest::addColumn<int>("ai_calls");
+        QTest::addColumn<QStringList>("judged");
+        const QStringList aba { "a.example/lecture", "b.example/notes", "a.example/lecture" };
+        QTest::newRow("A B A") << aba << QStringList { "true", "false" } << true << -1 << 2
+                               << QStringList { "Judged before: a.example is schoolwork" };
+        QTest::newRow("A B A B") << QStringList { "a.example/lecture", "b.example/notes", "a.example/lecture", "b.example/notes" }
+                                 << QStringList { "true", "false" } << true << -1 << 2
+                                 << QStringList { "Judged before: a.example is schoolwork", "Judged before: b.example is not schoolwork" };
+        QTest::newRow("A B A, memory off") << aba << QStringList { "true", "false", "true" } << false << -1 << 3 << QStringList {};
+        QTest::newRow("A B A after a goal change") << aba << QStringList { "true", "false", "false" } << true << 2 << 3 << QStringList {};
+        QTest::newRow("a failure, then a success") << aba << QStringList { "error", "false", "true" } << true << -1 << 3 << QStringList {};
+        QTest::newRow("the same page by another address") << QStringList { "a.example/watch?v=1&t=5", "b.example/", "a.example/watch?t=9&v=1" }
+                                                          << QStringList { "false", "true" } << true << -1 << 2
+                                                          << QStringList { "Judged before: a.example is not schoolwork" };
+    }
+    void pages_are_judged_once()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, memory);
+        QFETCH(int, goal_changes_before);
+        QFETCH(int, ai_calls);
+        QFETCH(QStringList, judged);
+        if (!memory)
+            qputenv("ATTENTIVORE_VERDICT_MEMORY", "off");
+        qputenv("ATTENTIVORE_STUDY_GOAL", "biology");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ATTENTIVORE_VERDICT_MEMORY");
+            qunsetenv("ATTENTIVORE_STUDY_GOAL");
+        });
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        for (const QString& p : pages)
+            h.probes.urls.push_back(QStringLiteral("https://") + p);
+        int asked = 0;
+        h.probes.ai_answer = [&]() -> std::expected<bool, utils::Error> {
+            const QString a = answers.value(asked++, QStringLiteral("error"));
+            if (a == QLatin1StringView("error"))
+                return std::unexpected(utils::Error("error sending request", { "connection refused" }));
+            return a == QLatin1StringView("true");
+        };
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i == goal_changes_before)
+                qputenv("ATTENTIVORE_STUDY_GOAL", "chemistry");
+            h.loop->run_cycle();
+        }
+        QCOMPARE(h.probes.ai_calls, ai_calls);
+        QCOMPARE(h.probes.screenshot_calls, ai_calls);
+        QCOMPARE(out.out().filter(QStringLiteral("Judged before: ")), judged);
+        // A page judged from memory shows the earlier check as its reason, and the verdict it had.
+        if (!judged.isEmpty())
+            QCOMPARE(h.status_list().back().reason, history::Reason::Kept);
     }
 
     void brave_goes_to_the_url_step_with_a_warning()

@@ -380,10 +380,12 @@ void MonitorLoop::observe(const QDateTime&)
             break;
         }
 
-    // Changed lists may turn a kept verdict around: it is asked again.
+    // Changed lists, goal or service may turn a kept verdict around: it is asked again, and no
+    // remembered one is used.
     if (const auto g = config::settings_file::generation(); g != m_settings_seen) {
         m_settings_seen = g;
         m_state.last_verdict.reset();
+        m_verdicts.clear();
     }
 
     // 3. Application change.
@@ -493,6 +495,23 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     }
     reason = history::Reason::Failure;
 
+    // A page judged earlier in this run is judged the same way again, without asking.
+    std::optional<verdicts::Key> key;
+    if (m_remembering)
+        if (const auto page = config::page_key(url)) {
+            const auto base = utils::ai::service_base_url();
+            key = verdicts::Key { *page, config::settings::study_goal(),
+                                  base.value_or(QString()) + QLatin1Char(' ') + utils::ai::service_model() };
+            if (const auto known = m_verdicts.find(*key)) {
+                print_line(QStringLiteral("Judged before: ") + url_host(url).value_or(*page)
+                           + (*known ? QStringLiteral(" is schoolwork") : QStringLiteral(" is not schoolwork")));
+                is_distracted = !*known;
+                reason = history::Reason::Kept;
+                take_verdict(*known);
+                return;
+            }
+        }
+
     // 7. The AI check.
     const QString shot = screenshot_path();
     if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
@@ -501,7 +520,10 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     if (stopping())
         return;
     if (!captured) {
+        // This page has no verdict of its own: it counts as a failed check, and is asked about
+        // again at the next cycle (it never borrows the last page's verdict).
         print_line(QStringLiteral("Failed to capture screenshot"));
+        m_state.last_verdict.reset();
         return;
     }
     print_line(QStringLiteral("Screenshot captured for AI analysis at ") + shot);
@@ -519,12 +541,19 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     print_line(QStringLiteral("AI analysis result: is_schoolwork = ") + bool_text(b));
     is_distracted = !b;
     reason = history::Reason::Ai;
-    if (!m_state.last_verdict || *m_state.last_verdict != b)
+    if (key)
+        m_verdicts.remember(*key, b);
+    take_verdict(b);
+}
+
+void MonitorLoop::take_verdict(bool schoolwork)
+{
+    if (!m_state.last_verdict || *m_state.last_verdict != schoolwork)
         publish(QStringLiteral("Content Analysis"),
-                b ? QStringLiteral("The current content appears to be educational.")
-                  : QStringLiteral("The current content doesn't appear to be educational."),
-                b ? NotificationType::Achievement : NotificationType::Warning);
-    m_state.last_verdict = b;
+                schoolwork ? QStringLiteral("The current content appears to be educational.")
+                           : QStringLiteral("The current content doesn't appear to be educational."),
+                schoolwork ? NotificationType::Achievement : NotificationType::Warning);
+    m_state.last_verdict = schoolwork;
 }
 
 } // namespace app::monitor

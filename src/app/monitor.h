@@ -2,6 +2,7 @@
 
 #include "app/channel.h"
 #include "app/status.h"
+#include "app/verdicts.h"
 #include "history/store.h"
 #include "platform/presence.h"
 
@@ -134,6 +135,8 @@ private:
     // Switches the light, unless the student has none.
     void relay(const QString& command);
     void content_step(bool& is_distracted, history::Reason& reason, const QString& url);
+    // The page's verdict becomes the kept one; a change is told as a "Content Analysis".
+    void take_verdict(bool schoolwork);
     // The cycle's probes, verdict, status and relay.
     void observe(const QDateTime& at);
     // Whether nobody is there; says when that begins and ends. True: the cycle stops here.
@@ -158,6 +161,9 @@ private:
     history::Store* m_history = nullptr;
     std::uint64_t m_settings_seen = 0;
     bool m_screenshot_elsewhere_said = false;
+    // The AI's verdicts of this run by page (none kept when the memory is off).
+    verdicts::Memory m_verdicts;
+    bool m_remembering = verdicts::memory_wanted();
 };
 
 // The real probes: osascript, screen capture, the AI service and the relay; each wait ends when
