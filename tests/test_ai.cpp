@@ -218,6 +218,45 @@ private slots:
             QVERIFY2(r.error().full().startsWith(error_start), qPrintable(r.error().full()));
     }
 
+    // A service that refuses for its rate limit says when to ask again: in seconds or as a date,
+    // never for longer than an hour; anything else says nothing.
+    void retry_after_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("seconds"); // -1: nothing
+        const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+        QTest::newRow("seconds") << QByteArray("120") << 120;
+        QTest::newRow("seconds with spaces") << QByteArray(" 5 ") << 5;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("a date two minutes on") << now.addSecs(120).toString(Qt::RFC2822Date).toLatin1() << 120;
+        QTest::newRow("a date gone by") << now.addSecs(-60).toString(Qt::RFC2822Date).toLatin1() << 0;
+        QTest::newRow("a day") << QByteArray("86400") << 3600;
+        QTest::newRow("negative") << QByteArray("-3") << -1;
+        QTest::newRow("words") << QByteArray("later") << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void retry_after()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, seconds);
+        const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+        const auto got = utils::ai::retry_after(header, now);
+        QCOMPARE(got.has_value(), seconds >= 0);
+        if (got)
+            QCOMPARE(got->count(), qint64(seconds));
+    }
+    void a_429_says_when_to_ask_again()
+    {
+        HttpServer server;
+        server.set_reply({ 429, "Too Many Requests", "application/json", "{\"error\":{\"message\":\"slow down\"}}", false, false,
+                           "Retry-After: 90\r\n" });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        const auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY(!r);
+        QCOMPARE(r.error().retry_after, std::optional<std::chrono::seconds>(90));
+    }
+
     // Answers meant to hurt: the key echoed back, bodies of any size. The error is bounded, and
     // what is shown or printed of it never holds the key.
     void hostile_answers_data()

@@ -850,6 +850,57 @@ private slots:
         QVERIFY(out.out().contains("Failed to capture screenshot"));
     }
 
+    // With the memory, a failing service is given a rest before new pages are asked about: 30 s,
+    // doubled at each further failure up to 10 min, or what a 429's Retry-After says; a success
+    // ends it.
+    void a_failing_service_is_given_a_rest_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "SECONDS PAGE ANSWER": ANSWER is what the service would say, "-" if not asked
+        QTest::newRow("doubling") << QStringList { "0 a error", "10 b -", "31 b error", "40 c -", "90 c -", "92 c true", "93 d false" };
+        QTest::newRow("the longest rest") << QStringList { "0 a error", "31 b error", "92 c error", "213 d error", "454 e error",
+                                                           "935 f error", "1536 g error", "2135 h -", "2137 h true" };
+        QTest::newRow("a 429 with Retry-After") << QStringList { "0 a 429", "31 b -", "119 b -", "121 b true" };
+        QTest::newRow("memory off: asked each new page") << QStringList { "0 a error", "1 b error", "2 c true" };
+    }
+    void a_failing_service_is_given_a_rest()
+    {
+        QFETCH(QStringList, steps);
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1StringView("memory off")))
+            qputenv("ATTENTIVORE_VERDICT_MEMORY", "off");
+        const auto restore = qScopeGuard([] { qunsetenv("ATTENTIVORE_VERDICT_MEMORY"); });
+        OutputCapture out;
+        Harness h;
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::seconds at {};
+        h.loop->clock = [&] { return start + at; };
+        QDateTime wall = QDateTime::currentDateTime();
+        h.loop->wall = [&] { return wall.addSecs(at.count()); };
+        h.probes.apps = { QStringLiteral("safari") };
+        QString answer;
+        h.probes.ai_answer = [&]() -> std::expected<bool, utils::Error> {
+            if (answer == QLatin1StringView("error") || answer == QLatin1StringView("429")) {
+                utils::Error e("API error (429 Too Many Requests): slow down");
+                if (answer == QLatin1StringView("429"))
+                    e.retry_after = std::chrono::seconds(120);
+                return std::unexpected(e);
+            }
+            return answer == QLatin1StringView("true");
+        };
+        int asked = 0;
+        for (const QString& step : steps) {
+            const QStringList parts = step.split(QLatin1Char(' '));
+            at = std::chrono::seconds(parts[0].toInt());
+            h.probes.urls = { QStringLiteral("https://%1.example/").arg(parts[1]) };
+            answer = parts[2];
+            h.loop->run_cycle();
+            if (answer != QLatin1StringView("-"))
+                ++asked;
+            QVERIFY2(h.probes.ai_calls == asked, qPrintable(step));
+        }
+        if (steps.contains(QStringLiteral("10 b -")))
+            QVERIFY(out.out().contains(QStringLiteral("Not asked: the AI service failed a moment ago; asking again in 20 s")));
+    }
+
     // The memory holds the last 500 pages used: the 501st pushes out the one least recently used.
     void memory_keeps_the_pages_last_used()
     {
@@ -889,7 +940,8 @@ private slots:
                                  << QStringList { "Judged before: a.example is schoolwork", "Judged before: b.example is not schoolwork" };
         QTest::newRow("A B A, memory off") << aba << QStringList { "true", "false", "true" } << false << -1 << 3 << QStringList {};
         QTest::newRow("A B A after a goal change") << aba << QStringList { "true", "false", "false" } << true << 2 << 3 << QStringList {};
-        QTest::newRow("a failure, then a success") << aba << QStringList { "error", "false", "true" } << true << -1 << 3 << QStringList {};
+        // A failure is not remembered; the pages after it wait for the service's rest (below).
+        QTest::newRow("a failure") << aba << QStringList { "error" } << true << -1 << 1 << QStringList {};
         QTest::newRow("the same page by another address") << QStringList { "a.example/watch?v=1&t=5", "b.example/", "a.example/watch?t=9&v=1" }
                                                           << QStringList { "false", "true" } << true << -1 << 2
                                                           << QStringList { "Judged before: a.example is not schoolwork" };

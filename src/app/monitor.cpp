@@ -512,6 +512,20 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
             }
         }
 
+    // After a failed check the service is given a rest: a page not judged before counts as a
+    // failed check meanwhile, and is asked about once the rest is over.
+    if (m_remembering && m_ai_resume) {
+        const auto now = clock();
+        if (now < *m_ai_resume) {
+            if (new_page || m_state.last_verdict) {
+                const auto left = std::chrono::ceil<std::chrono::seconds>(*m_ai_resume - now).count();
+                print_line(QStringLiteral("Not asked: the AI service failed a moment ago; asking again in %1 s").arg(left));
+            }
+            m_state.last_verdict.reset();
+            return;
+        }
+    }
+
     // 7. The AI check.
     const QString shot = screenshot_path();
     if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
@@ -535,8 +549,15 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
         print_line(QStringLiteral("Error querying AI: ") + utils::ai::redact(verdict.error().full()));
         is_distracted = true;
         m_state.last_verdict = false;
+        if (m_remembering) {
+            m_ai_wait = m_ai_wait.count() == 0 ? AI_REST_FIRST : std::min(m_ai_wait * 2, AI_REST_LONGEST);
+            const auto rest = verdict.error().retry_after.value_or(m_ai_wait);
+            m_ai_resume = clock() + rest;
+        }
         return;
     }
+    m_ai_wait = std::chrono::seconds(0);
+    m_ai_resume.reset();
     const bool b = *verdict;
     print_line(QStringLiteral("AI analysis result: is_schoolwork = ") + bool_text(b));
     is_distracted = !b;

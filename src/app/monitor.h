@@ -100,6 +100,10 @@ struct MonitorState {
     std::optional<std::chrono::steady_clock::time_point> last_cycle_end_steady;
 };
 
+// The rest given to a failing AI service: the first, doubled at each further failure up to the longest.
+inline constexpr std::chrono::seconds AI_REST_FIRST { 30 };
+inline constexpr std::chrono::seconds AI_REST_LONGEST { 600 };
+
 // More than this between the end of one cycle and the start of the next is a gap (the machine
 // slept, the process was stopped or the clock jumped), which is never counted.
 inline constexpr std::chrono::seconds GAP { 5 };
@@ -164,6 +168,10 @@ private:
     // The AI's verdicts of this run by page (none kept when the memory is off).
     verdicts::Memory m_verdicts;
     bool m_remembering = verdicts::memory_wanted();
+    // With the memory: after a failed check, pages not judged before wait this long (doubling
+    // while the service keeps failing, or as long as it asks) before the service is asked again.
+    std::chrono::seconds m_ai_wait { 0 };
+    std::optional<std::chrono::steady_clock::time_point> m_ai_resume;
 };
 
 // The real probes: osascript, screen capture, the AI service and the relay; each wait ends when

@@ -406,10 +406,34 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
     case Outcome::NoStatus:
     case Outcome::Unavailable: return std::unexpected(Error(QStringLiteral("error sending request"), { answer.error }));
     }
-    return read_reply(answer.status, answer.content_type, answer.body, answer.body_error);
+    auto read = read_reply(answer.status, answer.content_type, answer.body, answer.body_error);
+    if (!read && answer.status == 429)
+        read.error().retry_after = retry_after(answer.retry_after, QDateTime::currentDateTimeUtc());
+    return read;
 }
 
 } // namespace
+
+std::optional<std::chrono::seconds> retry_after(const QByteArray& header, const QDateTime& now)
+{
+    const QByteArray text = header.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    std::chrono::seconds wait {};
+    bool is_number = false;
+    const qint64 seconds = text.toLongLong(&is_number);
+    if (is_number) {
+        if (seconds < 0)
+            return std::nullopt;
+        wait = std::chrono::seconds(seconds);
+    } else {
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+        if (!at.isValid())
+            return std::nullopt;
+        wait = std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
+    }
+    return std::min(wait, RETRY_AFTER_LIMIT);
+}
 
 std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
                                                    const StopToken& stop)

@@ -4,6 +4,7 @@
 #include "utils/stop.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -41,6 +42,11 @@ std::expected<bool, Error> query_ai_for_schoolwork(const QString& path,
 
 // What a finished reply says: the verdict, or the error the check reports. `body_error` is the
 // transport's complaint about reading the body, if any.
+// When a service that refused for its rate limit (429) may be asked again: its Retry-After header,
+// in seconds or as a date, at most RETRY_AFTER_LIMIT; nothing when it says nothing usable.
+inline constexpr std::chrono::seconds RETRY_AFTER_LIMIT { 3600 };
+std::optional<std::chrono::seconds> retry_after(const QByteArray& header, const QDateTime& now);
+
 std::expected<bool, Error> read_reply(int status, const QByteArray& content_type, const QByteArray& body,
                                       const std::optional<QString>& body_error = std::nullopt);
 

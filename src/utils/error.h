@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 namespace utils {
 
 // A failure as a value: a message and, for wrapped failures, the chain of lower causes
@@ -10,6 +13,8 @@ namespace utils {
 struct Error {
     QString message;
     QStringList causes;
+    // A service that refused for its rate limit says when to ask again.
+    std::optional<std::chrono::seconds> retry_after;
 
     Error() = default;
     explicit Error(QString msg, QStringList chain = {}) : message(std::move(msg)), causes(std::move(chain)) {}

@@ -39,6 +39,7 @@ struct Answer {
     Outcome outcome = Outcome::NoStatus;
     int status = 0;
     QByteArray content_type;
+    QByteArray retry_after; // the Retry-After header, as sent
     QByteArray body;
     std::optional<QString> body_error;
     QString error;

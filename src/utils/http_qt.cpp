@@ -52,6 +52,7 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
     answer->outcome = Outcome::Answered;
     answer->status = status.toInt();
     answer->content_type = reply->rawHeader("Content-Type");
+    answer->retry_after = reply->rawHeader("Retry-After");
     answer->body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)
         answer->body_error = reply->errorString();

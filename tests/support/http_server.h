@@ -23,6 +23,7 @@ struct CannedReply {
     QByteArray body;
     bool hang = false;
     bool echo = false; // the body repeats the request's head, as some proxies' error pages do
+    QByteArray headers; // further header lines, each ending in "\r\n"
 };
 
 class HttpServer {
@@ -105,6 +106,7 @@ private:
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\n";
                 out += "Content-Type: " + reply.content_type + "\r\n";
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                out += reply.headers;
                 out += "Connection: close\r\n\r\n";
                 out += reply.body;
                 socket->write(out);
