@@ -1,6 +1,7 @@
 // The cost of one AI check on this side of the network: encoding a large screen to JPEG and
 // building the request body around it.
 
+#include "app/verdicts.h"
 #include "gui_main.h"
 #include "utils/ai.h"
 #include "utils/screenshot.h"
@@ -8,6 +9,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -78,5 +84,28 @@ static void BM_BuildRequestBody(benchmark::State& state)
     state.counters["body_bytes"] = double(body.size());
 }
 BENCHMARK(BM_BuildRequestBody)->Unit(benchmark::kMillisecond);
+
+#ifdef __GLIBC__
+// What the verdict memory holds when full: 500 pages with addresses, a goal and a service of
+// ordinary length, as the heap counts it. Goal: at most 200 KB.
+static void BM_VerdictMemoryFull(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto memory = std::make_unique<app::verdicts::Memory>();
+        for (int i = 0; i < int(app::verdicts::CAPACITY); ++i)
+            memory->remember({ QStringLiteral("www.some-course-site.example/lectures/week-%1/notes?page=%2").arg(i % 12).arg(i),
+                               QString::fromLatin1("organic chemistry"),
+                               QString::fromLatin1("https://api.groq.com meta-llama/llama-4-scout-17b-16e-instruct") },
+                             i % 3 != 0);
+        bytes = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(memory);
+    }
+    state.counters["pages"] = double(app::verdicts::CAPACITY);
+    state.counters["heap_bytes"] = double(bytes);
+}
+BENCHMARK(BM_VerdictMemoryFull)->Unit(benchmark::kMillisecond);
+#endif
 
 ATTENTIVORE_BENCHMARK_GUI_MAIN()
