@@ -1,18 +1,26 @@
 #include "app/verdicts.h"
 
-#include <QHash>
-#include <QtGlobal>
+#include <QCryptographicHash>
+#include <QtEndian>
 
 namespace app::verdicts {
 
-std::size_t Memory::Hash::operator()(const Key& k) const noexcept
+Memory::Digest Memory::digest(const Key& key)
 {
-    return qHashMulti(0, k.page, k.goal, k.service);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString* part : { &key.page, &key.goal, &key.service }) {
+        const QByteArray utf8 = part->toUtf8();
+        const quint64 size = qToLittleEndian(quint64(utf8.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+        hash.addData(utf8);
+    }
+    const QByteArray sum = hash.result();
+    return { qFromLittleEndian<quint64>(sum.constData()), qFromLittleEndian<quint64>(sum.constData() + 8) };
 }
 
 std::optional<bool> Memory::find(const Key& key)
 {
-    const auto it = m_index.find(key);
+    const auto it = m_index.find(digest(key));
     if (it == m_index.end())
         return std::nullopt;
     m_order.splice(m_order.begin(), m_order, it->second);
@@ -23,7 +31,8 @@ void Memory::remember(const Key& key, bool schoolwork)
 {
     if (m_capacity == 0)
         return;
-    if (const auto it = m_index.find(key); it != m_index.end()) {
+    const Digest d = digest(key);
+    if (const auto it = m_index.find(d); it != m_index.end()) {
         it->second->second = schoolwork;
         m_order.splice(m_order.begin(), m_order, it->second);
         return;
@@ -32,8 +41,8 @@ void Memory::remember(const Key& key, bool schoolwork)
         m_index.erase(m_order.back().first);
         m_order.pop_back();
     }
-    m_order.emplace_front(key, schoolwork);
-    m_index.emplace(key, m_order.begin());
+    m_order.emplace_front(d, schoolwork);
+    m_index.emplace(d, m_order.begin());
 }
 
 void Memory::clear()

@@ -5,6 +5,7 @@
 // `capacity` pages, the least recently used going first.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <list>
@@ -35,13 +36,19 @@ public:
     std::size_t size() const { return m_order.size(); }
 
 private:
-    struct Hash {
-        std::size_t operator()(const Key& k) const noexcept;
+    // A key is kept as a digest of its texts: a few bytes a page, whatever its address.
+    struct Digest {
+        quint64 high = 0, low = 0;
+        bool operator==(const Digest&) const = default;
     };
-    using Entry = std::pair<Key, bool>;
+    struct DigestHash {
+        std::size_t operator()(const Digest& d) const noexcept { return std::size_t(d.low); }
+    };
+    static Digest digest(const Key& key);
+    using Entry = std::pair<Digest, bool>;
     std::size_t m_capacity;
     std::list<Entry> m_order; // most recently used first
-    std::unordered_map<Key, std::list<Entry>::iterator, Hash> m_index;
+    std::unordered_map<Digest, std::list<Entry>::iterator, DigestHash> m_index;
 };
 
 // Whether the memory is on: ATTENTIVORE_VERDICT_MEMORY=off turns it off (every new page asked, as
