@@ -13,7 +13,6 @@ Goals: requests and stale seconds with the memory <= 30 % of those without.
 import http.server
 import os
 import random
-import socketserver
 import subprocess
 import sys
 import tempfile
@@ -73,10 +72,6 @@ class Service(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-
 def run_way(exe, env, pages, memory, page_file):
     env = dict(env, ATTENTIVORE_VERDICT_MEMORY="on" if memory else "off")
     Service.requests = Service.uploaded = 0
@@ -134,7 +129,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         page_file = os.path.join(work, "page")
         Service.page_file = page_file
-        server = Server(("127.0.0.1", 0), Service)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         xvfb, display = xrun.start_xvfb()
         try:

@@ -98,9 +98,11 @@ wait_for 30 seen "^Restart Your Browser: Restart Chromium so that Attentivore ca
 check "started before: restart said" seen "^Restart Your Browser: Restart Chromium so that Attentivore can read its pages."
 end_browser chromium-early
 
-# 3. Each browser: the page, a navigation, a tab switch, the AI check, the end.
-browser_round() { # name class first-tab-key (the rest starts it)
+# 3. Each browser: the page, a navigation, a tab switch, the AI check, the end. Each browser has
+# pages of its own (a parameter tells them apart): a page judged once is not asked about again.
+browser_round() { # name class first-tab-key (the rest starts it, on its own lecture page)
   local name=$1 class=$2 tab1=$3; shift 3
+  local lecture="$lecture?id=$name" video="$video?id=$name"
   echo true >answer
   mark
   start_browser "$name" "$class" "$@"
@@ -131,10 +133,10 @@ browser_round() { # name class first-tab-key (the rest starts it)
   check "$name: no page once closed" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Browser URL: '"
 }
 
-browser_round chromium chromium ctrl+1 chromium "${chromium_flags[@]}" --user-data-dir="$work/chromium" "$lecture"
+browser_round chromium chromium ctrl+1 chromium "${chromium_flags[@]}" --user-data-dir="$work/chromium" "$lecture?id=chromium"
 check "told once to restart" [ "$(grep -c '^Restart Your Browser: ' out.txt)" -eq 1 ]
 
-browser_round firefox-esr firefox-esr alt+1 firefox-esr --no-remote --new-instance --profile "$work/firefox" "$lecture"
+browser_round firefox-esr firefox-esr alt+1 firefox-esr --no-remote --new-instance --profile "$work/firefox" "$lecture?id=firefox-esr"
 
 # The program ends in order, and leaves nothing of the browsers behind.
 "$xclose" "$win"

@@ -7,7 +7,6 @@ stops by itself after the given number of seconds (third argument, default 300).
 """
 import http.server
 import json
-import socketserver
 import sys
 import threading
 
@@ -54,11 +53,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-
-server = Server(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 threading.Timer(lifetime, server.shutdown).start()
 server.serve_forever()
