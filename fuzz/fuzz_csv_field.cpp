@@ -1,6 +1,6 @@
 // One field of the history's CSV export: any text. Read back by RFC 4180's rules it gives the
-// text again (with the ' that keeps a formula-like start as text), and no field a spreadsheet
-// reads can start like a formula.
+// text again (with the ' that keeps a formula-like start as text), no field a spreadsheet reads can
+// start like a formula (after white space too), and no unquoted field holds a semicolon.
 #include "history/store.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace {
 std::optional<QByteArray> read_field(const QByteArray& field)
 {
     if (!field.startsWith('"')) {
-        if (field.contains('"') || field.contains(',') || field.contains('\n') || field.contains('\r'))
+        if (field.contains('"') || field.contains(',') || field.contains(';') || field.contains('\n') || field.contains('\r'))
             return std::nullopt;
         return field;
     }
@@ -28,7 +28,18 @@ std::optional<QByteArray> read_field(const QByteArray& field)
     return inner;
 }
 
-bool formula_start(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+// A tab or CR first, or a formula sign after any white space.
+bool formula_start(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.front() == QLatin1Char('\t') || text.front() == QLatin1Char('\r'))
+        return true;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+    return false;
+}
 
 } // namespace
 
@@ -40,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read)
         __builtin_trap();
     QByteArray expected = value.toUtf8();
-    if (!expected.isEmpty() && formula_start(expected.front()))
+    if (formula_start(value))
         expected.prepend('\'');
     if (*read != expected)
         __builtin_trap();
-    if (!read->isEmpty() && formula_start(read->front()))
+    if (formula_start(QString::fromUtf8(*read)))
         __builtin_trap();
     return 0;
 }

@@ -475,6 +475,12 @@ private slots:
         QTest::newRow("tab first") << "\tcmd" << QByteArray("'\tcmd");
         QTest::newRow("carriage return first") << "\rcmd" << QByteArray("\"'\rcmd\"");
         QTest::newRow("sign inside") << "a=b" << QByteArray("a=b");
+        QTest::newRow("semicolon") << "x;=1+1" << QByteArray("\"x;=1+1\"");
+        QTest::newRow("space before a formula") << " =1+1" << QByteArray("' =1+1");
+        QTest::newRow("no-break space before a formula") << QString::fromUtf8("\u00a0=1+1") << QByteArray("'\xc2\xa0=1+1");
+        QTest::newRow("spaces before a minus") << "  -2" << QByteArray("'  -2");
+        QTest::newRow("spaces only") << "   " << QByteArray("   ");
+        QTest::newRow("space before a word") << " Notes" << QByteArray(" Notes");
         QTest::newRow("non-ASCII") << QString::fromUtf8("Préparation") << QByteArray("Pr\xc3\xa9paration");
     }
     void csv_fields()

@@ -901,6 +901,37 @@ private slots:
             QVERIFY(out.out().contains(QStringLiteral("Not asked: the AI service failed a moment ago; asking again in 20 s")));
     }
 
+    // A printed address never carries its user information, and a huge one is cut; the page is
+    // judged by its whole address all the same.
+    void printed_addresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("a name and password") << "https://alice:Hunter2pw@mail.example.com/reset?token=1"
+                                            << "https://mail.example.com/reset?token=1";
+        QTest::newRow("a name") << "https://alice@mail.example.com/" << "https://mail.example.com/";
+        QTest::newRow("an @ in the password") << "https://a:b@c@mail.example.com:8443/x" << "https://mail.example.com:8443/x";
+        QTest::newRow("an @ in the path") << "https://mail.example.com/@alice?q=a@b" << "https://mail.example.com/@alice?q=a@b";
+        QTest::newRow("an @ in the query") << "https://example.com?to=a@b.c" << "https://example.com?to=a@b.c";
+        QTest::newRow("no user") << "https://www.example.com/page#top" << "https://www.example.com/page#top";
+        QTest::newRow("no scheme's slashes") << "about:blank@x" << "about:blank@x";
+        const QString huge = QStringLiteral("https://example.com/?q=") + QString(1'100'000, QLatin1Char('a'));
+        QTest::newRow("1.1 MB") << huge << huge.left(2048) + QStringLiteral("… (cut at 2048 characters)");
+    }
+    void printed_addresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, printed);
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { url };
+        h.probes.verdicts = { true };
+        h.loop->run_cycle();
+        QCOMPARE(out.out().filter(QStringLiteral("Browser URL: ")), QStringList { QStringLiteral("Browser URL: ") + printed });
+        QCOMPARE(h.loop->state().last_url, std::optional<QString>(url));
+    }
+
     // The memory holds the last 500 pages used: the 501st pushes out the one least recently used.
     void memory_keeps_the_pages_last_used()
     {

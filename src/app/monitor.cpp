@@ -266,6 +266,26 @@ std::optional<QString> url_host(const QString& text)
     return url.host();
 }
 
+// An address as printed: without its user information (a name and password before "@" are always
+// a secret), and cut at PRINTED_ADDRESS_LIMIT characters with a marker. Nothing else is changed.
+constexpr qsizetype PRINTED_ADDRESS_LIMIT = 2048;
+QString printable_address(const QString& url)
+{
+    QString out = url;
+    if (const qsizetype scheme_end = out.indexOf(QStringLiteral("://")); scheme_end > 0) {
+        const qsizetype start = scheme_end + 3;
+        qsizetype end = start;
+        while (end < out.size() && out[end] != QLatin1Char('/') && out[end] != QLatin1Char('?') && out[end] != QLatin1Char('#')
+               && out[end] != QLatin1Char('\\'))
+            ++end;
+        if (const qsizetype at = out.lastIndexOf(QLatin1Char('@'), end - 1); at >= start)
+            out.remove(start, at + 1 - start);
+    }
+    if (out.size() > PRINTED_ADDRESS_LIMIT)
+        out = out.left(PRINTED_ADDRESS_LIMIT) + QStringLiteral("… (cut at %1 characters)").arg(PRINTED_ADDRESS_LIMIT);
+    return out;
+}
+
 // Whether a host is one of the sites or below one of them ("www.moodle.org" is below "moodle.org").
 bool on_sites(const QString& host, const QStringList& sites)
 {
@@ -411,7 +431,7 @@ void MonitorLoop::observe(const QDateTime&)
         if (!url && browser_name == QLatin1StringView("firefox") && !utils::system::firefox_pages_readable())
             notices::raise(notices::Notice::FirefoxUnreadable);
         if (url) {
-            print_line(QStringLiteral("Browser URL: ") + *url);
+            print_line(QStringLiteral("Browser URL: ") + printable_address(*url));
             if (m_state.last_url && *m_state.last_url != *url) {
                 const auto old_host = url_host(*m_state.last_url);
                 const auto new_host = url_host(*url);

@@ -579,12 +579,19 @@ QString with_offset(const QDateTime& t)
     return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-bool starts_like_a_formula(const QByteArray& bytes)
+// A tab or CR first, or a formula sign after any white space (a spreadsheet skips it).
+bool starts_like_a_formula(const QString& value)
 {
-    if (bytes.isEmpty())
+    if (value.isEmpty())
         return false;
-    const char c = bytes.front();
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+    if (value.front() == QLatin1Char('\t') || value.front() == QLatin1Char('\r'))
+        return true;
+    for (const QChar c : value) {
+        if (c.isSpace())
+            continue;
+        return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+    }
+    return false;
 }
 
 } // namespace
@@ -593,9 +600,10 @@ QByteArray csv_field(const QString& value)
 {
     QByteArray bytes = value.toUtf8();
     // A spreadsheet evaluates a field that starts like a formula: such a field is kept as text.
-    if (starts_like_a_formula(bytes))
+    if (starts_like_a_formula(value))
         bytes.prepend('\'');
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
+    // Quoted too with a semicolon, which some spreadsheets split fields on.
+    if (bytes.contains(',') || bytes.contains(';') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
         bytes.replace("\"", "\"\"");
         return '"' + bytes + '"';
     }

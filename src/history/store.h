@@ -191,9 +191,9 @@ void request_new_session();
 // Whether a new session was requested since the last call (the monitor asks once a cycle).
 bool take_new_session_request();
 
-// One CSV field (RFC 4180): quoted with doubled quotes when it holds a comma, a quote or a line
-// break; a field that a spreadsheet would take for a formula (=, +, -, @, tab, CR first) starts
-// with ' so that it stays text.
+// One CSV field (RFC 4180): quoted with doubled quotes when it holds a comma, a semicolon, a quote
+// or a line break; a field that a spreadsheet would take for a formula (=, +, -, @ first, after any
+// white space; tab or CR first) starts with ' so that it stays text.
 QByteArray csv_field(const QString& value);
 
 // The stretches as CSV (a header, CRLF line ends, fields as above), times in local ISO 8601
