@@ -103,4 +103,19 @@ static void BM_RebuildLayoutPaint(benchmark::State& state)
 }
 BENCHMARK(BM_RebuildLayoutPaint)->Unit(benchmark::kMicrosecond);
 
+// One word of N characters (an application name with no spaces) broken into the lines of a
+// 300-pixel panel with the program's own measurer, measured afresh each time.
+static void BM_BreakLongWord(benchmark::State& state)
+{
+    const QString word(qsizetype(state.range(0)), QLatin1Char('w'));
+    size_t lines = 0;
+    for (auto _ : state) {
+        QtMeasurer measurer;
+        lines = measurer.lines(word, Font {}, 14, 300).size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_BreakLongWord)->Arg(30 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
 ATTENTIVORE_BENCHMARK_GUI_MAIN()

@@ -32,7 +32,9 @@ def start_loaded(exe, env, home):
 
 
 def switch_monitoring_on(env):
+    """Clicks the monitoring switch; returns the window's id."""
     # The visible window: the toolkit keeps a hidden one of the same name.
     win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Attentivore$"], env=env, capture_output=True,
                          text=True, timeout=30).stdout.split()[0]
     subprocess.run(["xdotool", "mousemove", "--window", win, "204", "258", "click", "1"], env=env, check=True)
+    return win

@@ -100,6 +100,13 @@ private slots:
         QTest::newRow("spaces at a break belong to no line") << "ab   cd" << 10.f << QStringList { "ab", "cd" };
         QTest::newRow("line break") << "ab\ncd" << 100.f << QStringList { "ab", "cd" };
         QTest::newRow("empty") << "" << 10.f << QStringList { "" };
+        QTest::newRow("narrower than one character") << "abc" << 3.f << QStringList { "a", "b", "c" };
+        QTest::newRow("long word, last line short") << QString(13, QLatin1Char('x')) << 30.f
+                                                    << QStringList { "xxxxxx", "xxxxxx", "x" };
+        // Each face here is two UTF-16 units: three units fit, but a pair is not split.
+        QTest::newRow("a surrogate pair stays whole") << QStringLiteral("\U0001F600\U0001F600\U0001F600") << 15.f
+                                                      << QStringList { QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600"),
+                                                                       QStringLiteral("\U0001F600") };
     }
     void line_breaks()
     {
@@ -107,6 +114,27 @@ private slots:
         QFETCH(float, width);
         QFETCH(QStringList, lines);
         QCOMPARE(broken(text, width), lines);
+    }
+
+    // A word of any length (an application name of a megabyte) is broken at a cost of about its
+    // length: the characters measured, not the time, are counted.
+    void a_long_word_costs_about_its_length()
+    {
+        struct Counting final : TextMeasurer {
+            mutable qint64 measured = 0;
+            float width(const QString& text, const Font&, float size) const override
+            {
+                measured += text.size();
+                return float(text.size()) * size * 0.5f;
+            }
+        } counting;
+        const QString word(200'000, QLatin1Char('w'));
+        const auto lines = counting.lines(QStringLiteral("a ") + word + QStringLiteral(" b"), Font {}, 10, 300);
+        // "a", the full lines of 60, then the word's last 20 with " b".
+        QCOMPARE(lines.size(), size_t(1 + 200'000 / 60 + 1));
+        QCOMPARE(lines[1].length, 60);
+        QCOMPARE(lines.back().length, 200'000 % 60 + 2);
+        QVERIFY2(counting.measured < 20 * qint64(word.size()), QByteArray::number(counting.measured));
     }
 
     void wrapped_text_is_as_tall_as_its_lines()

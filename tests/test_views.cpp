@@ -208,6 +208,26 @@ private slots:
         QVERIFY(std::holds_alternative<Reset>(tree::message<Message>(reset[0])));
     }
 
+    // Text from outside (a megabyte's application name, a long goal) is shown cut short with an
+    // ellipsis, never whole.
+    void outside_text_is_shown_short()
+    {
+        const QString name(1024 * 1024, QLatin1Char('w'));
+        const QString goal(5000, QLatin1Char('g'));
+        const views::overview::PlanState plan { ::app::plan::Planner::Phase::Running, goal, 50, 1400, nullptr };
+        const ui::Element v = views::overview::view_overview({ 30, 10, 75, 25 }, true, SessionStats::fresh(), DataRepresentation::Time, goal,
+                                                             std::nullopt, plan, views::overview::Verdict { name, "not a focus application", {}, false });
+        const QStringList all = tree::texts(v);
+        for (const QString& t : all)
+            QVERIFY2(t.size() <= 200, qPrintable(t.left(40)));
+        QVERIFY(all.contains(QString(119, QLatin1Char('w')) + QChar(0x2026) + QStringLiteral(" · not a focus application")));
+        QCOMPARE(all.count(QString(119, QLatin1Char('g')) + QChar(0x2026)), 2); // the session's and the active task's
+        QCOMPARE(gui::widgets::shown(QStringLiteral("short")), QStringLiteral("short"));
+        // A pair is not split by the cut.
+        const QString faces = QStringLiteral("ab") + QString(QStringLiteral("\U0001F600")).repeated(200);
+        QCOMPARE(gui::widgets::shown(faces), QStringLiteral("ab") + QString(QStringLiteral("\U0001F600")).repeated(58) + QChar(0x2026));
+    }
+
     // The planned session under the monitoring switch, by phase: what it says and what its
     // buttons send; the status word on a break.
     void planned_session_panel_data()

@@ -148,7 +148,7 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site, co
         // The sentence, and what it is about on a line of its own.
         QString text = d ? QStringLiteral("You've switched to a distracting activity.") : QStringLiteral("You're back to focused work. Good job!");
         if (!subject.isEmpty())
-            text += QLatin1Char('\n') + subject;
+            text += QLatin1Char('\n') + widgets::shown(subject);
         Notification n = Notification::make(QStringLiteral("Status Change"), text, NotificationType::Info);
         // A distraction the student may correct with one click.
         if (d) {
@@ -170,8 +170,8 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site, co
 
 QString nudge_text(const QString& subject, const QString& goal)
 {
-    const QString what = subject.isEmpty() ? QStringLiteral("A distraction") : subject;
-    return goal.isEmpty() ? what + QStringLiteral(" — back to your work?") : what + QStringLiteral(" — back to ") + goal + QStringLiteral("?");
+    const QString what = subject.isEmpty() ? QStringLiteral("A distraction") : widgets::shown(subject);
+    return goal.isEmpty() ? what + QStringLiteral(" — back to your work?") : what + QStringLiteral(" — back to ") + widgets::shown(goal) + QStringLiteral("?");
 }
 
 void AttentivoreGUI::nudge(const QString& subject, const QDateTime& now)

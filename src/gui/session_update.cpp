@@ -105,7 +105,7 @@ Command AttentivoreGUI::session_step(Message message)
                            + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
                 add_notification(Notification::make(QStringLiteral("Session Waiting"),
                                                     QStringLiteral("%1: %2 left. Switch monitoring on to go on.")
-                                                        .arg(task_text(m.plan->goal), widgets::format_duration(planner.secs_left(now))),
+                                                        .arg(widgets::shown(task_text(m.plan->goal)), widgets::format_duration(planner.secs_left(now))),
                                                     NotificationType::Info));
                 return Command::none();
             } else if constexpr (std::is_same_v<T, PlanSaved>) {
@@ -122,7 +122,7 @@ Command AttentivoreGUI::session_step(Message message)
                 const QString title = m.plan.outcome == Outcome::EndedEarly ? QStringLiteral("Session Ended Early") : QStringLiteral("Session Complete");
                 const QString text = figures ? session_summary(m.plan, *figures, break_minutes)
                                              : QStringLiteral("%1 min planned.").arg(m.plan.minutes);
-                add_notification(Notification::make(title, task_text(m.plan.goal) + QStringLiteral(": ") + text, NotificationType::Achievement));
+                add_notification(Notification::make(title, widgets::shown(task_text(m.plan.goal)) + QStringLiteral(": ") + text, NotificationType::Achievement));
                 // Through the nudge channel too, unless the student has it off or is looking.
                 if (config::settings::nudges_wanted() && !window_in_front())
                     send_nudge(QStringLiteral("Attentivore"),

@@ -39,7 +39,7 @@ QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
     const auto f = app::session_figures(gui.session, gui.monitoring, now);
     QString text = QStringLiteral("Attentivore: ") + (gui.session.is_distracted ? QStringLiteral("distracted") : QStringLiteral("focused"));
     if (!gui.status_subject.isEmpty())
-        text += QStringLiteral(" — ") + gui.status_subject;
+        text += QStringLiteral(" — ") + widgets::shown(gui.status_subject);
     return text + QStringLiteral(" — ") + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused");
 }
 

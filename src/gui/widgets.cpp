@@ -56,6 +56,17 @@ std::vector<ui::widgets::Chart::Tick> duration_ticks(float largest)
     return out;
 }
 
+QString shown(const QString& outside, qsizetype max)
+{
+    if (outside.size() <= max)
+        return outside;
+    qsizetype cut = max - 1;
+    // Never half a surrogate pair.
+    if (cut > 0 && outside[cut - 1].isHighSurrogate())
+        --cut;
+    return outside.left(cut) + QChar(0x2026);
+}
+
 QString format_percent(float pct)
 {
     // printf rounds the exact binary value, ties to even.

@@ -31,6 +31,11 @@ using utils::output::format_duration;
 // no two labels are the same.
 std::vector<ui::widgets::Chart::Tick> duration_ticks(float largest);
 
+// Text from outside (an application name, a host, a page, a goal) as the window shows it: at
+// most `max` characters, the rest given as "…". What is printed keeps the whole text.
+inline constexpr qsizetype SHOWN_MAX = 120;
+QString shown(const QString& outside, qsizetype max = SHOWN_MAX);
+
 // A share in per cent with one decimal, rounded half to even ("45.3").
 QString format_percent(float pct);
 

@@ -6,6 +6,57 @@
 
 namespace ui {
 
+namespace {
+
+// The longest prefix of text[start, end) no wider than `limit`, at least one character, and its
+// width: grown by doubling, then bisected, so only prefixes of at most twice the fitting length
+// are measured. A surrogate pair is never split.
+std::pair<qsizetype, float> longest_fit(const QString& text, qsizetype start, qsizetype end, const TextMeasurer& m,
+                                        const Font& font, float size, float limit)
+{
+    // `at` moved past the second half of a pair it would split.
+    const auto whole_char = [&](qsizetype at) {
+        if (at < end && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+            ++at;
+        return at;
+    };
+    const auto measure = [&](qsizetype at) { return m.width(text.mid(start, at - start), font, size); };
+    qsizetype good = whole_char(start + 1);
+    float good_width = measure(good);
+    if (good_width > limit)
+        return { good, good_width };
+    // Doubling: stops past the fit, or at the end of the word.
+    qsizetype bad = -1;
+    for (qsizetype step = 1; good < end; step *= 2) {
+        const qsizetype probe = whole_char(std::min(good + step, end));
+        const float w = measure(probe);
+        if (w > limit) {
+            bad = probe;
+            break;
+        }
+        good = probe;
+        good_width = w;
+    }
+    if (bad < 0)
+        return { good, good_width };
+    // Bisection between the last prefix that fits and the first that does not.
+    for (;;) {
+        const qsizetype mid = whole_char(good + (bad - good) / 2);
+        if (mid <= good || mid >= bad)
+            break;
+        const float w = measure(mid);
+        if (w > limit) {
+            bad = mid;
+        } else {
+            good = mid;
+            good_width = w;
+        }
+    }
+    return { good, good_width };
+}
+
+} // namespace
+
 std::vector<TextLine> TextMeasurer::lines(const QString& text, const Font& font, float size, float max_width) const
 {
     constexpr float slack = 0.01f; // rounding of the measured widths
@@ -39,13 +90,18 @@ std::vector<TextLine> TextMeasurer::lines(const QString& text, const Font& font,
                     line_width = w;
                 }
                 // A word longer than a whole line (a long address) is broken where the line ends.
-                while (line_width > max_width + slack && word_end - line_start > 1) {
-                    qsizetype fit = line_start + 1;
-                    while (fit < word_end && width(text.mid(line_start, fit + 1 - line_start), font, size) <= max_width + slack)
-                        ++fit;
-                    out.push_back({ line_start, fit - line_start, width(text.mid(line_start, fit - line_start), font, size) });
-                    line_start = fit;
-                    line_width = width(text.mid(line_start, word_end - line_start), font, size);
+                // Each break measures only prefixes of about a line's length, so a word of any
+                // length costs about its length.
+                if (line_width > max_width + slack && word_end - line_start > 1) {
+                    for (;;) {
+                        const auto [fit, fit_width] = longest_fit(text, line_start, word_end, *this, font, size, max_width + slack);
+                        if (fit == word_end) {
+                            line_width = fit_width;
+                            break;
+                        }
+                        out.push_back({ line_start, fit - line_start, fit_width });
+                        line_start = fit;
+                    }
                 }
                 line_end = word_end;
                 pos = word_end;

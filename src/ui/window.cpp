@@ -30,6 +30,9 @@ float QtMeasurer::width(const QString& text, const Font& font, float size) const
     if (it == m_metrics.end())
         it = m_metrics.emplace(metrics_key, QFontMetricsF(qfont(font, size))).first;
     const float w = float(it->second.horizontalAdvance(text));
+    // A long text is measured once when it is laid out; keeping it would only hold its copy.
+    if (text.size() > 1024)
+        return w;
     if (m_widths.size() >= max_widths)
         m_widths.clear();
     m_widths.emplace(std::move(key), w);

@@ -178,6 +178,24 @@ else
   close_mid_wait "the AI request"
   check "closing during the AI request: no verdict printed" [ "$(grep -c -e '^Error querying AI' -e '^AI analysis result' out.txt)" -eq 0 ]
 
+  # 3b'. A front application named with a megabyte: the window shows a short form of it, goes
+  # on answering, and closes at once.
+  head -c 1048576 /dev/zero | tr '\0' 'W' >long-name.txt
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP_FILE="$work/long-name.txt"
+  switch_monitoring_on
+  long_seen() { grep '^Distraction detected: w' out.txt | awk 'length($0) >= 22 + 1048576 {f = 1} END {exit !f}'; }
+  wait_for 60 long_seen
+  check "a 1 MB name is read and printed whole" long_seen
+  # The window still answers: a click on the Settings tab redraws it.
+  shot() { timeout 10 import -window "$win" png:- 2>/dev/null | md5sum; }
+  before_click=$(shot)
+  xdotool mousemove --window "$win" 988 25 click 1
+  redrawn() { [ "$(shot)" != "$before_click" ]; }
+  wait_for 30 redrawn
+  check "a 1 MB name: the window answers a click" redrawn
+  close_mid_wait "a 1 MB application name"
+  rm -f long-name.txt
+
   # 3c. The relay on an emulated BlueZ (tests/ble): the light is ON while a distracting app is in
   # front, and an orderly close switches it OFF before the monitor stops.
   rig() { # scenario: starts the bus and the stand-in, sets rig_env

@@ -111,7 +111,7 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
         rows.push_back(body(QStringLiteral("Nothing recorded in this range."), 14).color(t.text_secondary));
     for (const auto& u : rep.usage) {
         const Split s { u.focused_ms, u.distracted_ms };
-        const QString name = u.host.isEmpty() ? u.app : u.app + QStringLiteral(" — ") + u.host;
+        const QString name = u.host.isEmpty() ? widgets::shown(u.app) : widgets::shown(u.app) + QStringLiteral(" — ") + widgets::shown(u.host);
         const float share = rep.range_total.total() > 0 ? float(s.total()) / float(rep.range_total.total()) : 0;
         // The split drawn as two filled lengths in proportion.
         const auto part = [&](std::int64_t ms) { return std::uint16_t(std::clamp<std::int64_t>(s.total() > 0 ? ms * 1000 / s.total() : 0, 0, 1000)); };
@@ -226,7 +226,7 @@ ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
     for (const auto& p : rep.plans) {
         const QDateTime end = p.plan.end_by(rep.made_at);
         const QString what = QStringLiteral("Planned · %1 · %2 min · %3 · %4% focused")
-                                 .arg(app::task_text(p.plan.goal))
+                                 .arg(widgets::shown(app::task_text(p.plan.goal)))
                                  .arg(p.plan.minutes)
                                  .arg(history::to_string(p.plan.outcome), widgets::format_percent(p.split.focus_pct()));
         listed.emplace_back(p.plan.start, session_row(p.plan.start, p.plan.start.msecsTo(end), what, p.split, r,

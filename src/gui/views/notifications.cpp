@@ -3,6 +3,7 @@
 #include "gui/messages.h"
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
+#include "gui/widgets.h"
 
 namespace gui::views::notifications {
 
@@ -63,7 +64,7 @@ ui::Element actions(const models::Notification& n)
             row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::App })));
         }
     } else if (n.corrected) {
-        row.push_back(body(QStringLiteral("Counted as study: ") + (n.corrected_as.isEmpty() ? n.correctable : n.corrected_as), 14)
+        row.push_back(body(QStringLiteral("Counted as study: ") + widgets::shown(n.corrected_as.isEmpty() ? n.correctable : n.corrected_as), 14)
                           .color(styles::THEME().focus));
     }
     row.push_back(action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })));

@@ -123,7 +123,7 @@ ui::Element plan_panel(const PlanState& p, const app::SessionFigures& f)
     switch (p.phase) {
     case Phase::Idle: return start();
     case Phase::Running:
-        return ui::column(labelled(QStringLiteral("Session:"), heading(app::task_text(p.goal), 18)),
+        return ui::column(labelled(QStringLiteral("Session:"), heading(widgets::shown(app::task_text(p.goal)), 18)),
                           body(format_duration(p.secs_left) + QStringLiteral(" left of %1 min · ").arg(p.minutes)
                                    + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused"),
                                14)
@@ -131,7 +131,7 @@ ui::Element plan_panel(const PlanState& p, const app::SessionFigures& f)
                           action(QStringLiteral("End session"), Message(EndSession {})))
             .spacing(8);
     case Phase::Waiting:
-        return ui::column(labelled(QStringLiteral("Session waiting:"), heading(app::task_text(p.goal), 18)),
+        return ui::column(labelled(QStringLiteral("Session waiting:"), heading(widgets::shown(app::task_text(p.goal)), 18)),
                           body(format_duration(p.secs_left) + QStringLiteral(" left; it goes on when monitoring is on"), 14)
                               .color(t.text_secondary),
                           action(QStringLiteral("End session"), Message(EndSession {})))
@@ -196,7 +196,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     const bool judged = monitoring && !session.is_away && !on_break && !verdict.subject.isEmpty();
     if (judged) {
         // Why: what it was about and how it was judged, wrapped within the panel.
-        status.push_back(body(verdict.subject + (verdict.reason.isEmpty() ? QString() : QStringLiteral(" · ") + verdict.reason), 14)
+        status.push_back(body(widgets::shown(verdict.subject) + (verdict.reason.isEmpty() ? QString() : QStringLiteral(" · ") + verdict.reason), 14)
                              .color(styles::THEME().text_secondary));
         // A focused verdict may be wrong too: a focused-to-focused change tells nothing, so the
         // correction sits here.
@@ -209,7 +209,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     if (!(plan.phase == Phase::Idle && plan.form && plan.form->open))
         panels.push_back(panel(plan_panel(plan, f)));
     panels.push_back(panel(labelled(QStringLiteral("Session Duration:"), heading(format_duration(f.focused_secs + f.distracted_secs), 20))));
-    panels.push_back(panel(labelled(QStringLiteral("Active Task:"), heading(app::task_text(goal), 20))));
+    panels.push_back(panel(labelled(QStringLiteral("Active Task:"), heading(widgets::shown(app::task_text(goal)), 20))));
     panels.push_back(panel(labelled(QStringLiteral("Focus time:"), heading(focus_time, 20))));
     if (target)
         panels.push_back(panel(target_panel(*target)));

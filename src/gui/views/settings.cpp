@@ -4,6 +4,7 @@
 
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
+#include "gui/widgets.h"
 #include "utils/ai.h"
 
 namespace gui::views::settings {
@@ -96,7 +97,7 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
     if (entries.isEmpty())
         rows.push_back(hint(QStringLiteral("None yet.")));
     for (const QString& entry : entries)
-        rows.push_back(ui::row(body(entry, 15).color(t.text).width(Length::Fill()),
+        rows.push_back(ui::row(body(widgets::shown(entry), 15).color(t.text).width(Length::Fill()),
                                action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })))
                            .spacing(10)
                            .align_items(ui::Align::Center)
