@@ -18,6 +18,25 @@ using namespace utils::ai;
 
 namespace {
 
+constexpr qint64 ANSWER_LIMIT = 1024 * 1024;
+
+// The process's peak resident memory, which Linux lets a process start again from now.
+bool reset_peak_memory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+qint64 peak_memory_kb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 QByteArray completion(const QByteArray& content_json_string)
 {
     return "{\"id\":\"x\",\"choices\":[{\"index\":0,\"message\":{\"role\":\"assistant\",\"content\":" + content_json_string + "}}]}";
@@ -293,6 +312,39 @@ private slots:
             QVERIFY(error.contains("gsk_test_key_0123456789")); // the service did echo it
         QVERIFY(!redact(error).contains("gsk_test_key_0123456789"));
         QCOMPARE(redact(error).contains("Bearer [key]"), echo);
+    }
+
+    // Answers without a length, sent as fast as they are taken: the request is abandoned at the
+    // limit, and the memory it took stays near the limit whatever the answer's size and however
+    // busy the machine (the process's peak is measured, not the time).
+    void streamed_answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("200, chunked, 512 MB") << 200 << qint64(512) * 1024 * 1024;
+        QTest::newRow("500, chunked, 512 MB") << 500 << qint64(512) * 1024 * 1024;
+        QTest::newRow("200, chunked, just past the limit") << 200 << qint64(ANSWER_LIMIT) + 64 * 1024;
+    }
+    void streamed_answers()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, size);
+        HttpServer server;
+        CannedReply reply { status, "X", "application/json", {} };
+        reply.stream = size;
+        server.set_reply(reply);
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        const bool measured = reset_peak_memory();
+        const qint64 before = peak_memory_kb();
+        const auto r = query_ai_for_schoolwork(m_jpeg);
+        QVERIFY(!r);
+        QCOMPARE(r.error().full(), QStringLiteral("error reading response body: the answer is larger than 1048576 bytes"));
+        if (measured) {
+            const qint64 grown = peak_memory_kb() - before;
+            qInfo("peak grew by %lld KB; the server sent %lld bytes", grown, server.streamed());
+            QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KB; the server sent %2 bytes").arg(grown).arg(server.streamed())));
+        }
     }
 
     void connection_refused()

@@ -21,19 +21,50 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     std::unique_ptr<QNetworkReply> reply(client.post(request, post->body));
-    const QNetworkReply* r = reply.get();
-    // An answer larger than the limit is abandoned as soon as it says so or sends that much.
+    QNetworkReply* r = reply.get();
+    // The answer is taken from the reply as it comes, and the reply holds at most one buffer:
+    // Qt stops reading from the connection while it is full. An answer larger than the limit is
+    // abandoned as soon as it says so or sends that much, from the signal itself, so that no
+    // more than the limit and one buffer is ever held, however late this thread gets to run.
+    constexpr qint64 read_buffer = 64 * 1024;
+    // Set once the request has started: Qt hands the size to the thread that reads the
+    // connection only when it changes while that thread's side of the request exists, which the
+    // start (queued by post) makes. Queued after it, it gets there before the answer can.
+    r->setReadBufferSize(read_buffer);
+    QMetaObject::invokeMethod(r, [r] { r->setReadBufferSize(read_buffer); }, Qt::QueuedConnection);
+    QByteArray body;
     bool too_large = false;
     const qint64 limit = post->size_limit;
+    const auto take = [r, &body, &too_large, limit] {
+        if (too_large)
+            return;
+        body += r->read(limit + 1 - body.size());
+        if (body.size() > limit)
+            too_large = true;
+    };
     const utils::WaitOutcome waited = utils::wait_for_events(
-        [r, &too_large, limit](QEventLoop& loop) {
-            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QObject::connect(r, &QNetworkReply::downloadProgress, &loop, [&too_large, &loop, limit](qint64 received, qint64 total) {
-                if (received > limit || total > limit) {
-                    too_large = true;
-                    loop.quit();
-                }
-            });
+        [r, &too_large, limit, &take](QEventLoop& loop) {
+            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::DirectConnection);
+            QObject::connect(
+                r, &QNetworkReply::readyRead, &loop,
+                [r, &too_large, &loop, &take] {
+                    take();
+                    if (too_large) {
+                        r->abort();
+                        loop.quit();
+                    }
+                },
+                Qt::DirectConnection);
+            QObject::connect(
+                r, &QNetworkReply::downloadProgress, &loop,
+                [r, &too_large, &loop, limit](qint64, qint64 total) {
+                    if (total > limit) {
+                        too_large = true;
+                        r->abort();
+                        loop.quit();
+                    }
+                },
+                Qt::DirectConnection);
         },
         [r, &too_large] { return r->isFinished() || too_large; }, post->time_limit, post->stop);
     if (waited != utils::WaitOutcome::Done || too_large) {
@@ -53,7 +84,12 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
     answer->status = status.toInt();
     answer->content_type = reply->rawHeader("Content-Type");
     answer->retry_after = reply->rawHeader("Retry-After");
-    answer->body = reply->readAll();
+    take();
+    if (too_large) {
+        answer->outcome = Outcome::TooLarge;
+        return;
+    }
+    answer->body = std::move(body);
     if (reply->error() != QNetworkReply::NoError)
         answer->body_error = reply->errorString();
 }

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <memory>
+
 struct RecordedRequest {
     QByteArray method, path;
     QMap<QByteArray, QByteArray> headers; // lower-case names
@@ -24,6 +26,9 @@ struct CannedReply {
     bool hang = false;
     bool echo = false; // the body repeats the request's head, as some proxies' error pages do
     QByteArray headers; // further header lines, each ending in "\r\n"
+    // When set, the body is this many bytes of chunked encoding, written as fast as the
+    // connection takes them, until all are sent or the client goes.
+    qint64 stream = 0;
 };
 
 class HttpServer {
@@ -55,6 +60,8 @@ public:
         QMutexLocker lock(&m_mutex);
         m_reply = std::move(reply);
     }
+    // The bytes of streamed bodies written to connections so far.
+    qint64 streamed() const { return m_streamed.loadRelaxed(); }
     QList<RecordedRequest> requests() const
     {
         QMutexLocker lock(&m_mutex);
@@ -103,6 +110,10 @@ private:
                     return;
                 if (reply.echo)
                     reply.body += "You sent:\n" + buffer_head;
+                if (reply.stream > 0) {
+                    stream(socket, reply);
+                    return;
+                }
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\n";
                 out += "Content-Type: " + reply.content_type + "\r\n";
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
@@ -115,7 +126,36 @@ private:
         }
     }
 
+    void stream(QTcpSocket* socket, const CannedReply& reply)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\nContent-Type: " + reply.content_type
+                      + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        constexpr qint64 chunk = 64 * 1024;
+        const QByteArray data = QByteArray::number(chunk, 16) + "\r\n" + QByteArray(chunk, 'x') + "\r\n";
+        auto left = std::make_shared<qint64>(reply.stream);
+        // Keeps about one chunk waiting in the socket: the next goes when that one has gone.
+        const auto more = [this, socket, left, data] {
+            if (socket->bytesToWrite() > chunk || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (*left <= 0) {
+                socket->write("0\r\n\r\n");
+                socket->disconnectFromHost();
+                *left = -1;
+                return;
+            }
+            if (*left < 0)
+                return;
+            socket->write(data);
+            *left -= chunk;
+            m_streamed.fetchAndAddRelaxed(chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        more();
+    }
+
     QThread m_thread;
+    QAtomicInteger<qint64> m_streamed = 0;
     Holder m_server_holder_storage;
     QObject& m_server_holder = init_holder();
     QTcpServer* m_server = nullptr;
