@@ -208,17 +208,24 @@ private slots:
         QTest::addColumn<bool>("educational");
         QTest::newRow("empty") << "" << false;
         QTest::newRow("plain entry") << "https://www.khanacademy.org/math" << true;
-        QTest::newRow("capitals") << "https://www.KhanAcademy.org/" << false;
-        QTest::newRow("inside a longer host") << "https://en.m.wikipedia.org.example.net/x" << true;
-        QTest::newRow("in the path") << "https://example.com/redirect/arxiv.org/abs/1" << true;
-        QTest::newRow("in the query") << "https://www.google.com/search?q=coursera.org" << true;
+        QTest::newRow("capitals") << "https://www.KhanAcademy.org/" << true;
+        QTest::newRow("the site itself") << "https://box.com/" << true;
+        QTest::newRow("below the site") << "https://app.box.com/files" << true;
+        QTest::newRow("a host ending in an entry's text") << "https://www.xbox.com/games" << false;
+        QTest::newRow("entry's text before another domain") << "https://en.m.wikipedia.org.example.net/x" << false;
+        QTest::newRow("in the path") << "https://example.com/redirect/arxiv.org/abs/1" << false;
+        QTest::newRow("in the query") << "https://www.google.com/search?q=coursera.org" << false;
         QTest::newRow("video site") << "https://www.youtube.com/watch?v=abc" << false;
         QTest::newRow("path entry, bare site") << "https://www.theguardian.com/uk" << false;
         QTest::newRow("path entry") << "https://www.theguardian.com/education/2024" << true;
-        QTest::newRow("blank encoded") << "https://example.com/?q=google%20meet" << false;
-        QTest::newRow("blank kept") << "google meet" << true;
-        QTest::newRow("equal to entry") << "edx.org" << true;
-        QTest::newRow("shorter than entry") << "edx.or" << false;
+        QTest::newRow("path entry, the path alone") << "https://www.theguardian.com/education" << true;
+        QTest::newRow("path entry, a longer segment") << "https://www.theguardian.com/educationally-speaking" << false;
+        QTest::newRow("path entry, on another host") << "https://evil.example/theguardian.com/education" << false;
+        QTest::newRow("path entry below the site") << "https://www.bbc.co.uk/bitesize/subjects" << true;
+        QTest::newRow("trailing dot") << "https://arxiv.org./abs/1" << true;
+        QTest::newRow("source view") << "view-source:https://arxiv.org/abs/1" << true;
+        QTest::newRow("no scheme") << "edx.org" << true;
+        QTest::newRow("an entry that is no host") << "google meet" << false;
     }
     void educational_url()
     {

@@ -1,4 +1,7 @@
 #include "config/constants.h"
+#include "config/page_key.h"
+
+#include <QUrl>
 
 #include <QLatin1StringView>
 
@@ -171,8 +174,25 @@ QStringList list_names(QStringView name, platform::NameSystem system)
 
 bool is_educational_url(QStringView url)
 {
+    const QString inner = inner_address(url.trimmed().toString());
+    const QUrl parsed(inner.contains(QLatin1String("://")) ? inner : QStringLiteral("http://") + inner, QUrl::TolerantMode);
+    const std::optional<QString> host = address_host(parsed.toString());
+    if (!parsed.isValid() || !host)
+        return false;
+    const QString path = parsed.path();
     for (std::string_view entry : EDUCATIONAL_DOMAINS.set()) {
-        if (url.contains(QLatin1StringView(entry.data(), static_cast<qsizetype>(entry.size()))))
+        const size_t slash = entry.find('/');
+        const std::string_view site = entry.substr(0, slash);
+        const QLatin1StringView name(site.data(), qsizetype(site.size()));
+        const bool on = *host == name
+            || (host->size() > name.size() && host->endsWith(name) && host->at(host->size() - name.size() - 1) == QLatin1Char('.'));
+        if (!on)
+            continue;
+        if (slash == std::string_view::npos)
+            return true;
+        // A path entry: the page's path starts with it, a whole segment at a time.
+        const QLatin1StringView prefix(entry.data() + slash, qsizetype(entry.size() - slash));
+        if (path.startsWith(prefix) && (path.size() == prefix.size() || path[prefix.size()] == QLatin1Char('/')))
             return true;
     }
     return false;

@@ -47,8 +47,10 @@ extern const LiteralSet LINUX_FOCUS_APPS;
 // entry's own or none, and for every name on macOS, whose names the entries are.
 QStringList list_names(QStringView name, platform::NameSystem system);
 
-// True when any entry of EDUCATIONAL_DOMAINS occurs anywhere in `url`, code unit for code unit
-// (the entries are ASCII), without parsing or case folding. Allocates nothing.
+// True when the address's site is an entry of EDUCATIONAL_DOMAINS or below one, at a label
+// boundary ("box.com" holds "app.box.com", not "xbox.com"), hosts compared as page_key.h says;
+// for an entry with a path, the address's path also starts with the entry's, a whole segment
+// at a time. A "view-source:" or "blob:" address is judged by the address inside it.
 bool is_educational_url(QStringView url);
 
 } // namespace config::constants

@@ -8,12 +8,72 @@
 
 namespace config {
 
-std::optional<QString> page_key(const QString& text)
+namespace {
+
+// QUrl decodes, lowers and converts a host as it parses it; the trailing dots are left to drop.
+QString host_form(const QUrl& url)
 {
-    const QUrl url(text.trimmed(), QUrl::TolerantMode);
     QString host = url.host(QUrl::FullyEncoded).toLower();
     while (host.endsWith(QLatin1Char('.')))
         host.chop(1);
+    return host;
+}
+
+} // namespace
+
+QString inner_address(const QString& url)
+{
+    QStringView rest = QStringView(url).trimmed();
+    for (;;) {
+        if (rest.startsWith(QLatin1String("view-source:"), Qt::CaseInsensitive))
+            rest = rest.mid(12).trimmed();
+        else if (rest.startsWith(QLatin1String("blob:"), Qt::CaseInsensitive))
+            rest = rest.mid(5).trimmed();
+        else
+            break;
+    }
+    return rest.size() == url.size() ? url : rest.toString();
+}
+
+std::optional<QString> address_host(const QString& text)
+{
+    const QUrl url(inner_address(text).trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    const QString host = host_form(url);
+    if (host.isEmpty())
+        return std::nullopt;
+    return host;
+}
+
+std::optional<QString> entry_host(const QString& entry)
+{
+    const QString t = entry.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.contains(QLatin1String("://")) || t.startsWith(QLatin1String("view-source:"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("blob:"), Qt::CaseInsensitive))
+        return address_host(t);
+    const QUrl url(QStringLiteral("http://") + t, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString host = host_form(url);
+    if (host.isEmpty())
+        return std::nullopt;
+    return host;
+}
+
+bool on_site(QStringView host, QStringView site)
+{
+    if (host.isEmpty() || site.isEmpty())
+        return false;
+    return host == site || (host.size() > site.size() && host.endsWith(site) && host[host.size() - site.size() - 1] == QLatin1Char('.'));
+}
+
+std::optional<QString> page_key(const QString& text)
+{
+    const QUrl url(inner_address(text).trimmed(), QUrl::TolerantMode);
+    const QString host = host_form(url);
     if (!url.isValid() || url.scheme().isEmpty() || host.isEmpty())
         return std::nullopt;
     QString key = host;

@@ -16,4 +16,20 @@ inline constexpr const char* PAGE_PARAMETERS[] = { "v", "list", "id", "p", "page
 // "www.youtube.com/watch?v=abc". None for a text that is no address with a host.
 std::optional<QString> page_key(const QString& url);
 
+// The address a page stands for: the one inside a "view-source:" or "blob:" address (a source
+// view, or an object a page made, shows that page's site); any other address as it is.
+QString inner_address(const QString& url);
+
+// Hosts are compared in one form, whoever wrote them: lower case, percent-decoded, without
+// trailing dots, and an international name in its ASCII form ("bücher.de" and
+// "xn--bcher-kva.de" are one host). `address_host` gives the form of an address's host (the
+// inner address's); `entry_host` that of a list's entry, a host or an address written in full.
+// Nothing when there is no host.
+std::optional<QString> address_host(const QString& url);
+std::optional<QString> entry_host(const QString& entry);
+
+// Whether a host (in the form above) is the site or below it, at a label boundary: "box.com"
+// holds "box.com" and "app.box.com", not "xbox.com".
+bool on_site(QStringView host, QStringView site);
+
 } // namespace config
