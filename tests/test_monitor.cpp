@@ -408,6 +408,46 @@ private slots:
             QVERIFY(out.out().contains("Not captured: private.example.org is a site never to screenshot; counted as a distraction"));
     }
 
+    // However a host is written, in the page's address or in the list, it is one host: a site
+    // never to screenshot is never captured, a study site is study.
+    void hosts_however_written_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("trailing dot") << "mybank.com" << "https://mybank.com./accounts" << true;
+        QTest::newRow("capitals and an encoded dot") << "mybank.com" << "https://MYBANK.COM%2e/x" << true;
+        QTest::newRow("source view") << "mybank.com" << "view-source:https://mybank.com/accounts" << true;
+        QTest::newRow("blob") << "mybank.com" << "blob:https://mybank.com/3f1c-77" << true;
+        QTest::newRow("below the site") << "mybank.com" << "https://login.mybank.com/" << true;
+        QTest::newRow("entry in ASCII form, Unicode host") << "xn--bcher-kva.de" << "https://bücher.de/konto" << true;
+        QTest::newRow("entry in Unicode, ASCII host") << "bücher.de" << "https://xn--bcher-kva.de/konto" << true;
+        QTest::newRow("entry with capitals and a dot") << "MyBank.COM." << "https://mybank.com/" << true;
+        QTest::newRow("entry written as an address") << "https://mybank.com/login?x=1" << "https://mybank.com/accounts" << true;
+        QTest::newRow("look-alike") << "mybank.com" << "https://notmybank.com/" << false;
+        QTest::newRow("the site in the path") << "mybank.com" << "https://evil.example/mybank.com" << false;
+    }
+    void hosts_however_written()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, url);
+        QFETCH(bool, listed);
+        for (const bool never_shot : { true, false }) {
+            config::settings_file::Values mine;
+            (never_shot ? mine.never_screenshot : mine.study_sites) = { entry };
+            const OwnSettings own(mine);
+            OutputCapture out;
+            Harness h;
+            h.probes.apps = { "safari" };
+            h.probes.urls = { url };
+            h.probes.verdicts = { true };
+            h.loop->run_cycle();
+            QCOMPARE(h.probes.screenshot_calls, listed ? 0 : 1);
+            if (listed)
+                QCOMPARE((*h.status_rx.try_recv()).distracted, never_shot);
+        }
+    }
+
     // A distraction counts, and the light goes ON, once it has lasted the grace period; any
     // focused cycle starts the wait again. With no grace period it counts at once.
     void grace_period_data()

@@ -98,6 +98,40 @@ private slots:
         QVERIFY(l.values.probe.isEmpty());
     }
 
+    // A list keeps its good entries: a bad item alone is left out and named; an entry written as
+    // an address is taken as its host or its page.
+    void lists_keep_their_good_entries_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("sites");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a number among sites") << QByteArray("{\"never_screenshot_sites\": [\"mybank.com\", 5]}") << QStringList { "mybank.com" }
+                                              << QStringList {} << "\"never_screenshot_sites\": 5 (item 2) left out (not a site)";
+        QTest::newRow("an address among sites") << QByteArray("{\"never_screenshot_sites\": [\"https://MyBank.com/login\", \"b.org\"]}")
+                                                << QStringList { "mybank.com", "b.org" } << QStringList {} << "";
+        QTest::newRow("no site at all") << QByteArray("{\"never_screenshot_sites\": [\"a b\", \"ok.org\", {\"x\": 1}]}") << QStringList { "ok.org" }
+                                        << QStringList {}
+                                        << "\"never_screenshot_sites\": \"a b\" (item 1), {\"x\":1} (item 3) left out (not a site)";
+        QTest::newRow("an address among pages") << QByteArray("{\"study_pages\": [\"https://www.YouTube.com/watch?v=abc&t=4\", \"x.org/a\"]}")
+                                                << QStringList {} << QStringList { "www.youtube.com/watch?v=abc", "x.org/a" } << "";
+        QTest::newRow("not a list") << QByteArray("{\"never_screenshot_sites\": \"mybank.com\"}") << QStringList {} << QStringList {}
+                                    << "\"never_screenshot_sites\" should be a list of texts";
+    }
+    void lists_keep_their_good_entries()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, sites);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, problem);
+        const QString path = m_dir.filePath("lists.json");
+        write_file(path, json);
+        const Loaded l = load(path);
+        QCOMPARE(l.problems, problem.isEmpty() ? QStringList {} : QStringList { problem });
+        QCOMPARE(l.values.never_screenshot, sites);
+        QCOMPARE(l.values.study_pages, pages);
+    }
+
     // Each number setting has one range: the file, the environment and the Settings form take
     // exactly the same values, the bounds themselves included.
     void one_range_everywhere_data()

@@ -260,7 +260,7 @@ namespace {
 // The host of a URL, the empty text where it has none; nothing when the text is no URL.
 std::optional<QString> url_host(const QString& text)
 {
-    const QUrl url(text, QUrl::TolerantMode);
+    const QUrl url(config::inner_address(text), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     return url.host();
@@ -286,14 +286,14 @@ QString printable_address(const QString& url)
     return out;
 }
 
-// Whether a host is one of the sites or below one of them ("www.moodle.org" is below "moodle.org").
-bool on_sites(const QString& host, const QStringList& sites)
+// Whether a page's host is one of the sites or below one of them ("www.moodle.org" is below
+// "moodle.org"), both in the one form hosts are compared in, however they were written.
+bool on_sites(const std::optional<QString>& host, const QStringList& sites)
 {
-    if (host.isEmpty())
+    if (!host)
         return false;
-    const QString h = host.toLower();
     for (const QString& site : sites)
-        if (h == site || (h.endsWith(site) && h.size() > site.size() && h[h.size() - site.size() - 1] == QLatin1Char('.')))
+        if (const auto entry = config::entry_host(site); entry && config::on_site(*host, *entry))
             return true;
     return false;
 }
@@ -440,17 +440,18 @@ void MonitorLoop::observe(const QDateTime&)
                             is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
             host = url_host(*url).value_or(QString());
+            const std::optional<QString> site = config::address_host(*url);
             page = config::page_key(*url).value_or(QString());
             const bool listed_page = !page.isEmpty() && mine.distracting_pages.contains(page);
             const bool study_page = !page.isEmpty() && mine.study_pages.contains(page);
             // Pages that always distract, sites that always distract, study pages, study sites,
             // sites never to capture; then the built-in list and the AI.
-            if (listed_page || on_sites(host, mine.distracting_sites)) {
+            if (listed_page || on_sites(site, mine.distracting_sites)) {
                 reason = history::Reason::Yours;
-            } else if (study_page || on_sites(host, mine.study_sites)) {
+            } else if (study_page || on_sites(site, mine.study_sites)) {
                 is_distracted = false;
                 reason = history::Reason::Yours;
-            } else if (on_sites(host, mine.never_screenshot)) {
+            } else if (on_sites(site, mine.never_screenshot)) {
                 print_line(QStringLiteral("Not captured: ") + host + QStringLiteral(" is a site never to screenshot; counted as a distraction"));
                 reason = history::Reason::Yours;
             } else if (is_educational_url(*url)) {

@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 
+#include "config/page_key.h"
 #include "platform/paths.h"
 
 #include "utils/move_aside.h"
@@ -47,22 +48,58 @@ struct Reader {
         else
             out = v.toString().trimmed();
     }
-    void list(const char* key, QStringList& out)
+    // A list's entries; an item that is no entry is left out and named, the rest are kept. An
+    // entry written as an address is taken as its host (a site) or its page (a page).
+    void list(const ListSetting& l, QStringList& out)
     {
-        const QJsonValue v = object.value(QLatin1String(key));
+        const QLatin1String key(l.key);
+        const QJsonValue v = object.value(key);
         if (v.isUndefined())
             return;
-        QStringList items;
-        bool ok = v.isArray();
-        for (const QJsonValue& item : v.toArray()) {
-            ok = ok && item.isString();
-            if (item.isString() && !item.toString().trimmed().isEmpty())
-                items << item.toString().trimmed().toLower();
+        if (!v.isArray()) {
+            problems << QStringLiteral("\"%1\" should be a list of texts").arg(key);
+            return;
         }
-        if (!ok)
-            problems << QStringLiteral("\"%1\" should be a list of texts").arg(QLatin1String(key));
-        else
-            out = items;
+        QStringList items;
+        QStringList left_out;
+        const QJsonArray array = v.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QJsonValue item = array.at(i);
+            const auto shown = [&] {
+                const QString text = item.isString() ? QLatin1Char('"') + item.toString().left(60) + QLatin1Char('"')
+                                                     : QString::fromUtf8(QJsonDocument(QJsonArray { item }).toJson(QJsonDocument::Compact)).mid(1).chopped(1).left(60);
+                return QStringLiteral("%1 (item %2)").arg(text).arg(i + 1);
+            };
+            if (!item.isString()) {
+                left_out << shown();
+                continue;
+            }
+            const QString text = item.toString().trimmed();
+            if (text.isEmpty())
+                continue;
+            std::optional<QString> entry = text.toLower();
+            if (l.kind == ListKind::Sites) {
+                entry = entry_host(text);
+                // Shown as the student wrote it, where it was a host already.
+                if (entry && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char(':')))
+                    entry = text.toLower();
+            } else if (l.kind == ListKind::Pages && text.contains(QLatin1String("://"))) {
+                entry = page_key(text);
+            }
+            if (!entry || entry->size() > MAX_ENTRY_LENGTH) {
+                left_out << shown();
+                continue;
+            }
+            if (!items.contains(*entry))
+                items << *entry;
+        }
+        if (!left_out.isEmpty())
+            problems << QStringLiteral("\"%1\": %2 left out (not %3)")
+                            .arg(key, left_out.join(QStringLiteral(", ")),
+                                 l.kind == ListKind::Sites   ? QStringLiteral("a site")
+                                     : l.kind == ListKind::Pages ? QStringLiteral("a page")
+                                                                 : QStringLiteral("an application name"));
+        out = items;
     }
     void number(const NumberSetting& n, int& out)
     {
@@ -176,7 +213,7 @@ Loaded load(const QString& path)
     for (const TextSetting& t : TEXT_SETTINGS)
         r.text(t.key, out.values.*t.member);
     for (const ListSetting& l : LIST_SETTINGS)
-        r.list(l.key, out.values.*l.member);
+        r.list(l, out.values.*l.member);
     for (const NumberSetting& n : NUMBER_SETTINGS)
         r.number(n, out.values.*n.member);
     // A two-word setting holding neither word keeps its default.

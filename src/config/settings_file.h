@@ -18,6 +18,8 @@ inline constexpr int DEFAULT_SCREENSHOT_MAX_SIDE = 1600;
 inline constexpr int DEFAULT_AWAY_MINUTES = 5;
 // A settings file larger than this is not read (it is kept aside, like a broken one).
 inline constexpr qint64 MAX_FILE_SIZE = 1024 * 1024;
+// A list's entry (a name, a host, a page's key) is at most this long.
+inline constexpr qsizetype MAX_ENTRY_LENGTH = 2048;
 
 struct Values {
     QString study_goal;
@@ -56,9 +58,12 @@ struct TextSetting {
     // Whether the value (the variable's when set, else the file's) is the second word.
     bool is_second(const QString& value) const { return second && value.trimmed().toLower() == QLatin1String(second); }
 };
+// What a list holds: its entries are read (and an entry written as an address is taken) as such.
+enum class ListKind { Apps, Sites, Pages };
 struct ListSetting {
     const char* key;
     QStringList Values::*member;
+    ListKind kind;
 };
 struct NumberSetting {
     const char* key;
@@ -86,13 +91,13 @@ inline constexpr TextSetting KEEP_RUNNING { "keep_running", "ATTENTIVORE_KEEP_RU
 inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING };
 
 inline constexpr ListSetting LIST_SETTINGS[] = {
-    { "focus_apps", &Values::focus_apps },
-    { "study_sites", &Values::study_sites },
-    { "distracting_sites", &Values::distracting_sites },
-    { "never_screenshot_sites", &Values::never_screenshot },
-    { "study_pages", &Values::study_pages },
-    { "distracting_pages", &Values::distracting_pages },
-    { "distracting_apps", &Values::distracting_apps },
+    { "focus_apps", &Values::focus_apps, ListKind::Apps },
+    { "study_sites", &Values::study_sites, ListKind::Sites },
+    { "distracting_sites", &Values::distracting_sites, ListKind::Sites },
+    { "never_screenshot_sites", &Values::never_screenshot, ListKind::Sites },
+    { "study_pages", &Values::study_pages, ListKind::Pages },
+    { "distracting_pages", &Values::distracting_pages, ListKind::Pages },
+    { "distracting_apps", &Values::distracting_apps, ListKind::Apps },
 };
 
 inline constexpr NumberSetting GRACE_SECONDS { "grace_seconds", "ATTENTIVORE_GRACE_SECONDS", &Values::grace_seconds, 0, 0, 3600,
