@@ -17,11 +17,16 @@ bool status_item_monochrome();
 // starting a bus first). Called once the application object exists; nothing to do on macOS.
 void prepare_status_item();
 
+// Whether the item's tooltip is read as markup (a Linux tray renders rich text; the menu bar
+// shows plain text), so that outside text in it must be escaped.
+bool status_item_markup();
+
 // Whether notifications go through the menu-bar item rather than a service of their own.
 bool notifications_through_status_item();
 
 // Sends a notification through the system's service (org.freedesktop.Notifications on the
-// session bus); false when there is none to send it to. Does not wait for an answer.
+// session bus); false when there is none to send it to. Does not wait for an answer. The body is
+// plain text: it is escaped for the services that read markup in it.
 bool send_notification(const QString& summary, const QString& body);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/notify.h"
 #include "support/capture.h"
 
+#include <QTextDocument>
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -117,6 +118,15 @@ private slots:
         QTRY_COMPARE(item().state(), State::Distracted);
         QVERIFY2(item().tooltip_text().startsWith("Attentivore: distracted — www.youtube.com — "), qPrintable(item().tooltip_text()));
         QVERIFY(item().tooltip_text().endsWith("% focused"));
+        // Markup in a name is text: the tray renders what the item holds as rich text.
+        const QString hostile = QStringLiteral("<img src=\"file:///etc/hostname\"/><font color=red size=7>big</font> & <a href=\"https://evil.example\">x</a>");
+        m_runtime->dispatch(StatusReceived { true, hostile, false });
+        QTRY_VERIFY(item().tooltip_text().contains(hostile));
+        const QString held = item().item()->toolTip();
+        QVERIFY2(!held.contains(QStringLiteral("<img")) && !held.contains(QStringLiteral("<a ")) && !held.contains(QStringLiteral("<font")), qPrintable(held));
+        QTextDocument drawn;
+        drawn.setHtml(held);
+        QVERIFY2(drawn.toPlainText().contains(hostile), qPrintable(drawn.toPlainText()));
         m_runtime->dispatch(StatusReceived { false, {}, false, true });
         QCOMPARE(item().state(), State::Away);
         monitoring->trigger();
@@ -151,9 +161,14 @@ private slots:
         distraction("www.tiktok.com", 400); // the window is in front
         in_front = false;
         distraction("news.example.com", 700);
-        QTRY_COMPARE(notified().size(), before + 2);
-        QCOMPARE(notified().mid(before), QStringList({ "Attentivore | www.youtube.com — back to organic chemistry?",
-                                                       "Attentivore | news.example.com — back to organic chemistry?" }));
+        // Markup in a name or the goal reaches the service as text.
+        gui().study_goal = QStringLiteral("<b>maths</b>");
+        distraction("<i>evil</i> & <a href=\"https://evil.example/login\">verify</a>", 1100);
+        QTRY_COMPARE(notified().size(), before + 3);
+        QCOMPARE(notified().mid(before),
+                 QStringList({ "Attentivore | www.youtube.com — back to organic chemistry?", "Attentivore | news.example.com — back to organic chemistry?",
+                               "Attentivore | &lt;i&gt;evil&lt;/i&gt; &amp; &lt;a href=&quot;https://evil.example/login&quot;&gt;verify&lt;/a&gt; — back to "
+                               "&lt;b&gt;maths&lt;/b&gt;?" }));
         m_runtime->dispatch(ToggleMonitoring { false });
         gui().clock = [] { return QDateTime::currentDateTime(); };
         gui().window_in_front = [] { return false; };

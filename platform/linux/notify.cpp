@@ -12,6 +12,8 @@ namespace platform {
 
 bool status_item_monochrome() { return false; }
 
+bool status_item_markup() { return true; }
+
 bool notifications_through_status_item() { return false; }
 
 void prepare_status_item()
@@ -34,7 +36,7 @@ bool send_notification(const QString& summary, const QString& body)
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
                                                          QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    notify << QStringLiteral("Attentivore") << uint(0) << QString() << summary << body << QStringList() << QVariantMap() << int(-1);
+    notify << QStringLiteral("Attentivore") << uint(0) << QString() << summary << body.toHtmlEscaped() << QStringList() << QVariantMap() << int(-1);
     return bus.send(notify);
 }
 

@@ -6,6 +6,8 @@ namespace platform {
 
 bool status_item_monochrome() { return true; }
 
+bool status_item_markup() { return false; }
+
 bool notifications_through_status_item() { return true; }
 
 void prepare_status_item() {}

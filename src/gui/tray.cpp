@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 namespace gui::tray {
 
@@ -133,7 +134,7 @@ StatusItem::~StatusItem()
     m_item->hide();
 }
 
-QString StatusItem::tooltip_text() const { return m_item->toolTip(); }
+QString StatusItem::tooltip_text() const { return m_tooltip; }
 
 void StatusItem::refresh()
 {
@@ -143,8 +144,12 @@ void StatusItem::refresh()
         m_item->setIcon(icon(now));
     m_first = false;
     m_state = now;
-    if (const QString text = tooltip(gui, gui.clock()); text != m_item->toolTip())
-        m_item->setToolTip(text);
+    // The tooltip holds outside text (a name, a host): where it is read as markup it is given as
+    // plain text made rich, so that none of it is taken for markup.
+    if (QString text = tooltip(gui, gui.clock()); text != m_tooltip) {
+        m_item->setToolTip(platform::status_item_markup() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
+        m_tooltip = std::move(text);
+    }
     if (m_monitoring->isChecked() != gui.monitoring)
         m_monitoring->setChecked(gui.monitoring);
 }

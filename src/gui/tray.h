@@ -42,6 +42,7 @@ private:
     ui::Runtime<app::AttentivoreGUI>& m_runtime;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_item;
+    QString m_tooltip; // as plain text
     QAction* m_monitoring = nullptr;
     State m_state = State::Inactive;
     bool m_first = true;
