@@ -31,22 +31,23 @@ Launch after_exit(qint64 pid, const Launch& then)
 {
     // The shell's $0 is the process waited for; the rest is the command, as it is.
     QStringList arguments { QStringLiteral("-c"),
-                            QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; exec \"$@\""),
+                            QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do /bin/sleep 0.2; done; exec \"$@\""),
                             QString::number(pid), then.program };
     arguments += then.arguments;
     return { QStringLiteral("/bin/sh"), arguments };
 }
 
-bool relaunch_after_exit()
+bool relaunch_after_exit(const QProcessEnvironment& environment, qint64* pid)
 {
     const Launch helper = after_exit(QCoreApplication::applicationPid(), this_program_again());
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProgram(helper.program);
     process.setArguments(helper.arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return process.startDetached(pid);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 // The programs Attentivore starts, by the path it starts them with.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,14 @@ struct Launch {
 // names a program to start instead.
 Launch this_program_again();
 
-// The command that waits for process `pid` to end and then starts `then`.
+// The command that waits for process `pid` to end and then starts `then`. It names every program
+// it runs by its full path: nothing is looked up on PATH.
 Launch after_exit(qint64 pid, const Launch& then);
 
 // Arranges for this program to start again once this process has ended (a permission that macOS
-// applies only to a fresh process); false when the helper could not be started.
-bool relaunch_after_exit();
+// applies only to a fresh process), the helper and the program started with `environment` (the
+// caller's environment without the key); false when the helper could not be started. `pid`, when
+// given, receives the helper's.
+bool relaunch_after_exit(const QProcessEnvironment& environment, qint64* pid = nullptr);
 
 } // namespace platform

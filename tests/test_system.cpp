@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "utils/system.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <thread>
+
+#include <signal.h>
 
 using namespace utils::system;
 
@@ -385,6 +388,51 @@ private slots:
         QVERIFY(waiting.waitForFinished(60'000));
         QCOMPARE(read_file(dir.filePath(QStringLiteral("started"))), QByteArray("two words\n$HOME;x\n"));
     }
+
+#ifdef Q_OS_LINUX
+    // The helper "Restart Attentivore" starts holds no key, and runs no program found on PATH (a
+    // planted `sleep` stays unused): it waits with the system's own.
+    void the_restart_helper_holds_no_key()
+    {
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("sleep"));
+        write_file(planted, "#!/bin/sh\ntouch \"$(dirname \"$0\")/planted-ran\"\nexec /bin/sleep \"$@\"\n");
+        QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("GROQ_API_KEY", "gsk_helper_must_not_hold_this");
+        qputenv("ATTENTIVORE_TEST_RELAUNCH", dir.filePath(QStringLiteral("never-started")).toUtf8());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + path);
+        qint64 pid = 0;
+        const bool started = platform::relaunch_after_exit(utils::system::child_environment(), &pid);
+        qputenv("PATH", path);
+        qunsetenv("GROQ_API_KEY");
+        qunsetenv("ATTENTIVORE_TEST_RELAUNCH");
+        QVERIFY(started && pid > 0);
+        const auto read = [](const QString& p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        // The helper's own waits: a child of it that is running `sleep`.
+        const auto sleeper = [&]() -> QString {
+            for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                const QByteArray stat = read(QStringLiteral("/proc/%1/stat").arg(entry));
+                const qsizetype close = stat.lastIndexOf(')');
+                if (close > 0 && stat.mid(close + 2).split(' ').value(1).toLongLong() == pid)
+                    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+            }
+            return {};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!sleeper().isEmpty(), 60'000);
+        const QString waited_with = sleeper();
+        const QByteArray environment = read(QStringLiteral("/proc/%1/environ").arg(pid));
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(!environment.isEmpty());
+        QVERIFY(!environment.contains("GROQ_API_KEY"));
+        QVERIFY(!environment.contains("gsk_helper_must_not_hold_this"));
+        QVERIFY2(waited_with.endsWith(QStringLiteral("/sleep")) && !waited_with.startsWith(dir.path()), qPrintable(waited_with));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("planted-ran"))));
+    }
+#endif
 
     // The setting chooses how the front application is read: through osascript, or in-process
     // (the default), which starts nothing and says why it failed.

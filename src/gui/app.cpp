@@ -233,7 +233,7 @@ Command AttentivoreGUI::restart()
 {
     // The helper waits for this process to end, which ends as a closed window does.
     return Command::on_main([]() -> Message {
-        if (platform::relaunch_after_exit())
+        if (platform::relaunch_after_exit(utils::system::child_environment()))
             QGuiApplication::quit();
         else
             print_line(QStringLiteral("Attentivore could not be restarted: start it again yourself"));
