@@ -68,12 +68,17 @@ public:
             screenshots_ok.pop_front();
         if (path != SCREENSHOT_PATH || !ok)
             return std::unexpected(utils::Error("No screens found"));
+        QFile image(path);
+        if (!image.open(QIODevice::WriteOnly) || image.write("\xff\xd8 an image") < 0)
+            return std::unexpected(utils::Error("could not write"));
         return {};
     }
+    bool image_there_when_asked = false;
     std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
     {
         ++ai_calls;
         ai_paths << path;
+        image_there_when_asked = QFile::exists(path);
         if (during_ai)
             during_ai();
         if (ai_answer)
@@ -888,6 +893,34 @@ private slots:
         QCOMPARE(h.statuses(), statuses);
         QCOMPARE(h.loop->state().last_url, std::optional<QString>("https://b.example/"));
         QVERIFY(out.out().contains("Failed to capture screenshot"));
+    }
+
+    // The screenshot is on disk while the service is asked, and gone once the request is done,
+    // however it ended.
+    void the_screenshot_is_removed_after_the_request_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("schoolwork") << "true";
+        QTest::newRow("not schoolwork") << "false";
+        QTest::newRow("the service fails") << "error";
+    }
+    void the_screenshot_is_removed_after_the_request()
+    {
+        QFETCH(QString, answer);
+        QFile::remove(SCREENSHOT_PATH);
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://unlisted.example/") };
+        h.probes.ai_answer = [answer]() -> std::expected<bool, utils::Error> {
+            if (answer == QLatin1String("error"))
+                return std::unexpected(utils::Error("API error (500)"));
+            return answer == QLatin1String("true");
+        };
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.ai_calls, 1);
+        QVERIFY(h.probes.image_there_when_asked);
+        QVERIFY(!QFile::exists(SCREENSHOT_PATH));
     }
 
     // With the memory, a failing service is given a rest before new pages are asked about: 30 s,

@@ -11,6 +11,7 @@
 #include "utils/private_folder.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -551,6 +552,9 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     const QString shot = screenshot_path();
     if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
         notices::raise(notices::Notice::ScreenshotElsewhere, shot);
+    // The image is on disk only while the request is made: removed once it is done, however it
+    // ended, so that no page's picture stays behind.
+    const auto remove_shot = qScopeGuard([&shot] { QFile::remove(shot); });
     const auto captured = m_probes.capture_screenshot(shot);
     if (stopping())
         return;
