@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
 #include <numeric>
 
 #include <sys/stat.h>
@@ -137,6 +139,39 @@ private slots:
         const auto sessions = again->sessions(t0(), t0().addSecs(60));
         QCOMPARE(sessions.size(), 2u);
         QCOMPARE(sessions[1].focused_ms, 2000);
+    }
+
+    // Threads that open one new file at the same moment all open it, and its tables are made
+    // once: opening and bringing the file up to date is one transaction under the write lock.
+    void a_new_file_opened_by_several_threads_at_once()
+    {
+        for (int round = 0; round < 10; ++round) {
+            const QString path = fresh_path();
+            constexpr int threads = 6;
+            std::atomic<int> ready = 0;
+            std::atomic<bool> go = false;
+            std::vector<QString> errors(threads);
+            std::vector<std::thread> openers;
+            for (int i = 0; i < threads; ++i)
+                openers.emplace_back([&, i] {
+                    ++ready;
+                    while (!go)
+                        std::this_thread::yield();
+                    auto store = Store::open(path);
+                    if (!store)
+                        errors[size_t(i)] = store.error().message;
+                    else if (auto written = (*store)->record({ t0().addSecs(i), "Xcode", {}, false, Reason::AllowedApp }); !written)
+                        errors[size_t(i)] = written.error().message;
+                });
+            while (ready < threads)
+                std::this_thread::yield();
+            go = true;
+            for (auto& t : openers)
+                t.join();
+            for (const QString& e : errors)
+                QVERIFY2(e.isEmpty(), qPrintable(e));
+            QCOMPARE(open_at(path)->interval_count(), threads);
+        }
     }
 
     void aggregates_cut_to_the_range()

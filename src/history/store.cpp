@@ -142,20 +142,38 @@ std::expected<void, Problem> Store::prepare()
     q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // Deleted rows are overwritten, not left in free pages.
     q.exec(QStringLiteral("PRAGMA secure_delete = ON"));
-    // Migrations, each in one transaction with its version.
-    for (int v = version; v < SCHEMA_VERSION; ++v) {
-        if (!db.transaction())
-            return std::unexpected(write_problem(db.lastError()));
-        for (const QString& statement : QString::fromLatin1(MIGRATIONS[v]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!q.exec(statement)) {
-                const QSqlError e = q.lastError();
-                db.rollback();
-                return std::unexpected(write_problem(e));
-            }
+    // The migrations in one transaction that takes the write lock first, the version read again
+    // under it: two openers of a new file never both create its tables.
+    if (version < SCHEMA_VERSION) {
+        // Another opener's migration is short, but its thread may be slow to run on a busy
+        // machine: the lock is waited for longer than other writes wait.
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        const bool locked = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const QSqlError lock_error = q.lastError();
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
+        if (!locked)
+            return std::unexpected(write_problem(lock_error));
+        const auto fail = [&q](const QSqlError& e) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            return std::unexpected(write_problem(e));
+        };
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return fail(q.lastError());
+        const int locked_version = q.value(0).toInt();
+        q.finish();
+        if (locked_version > SCHEMA_VERSION) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            return std::unexpected(Problem { QStringLiteral("The history file was written by a newer Attentivore") });
         }
-        q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
-        if (!db.commit())
-            return std::unexpected(write_problem(db.lastError()));
+        for (int v = locked_version; v < SCHEMA_VERSION; ++v) {
+            for (const QString& statement : QString::fromLatin1(MIGRATIONS[v]).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!q.exec(statement))
+                    return fail(q.lastError());
+            if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1)))
+                return fail(q.lastError());
+        }
+        if (!q.exec(QStringLiteral("COMMIT")))
+            return fail(q.lastError());
     }
     // What a run that ended without closing left open (a crash, a kill) ends at its last
     // recorded moment.
