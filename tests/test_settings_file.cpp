@@ -287,6 +287,13 @@ private slots:
         QTest::newRow("another variable") << QByteArray("GROQ_API_KEY=gsk_a=b\nLD_PRELOAD=/tmp/x.so\n") << 0600 << false
                                           << "something other than the key variables";
         QTest::newRow("a link") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0600 << true << "cannot be opened";
+        QTest::newRow("readable by the group") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0640 << false << "not private to this account";
+        QTest::newRow("writable by the group") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0620 << false << "not private to this account";
+        QTest::newRow("writable by others") << QByteArray("GROQ_API_KEY=gsk_a=b\n") << 0602 << false << "not private to this account";
+        QTest::newRow("empty") << QByteArray() << 0600 << false << "it is empty";
+        QTest::newRow("a carriage return") << QByteArray("GROQ_API_KEY=gsk_a=b\r\n") << 0600 << false << "carriage return";
+        QTest::newRow("a NUL") << QByteArray("GROQ_API_KEY=gsk_a\0=b\n", 21) << 0600 << false << "NUL";
+        QTest::newRow("no key") << QByteArray("GROQ_API_KEY=\n") << 0600 << false << "names GROQ_API_KEY with no key";
     }
     void key_handover()
     {
@@ -323,6 +330,45 @@ private slots:
         qunsetenv("ATTENTIVORE_LLM_API_KEY");
         // Nothing handed over: nothing to say.
         QVERIFY(!config::key_handover::take());
+    }
+
+    // Odd files where the user's files go: read without blocking (a FIFO with no writer would
+    // hold `open` for good), refused with a clear problem, and left where they are.
+    void odd_files_at_start_up_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handover");
+        QTest::newRow("settings: a FIFO") << "fifo" << false;
+        QTest::newRow("settings: a folder") << "folder" << false;
+        QTest::newRow("settings: a device") << "device" << false;
+        QTest::newRow("key hand-over: a FIFO") << "fifo" << true;
+        QTest::newRow("key hand-over: a folder") << "folder" << true;
+    }
+    void odd_files_at_start_up()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, handover);
+        QTemporaryDir dir;
+        QString path = dir.filePath("odd");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            path = QStringLiteral("/dev/zero");
+        if (handover) {
+            qputenv("ATTENTIVORE_KEY_FILE", QFile::encodeName(path));
+            const auto said = config::key_handover::take();
+            QVERIFY(said);
+            QVERIFY2(said->contains(QStringLiteral("not a file")) || said->contains(QStringLiteral("cannot be opened")), qPrintable(*said));
+            QVERIFY(!qEnvironmentVariableIsSet("GROQ_API_KEY"));
+        } else {
+            const Loaded l = load(path);
+            QCOMPARE(l.problems, QStringList { path + QStringLiteral(" is not a file; the settings are not read from it") });
+            QVERIFY(l.moved_to.isEmpty());
+            QCOMPARE(l.values, Values {});
+        }
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void unknown_members_survive_a_save()

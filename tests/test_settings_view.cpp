@@ -209,6 +209,28 @@ private slots:
     // joins the study pages, the whole site the study sites (each leaving the list that says the
     // opposite), an application the focus applications; once. The notification names the subject
     // on a line of its own.
+    // A page whose key is longer than a list keeps is refused with a message; the settings file
+    // stays as it was (a megabyte's entry would make it too large to read again).
+    void a_page_too_long_to_keep_is_refused()
+    {
+        OwnSettings own;
+        config::settings_file::Values before;
+        before.study_sites = { "moodle.org" };
+        QVERIFY(config::settings_file::change(before));
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(ToggleMonitoring { true });
+        const QString page = QStringLiteral("www.example.com/watch?v=") + QString(1100 * 1024, QLatin1Char('a'));
+        for (Message& m : run_tasks(app.update(StatusReceived { true, "www.example.com", true, false, false, history::Reason::Ai, page })))
+            app.update(std::move(m));
+        const auto id = app.notifications.front().id;
+        app.update(CountAsStudy { id, Scope::Page });
+        QCOMPARE(own.reread(), before);
+        QCOMPARE(app.notifications.front().title, QStringLiteral("Not Counted"));
+        QVERIFY(app.notifications.front().message.startsWith("This page's address is too long to keep in a list (at most 2048 characters): "));
+        QVERIFY(app.notifications.front().message.size() < 200);
+    }
+
     void count_as_study_data()
     {
         QTest::addColumn<QString>("subject");

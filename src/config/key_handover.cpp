@@ -26,7 +26,8 @@ bool is_key_variable(const QByteArray& name)
 
 std::optional<QString> read_into_environment(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without blocking: a FIFO put in its place must not hold the start-up in `open`.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return QStringLiteral("it cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
@@ -54,6 +55,13 @@ std::optional<QString> read_into_environment(const QByteArray& path)
     }
     ::close(fd);
     bytes.truncate(got);
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("it is empty");
+    // A NUL would cut the value short where it is set; a CR would become part of the key.
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds a NUL character");
+    if (bytes.contains('\r'))
+        return QStringLiteral("it holds a carriage return (write it with Unix line ends)");
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.isEmpty())
             continue;
@@ -61,6 +69,8 @@ std::optional<QString> read_into_environment(const QByteArray& path)
         const QByteArray name = eq < 0 ? line : line.left(eq);
         if (eq < 0 || !is_key_variable(name))
             return QStringLiteral("it holds something other than the key variables");
+        if (eq == line.size() - 1)
+            return QStringLiteral("it names %1 with no key").arg(QString::fromLatin1(name));
     }
     for (const QByteArray& line : bytes.split('\n')) {
         const qsizetype eq = line.indexOf('=');

@@ -13,7 +13,13 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 namespace config::settings_file {
@@ -184,15 +190,27 @@ std::expected<bool, QString> adopt_old_file(const QString& from, const QString& 
 Loaded load(const QString& path)
 {
     Loaded out;
-    QFile file(path);
-    if (!file.exists())
-        return out;
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.problems << QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+    // Opened without blocking, and read only when it is a file: a FIFO or a device in its place
+    // would otherwise hold the start-up in `open` or `read`.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            out.problems << QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return out;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        out.problems << QStringLiteral("%1 is not a file; the settings are not read from it").arg(path);
+        return out;
+    }
+    QFile file;
     // Settings are a few kilobytes: a larger file is no settings file, and is not read whole.
-    const QByteArray bytes = file.read(MAX_FILE_SIZE + 1);
+    QByteArray bytes;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        bytes = file.read(MAX_FILE_SIZE + 1);
+    else
+        ::close(fd);
     file.close();
     if (bytes.size() > MAX_FILE_SIZE) {
         out.moved_to = utils::move_aside(path).value_or(QString());

@@ -278,6 +278,16 @@ bool AttentivoreGUI::apply_correction(bool study, Scope scope, const QString& su
     }
     if (entry.isEmpty())
         return false;
+    // A page with an address of a megabyte would make a settings file too large to read again.
+    if (entry.size() > config::settings_file::MAX_ENTRY_LENGTH) {
+        add_notification(Notification::make(QStringLiteral("Not Counted"),
+                                            QStringLiteral("This %1 is too long to keep in a list (at most %2 characters): %3")
+                                                .arg(scope == Scope::Page ? QStringLiteral("page's address") : QStringLiteral("name"))
+                                                .arg(config::settings_file::MAX_ENTRY_LENGTH)
+                                                .arg(widgets::shown(entry, 60)),
+                                            NotificationType::Warning));
+        return false;
+    }
     Values v = config::settings_file::current();
     models::add_to(v, to, entry);
     models::list_in(v, from).removeAll(entry);
