@@ -308,9 +308,9 @@ private slots:
         const QString error = r.error().full();
         QVERIFY2(error.startsWith(error_start), qPrintable(error.left(200)));
         QVERIFY(error.size() < ERROR_BODY_LIMIT + 200);
-        if (echo)
-            QVERIFY(error.contains("gsk_test_key_0123456789")); // the service did echo it
-        QVERIFY(!redact(error).contains("gsk_test_key_0123456789"));
+        // The service did echo it: the error holds it redacted already.
+        QVERIFY(!error.contains("gsk_test_key_0123456789"));
+        QCOMPARE(error.contains("Bearer [key]"), echo);
         QCOMPARE(redact(error).contains("Bearer [key]"), echo);
     }
 
@@ -345,6 +345,39 @@ private slots:
             qInfo("peak grew by %lld KB; the server sent %lld bytes", grown, server.streamed());
             QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KB; the server sent %2 bytes").arg(grown).arg(server.streamed())));
         }
+    }
+
+    // A service that echoes the key in an error, in any of the forms it may be written in, or
+    // across the point where the error is cut: what is kept of the error holds none of it.
+    void echoed_key_forms_data()
+    {
+        const QByteArray key = "gsk_Secret/Key+9a\"b\\c";
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("plain") << key << "{\"error\": \"bad key " + key + "\"}";
+        QTest::newRow("JSON-escaped") << key << QByteArray("{\"error\": \"bad key gsk_Secret\\/Key+9a\\\"b\\\\c\"}");
+        QTest::newRow("percent-encoded") << key << QByteArray("GET /?key=gsk_Secret%2FKey%2B9a%22b%5Cc HTTP/1.1");
+        QTest::newRow("percent-encoded, lower case") << key << QByteArray("GET /?key=gsk_Secret%2fKey%2b9a%22b%5cc HTTP/1.1");
+        QTest::newRow("UTF-16") << key << QByteArray("key: ") + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(key).utf16()), key.size() * 2);
+        QTest::newRow("across the cut") << key << QByteArray(2048 - 10, 'x') + key + QByteArray(100, 'y');
+    }
+    void echoed_key_forms()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, body);
+        const QByteArray kept = qgetenv("GROQ_API_KEY");
+        qputenv("GROQ_API_KEY", key);
+        HttpServer server;
+        server.set_reply({ 401, "Unauthorized", "text/plain", body });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        const auto r = query_ai_for_schoolwork(m_jpeg);
+        qputenv("GROQ_API_KEY", kept);
+        QVERIFY(!r);
+        QString error = r.error().full();
+        QVERIFY2(error.contains(QStringLiteral("[key]")), qPrintable(error.right(300)));
+        error.remove(QChar(0));
+        QVERIFY2(!error.contains(QStringLiteral("Secret")), qPrintable(error.right(300)));
     }
 
     void connection_refused()

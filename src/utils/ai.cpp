@@ -201,8 +201,30 @@ QString redact(QString text)
     QStringList keys = key_store::cached_keys();
     if (auto env = environment_key(); env && !env->first.isEmpty())
         keys << env->first;
-    for (const QString& k : keys)
-        text.replace(k, QStringLiteral("[key]"));
+    for (const QString& k : keys) {
+        if (k.isEmpty())
+            continue;
+        // The forms a service may echo it in: as it is, escaped in JSON, percent-encoded (either
+        // case of hex), and as UTF-16 read as bytes (a NUL beside each character).
+        QString json = k;
+        json.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")).replace(QLatin1Char('/'), QStringLiteral("\\/"));
+        const QString percent = QString::fromLatin1(QUrl::toPercentEncoding(k));
+        QString percent_lower = percent;
+        for (qsizetype i = 0; i + 2 < percent_lower.size(); ++i)
+            if (percent_lower[i] == QLatin1Char('%')) {
+                percent_lower[i + 1] = percent_lower[i + 1].toLower();
+                percent_lower[i + 2] = percent_lower[i + 2].toLower();
+            }
+        QString utf16_le, utf16_be;
+        for (const QChar c : k) {
+            utf16_le += c;
+            utf16_le += QChar(0);
+            utf16_be += QChar(0);
+            utf16_be += c;
+        }
+        for (const QString& form : { k, json, percent, percent_lower, utf16_le.chopped(1), utf16_be.mid(1) })
+            text.replace(form, QStringLiteral("[key]"), Qt::CaseSensitive);
+    }
     return text;
 }
 
@@ -462,9 +484,14 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
 {
     if (status < 200 || status > 299) {
         // The body as the service gave it, cut short: an error page can be of any size.
-        QString text = decode_body(body.left(ERROR_BODY_LIMIT), content_type);
-        if (body.size() > ERROR_BODY_LIMIT)
+        // The key is taken out before the cut, so that no part of it is left at the cut's edge.
+        QString text = redact(decode_body(body, content_type));
+        if (body.size() > ERROR_BODY_LIMIT) {
+            text.truncate(ERROR_BODY_LIMIT);
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);
             text += QStringLiteral("… (cut at %1 bytes)").arg(ERROR_BODY_LIMIT);
+        }
         const QString phrase = reason_phrase(status);
         const QString code = phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase;
         return std::unexpected(Error(QStringLiteral("API error (%1): %2").arg(code, text)));
