@@ -341,6 +341,39 @@ private slots:
         QVERIFY(plain.monitoring);
     }
 
+    // The form takes every length from its least to its most, the bounds themselves included.
+    void session_form_bounds_data()
+    {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<QString>("break_minutes");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("the longest session and break") << "480" << "120" << true;
+        QTest::newRow("the shortest session, no break") << "1" << "0" << true;
+        QTest::newRow("a session too long") << "481" << "5" << false;
+        QTest::newRow("no length") << "0" << "5" << false;
+        QTest::newRow("a break too long") << "25" << "121" << false;
+    }
+    void session_form_bounds()
+    {
+        QFETCH(QString, minutes);
+        QFETCH(QString, break_minutes);
+        QFETCH(bool, started);
+        QTemporaryDir dir;
+        OutputCapture out;
+        auto [app, cmd] = AttentivoreGUI::make(Flags {});
+        app.history_path = dir.filePath("history.sqlite");
+        const auto run = [&](Message m) {
+            for (Message& next : run_tasks(app.update(std::move(m))))
+                run_tasks(app.update(std::move(next)));
+        };
+        run(ShowSessionForm { true });
+        run(EditSessionForm { SessionField::Minutes, minutes });
+        run(EditSessionForm { SessionField::BreakMinutes, break_minutes });
+        run(StartSession {});
+        QCOMPARE(app.monitoring, started);
+        QCOMPARE(app.session_form.problem.isEmpty(), started);
+    }
+
     // A session planned from the form: it turns monitoring on, its goal is the active task and the
     // check's, it ends at its planned end with its line and summary, then the break counts as
     // neither and ignores the monitor until it is ended; the history keeps it with its outcome.
