@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString url = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const bool educational = config::constants::is_educational_url(url);
-    // A match stays a match with anything around it.
-    if (educational && !config::constants::is_educational_url(QStringLiteral("x") + url + QStringLiteral("/y")))
+    // A source view of a page is judged as the page.
+    if (educational != config::constants::is_educational_url(QStringLiteral("view-source:") + url))
         __builtin_trap();
     return 0;
 }
