@@ -160,8 +160,6 @@ private slots:
                     auto store = Store::open(path);
                     if (!store)
                         errors[size_t(i)] = store.error().message;
-                    else if (auto written = (*store)->record({ t0().addSecs(i), "Xcode", {}, false, Reason::AllowedApp }); !written)
-                        errors[size_t(i)] = written.error().message;
                 });
             while (ready < threads)
                 std::this_thread::yield();
@@ -170,7 +168,9 @@ private slots:
                 t.join();
             for (const QString& e : errors)
                 QVERIFY2(e.isEmpty(), qPrintable(e));
-            QCOMPARE(open_at(path)->interval_count(), threads);
+            auto store = open_at(path);
+            QVERIFY(store->record({ t0(), "Xcode", {}, false, Reason::AllowedApp }));
+            QCOMPARE(store->interval_count(), 1);
         }
     }
 

@@ -137,6 +137,10 @@ std::expected<void, Problem> Store::prepare()
     const int version = q.value(0).toInt();
     if (version > SCHEMA_VERSION)
         return std::unexpected(Problem { QStringLiteral("The history file was written by a newer Attentivore") });
+    // A new file's first openers wait for one another (the journal's switch, the tables), and on
+    // a busy machine a thread may be slow to run: they wait longer than other writes do.
+    if (version < SCHEMA_VERSION)
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
         return std::unexpected(problem(QStringLiteral("The history file could not be opened"), q.lastError()));
     q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
@@ -145,9 +149,6 @@ std::expected<void, Problem> Store::prepare()
     // The migrations in one transaction that takes the write lock first, the version read again
     // under it: two openers of a new file never both create its tables.
     if (version < SCHEMA_VERSION) {
-        // Another opener's migration is short, but its thread may be slow to run on a busy
-        // machine: the lock is waited for longer than other writes wait.
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         const bool locked = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
         const QSqlError lock_error = q.lastError();
         q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
