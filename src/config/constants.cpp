@@ -183,10 +183,7 @@ bool is_educational_url(QStringView url)
     for (std::string_view entry : EDUCATIONAL_DOMAINS.set()) {
         const size_t slash = entry.find('/');
         const std::string_view site = entry.substr(0, slash);
-        const QLatin1StringView name(site.data(), qsizetype(site.size()));
-        const bool on = *host == name
-            || (host->size() > name.size() && host->endsWith(name) && host->at(host->size() - name.size() - 1) == QLatin1Char('.'));
-        if (!on)
+        if (!on_site(*host, QLatin1StringView(site.data(), qsizetype(site.size()))))
             continue;
         if (slash == std::string_view::npos)
             return true;

@@ -63,12 +63,21 @@ std::optional<QString> entry_host(const QString& entry)
     return host;
 }
 
-bool on_site(QStringView host, QStringView site)
+namespace {
+
+template<typename Site>
+bool below_or_at(QStringView host, Site site)
 {
     if (host.isEmpty() || site.isEmpty())
         return false;
     return host == site || (host.size() > site.size() && host.endsWith(site) && host[host.size() - site.size() - 1] == QLatin1Char('.'));
 }
+
+} // namespace
+
+bool on_site(QStringView host, QStringView site) { return below_or_at(host, site); }
+
+bool on_site(QStringView host, QLatin1StringView site) { return below_or_at(host, site); }
 
 std::optional<QString> page_key(const QString& text)
 {

@@ -31,5 +31,6 @@ std::optional<QString> entry_host(const QString& entry);
 // Whether a host (in the form above) is the site or below it, at a label boundary: "box.com"
 // holds "box.com" and "app.box.com", not "xbox.com".
 bool on_site(QStringView host, QStringView site);
+bool on_site(QStringView host, QLatin1StringView site);
 
 } // namespace config
