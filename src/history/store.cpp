@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <mutex>
 #include <QVariant>
 
 #include <fcntl.h>
@@ -126,6 +128,11 @@ std::expected<void, Problem> Store::exec(const QString& sql)
 
 std::expected<void, Problem> Store::prepare()
 {
+    // This process's openers take turns: on a busy machine, switching a new file's journal failed
+    // as locked while another connection of this process was switching it, whatever the busy
+    // timeout. Other processes are kept apart by the write lock below.
+    static std::mutex opening;
+    const std::lock_guard turn(opening);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.open())
         return std::unexpected(problem(QStringLiteral("The history file could not be opened"), db.lastError()));
