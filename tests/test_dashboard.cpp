@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "config/settings.h"
 #include "gui/app.h"
+#include "gui/tray.h"
 #include "support/capture.h"
 
 #include <QFile>
@@ -444,16 +445,30 @@ private slots:
         QVERIFY(::app::plan::on_break());
         QVERIFY(app.session.on_break);
 
-        // On the break nothing counts and the monitor's word is not taken.
+        // The status item shows the break as time away, not the last verdict.
+        QCOMPARE(tray::state_of(app), tray::State::Away);
+        QCOMPARE(tray::tooltip(app, now), QStringLiteral("Attentivore: on a break"));
+
+        // On the break nothing counts, not even across a sleep, and the monitor's word is not taken.
         const auto before = app.session;
+        const int focused_before = session_figures(before, true, now).focused_secs;
         pass(30);
         run(StatusReceived { false, QStringLiteral("xcode") });
         pass(30);
-        QCOMPARE(session_figures(app.session, true, now).focused_secs, session_figures(before, true, now).focused_secs);
+        now = now.addSecs(60);
+        run(Tick {});
+        pass(5);
+        QCOMPARE(session_figures(app.session, true, now).focused_secs, focused_before);
         QCOMPARE(session_figures(app.session, true, now).distracted_secs, 30);
         run(EndSession {});
         QVERIFY(!::app::plan::on_break());
         QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Idle);
+        // After the break the count starts afresh: the break's minutes go to neither side.
+        pass(5);
+        run(StatusReceived { false, QStringLiteral("xcode") });
+        pass(5);
+        QCOMPARE(session_figures(app.session, true, now).distracted_secs, 35);
+        QCOMPARE(session_figures(app.session, true, now).focused_secs, focused_before + 5);
 
         auto store = history::Store::open_for_reading(app.history_path);
         QVERIFY(store);

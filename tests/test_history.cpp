@@ -384,6 +384,11 @@ private slots:
         QCOMPARE(r.plans[1].plan, ended);
         QCOMPARE(r.plans[1].split, f.split);
         QVERIFY(to_csv(store->intervals(t0(), t0().addSecs(7200))).contains(",break,,,planned break"));
+        // A session under way that started before the range is in it until its planned end.
+        const Plan c { t0().addSecs(14400), 50, 10, {} };
+        QVERIFY(store->save_plan(c));
+        QCOMPARE(store->plans(t0().addSecs(14400 + 600), t0().addSecs(18000)), std::vector<Plan> { c });
+        QCOMPARE(store->plans(t0().addSecs(14400 + 3000), t0().addSecs(18000)), std::vector<Plan> {});
         QVERIFY(store->erase_all());
         QVERIFY(store->plans(t0(), t0().addSecs(7200)).empty());
     }

@@ -469,6 +469,9 @@ private slots:
         QTest::newRow("focus starts the wait again")
             << 5 << QList<int> { 0, 3, 4, 8, 9 } << QStringList { "spotify", "xcode", "spotify" }
             << QList<bool> { false, false, false, false, true } << QStringList { "OFF", "OFF", "OFF", "OFF", "ON" };
+        QTest::newRow("a sleep starts the wait again") << 5 << QList<int> { 0, 3, 600, 604, 605 } << QStringList { "spotify" }
+                                                       << QList<bool> { false, false, false, false, true }
+                                                       << QStringList { "OFF", "OFF", "OFF", "OFF", "ON" };
     }
     void grace_period()
     {
