@@ -1,5 +1,7 @@
 #include "app/run_with_gui.h"
 #include "config/key_handover.h"
+#include "config/settings.h"
+#include "utils/key_store.h"
 #include "utils/output.h"
 
 #if defined(__GLIBC__)
@@ -16,6 +18,8 @@ int main()
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     utils::output::install_qt_message_filter();
+    // A key kept by an earlier version, under no address, was sent to the address saved then.
+    utils::key_store::set_unbound_key_owner(utils::key_store::origin_of(config::settings::saved_llm_base_url()));
     if (auto problem = config::key_handover::take())
         utils::output::print_line(*problem);
     auto result = app::monitor::run_with_gui();

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -86,26 +87,36 @@ private slots:
     {
         QTest::addColumn<QByteArray>("groq");
         QTest::addColumn<QByteArray>("fallback");
-        QTest::addColumn<bool>("stored_for_server");
+        QTest::addColumn<QString>("stored_for"); // this, another, another port; empty: nothing stored
         QTest::addColumn<QByteArray>("header"); // empty: none sent
-        QTest::newRow("stored for this service") << QByteArray() << QByteArray() << true << QByteArray("Bearer gsk_stored_here");
-        QTest::newRow("stored for another service") << QByteArray() << QByteArray() << false << QByteArray();
-        QTest::newRow("the fallback variable before the keychain") << QByteArray() << QByteArray("gsk_fallback") << true
+        QTest::newRow("stored for this service") << QByteArray() << QByteArray() << "this" << QByteArray("Bearer gsk_stored_here");
+        QTest::newRow("stored for another service") << QByteArray() << QByteArray() << "another" << QByteArray();
+        QTest::newRow("stored for another port of this host") << QByteArray() << QByteArray() << "another port" << QByteArray();
+        QTest::newRow("a local service, nothing stored") << QByteArray() << QByteArray() << "" << QByteArray();
+        QTest::newRow("the fallback variable before the keychain") << QByteArray() << QByteArray("gsk_fallback") << "this"
                                                                    << QByteArray("Bearer gsk_fallback");
-        QTest::newRow("GROQ_API_KEY first") << QByteArray("gsk_groq") << QByteArray("gsk_fallback") << true << QByteArray("Bearer gsk_groq");
+        QTest::newRow("GROQ_API_KEY first") << QByteArray("gsk_groq") << QByteArray("gsk_fallback") << "this" << QByteArray("Bearer gsk_groq");
     }
     void keys_and_addresses()
     {
         QFETCH(QByteArray, groq);
         QFETCH(QByteArray, fallback);
-        QFETCH(bool, stored_for_server);
+        QFETCH(QString, stored_for);
         QFETCH(QByteArray, header);
         if (const auto why = no_keychain())
             QSKIP(qPrintable(*why));
         OutputCapture quiet;
         HttpServer server;
         server.set_reply({ 200, "OK", "application/json", verdict_reply() });
-        QVERIFY(key_store::write(stored_for_server ? key_store::origin_of(server.base_url()) : SERVICE_A, "gsk_stored_here"));
+        QUrl other_port(server.base_url());
+        other_port.setPort(other_port.port() == 65535 ? 65534 : other_port.port() + 1);
+        const QString origin = stored_for == "this" ? key_store::origin_of(server.base_url())
+            : stored_for == "another port"          ? key_store::origin_of(other_port.toString())
+            : stored_for == "another"               ? SERVICE_A
+                                                    : QString();
+        QCOMPARE(stored_for == "this", origin == key_store::origin_of(server.base_url()));
+        if (!origin.isEmpty())
+            QVERIFY(key_store::write(origin, "gsk_stored_here"));
         key_store::use_service_for_tests(own_service()); // read back from the keychain
         qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
         if (!groq.isEmpty())
@@ -113,7 +124,8 @@ private slots:
         if (!fallback.isEmpty())
             qputenv("ATTENTIVORE_LLM_API_KEY", fallback);
         const auto answer = ai::test_service(10s);
-        (void)key_store::remove(key_store::origin_of(server.base_url()));
+        if (!origin.isEmpty())
+            (void)key_store::remove(origin);
         QVERIFY2(answer.has_value(), qPrintable(answer ? QString() : answer.error().full()));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests()[0].headers.value("authorization"), header);
@@ -147,6 +159,65 @@ private slots:
         QVERIFY(!app.settings.key_stored);
         key_store::use_service_for_tests(own_service());
         QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>());
+        qunsetenv("ATTENTIVORE_LLM_BASE_URL");
+    }
+
+    // A key is saved for the address shown: one typed and not saved yet is saved first; one that
+    // can't be saved keeps the key out of the keychain, and the key stays typed.
+    void save_key_with_an_address_being_typed()
+    {
+        if (const auto why = no_keychain())
+            QSKIP(qPrintable(*why));
+        config::settings_file::Values values;
+        values.llm_base_url = SERVICE_A;
+        OwnSettings own(values);
+        OutputCapture quiet;
+        using namespace gui::messages::msg;
+        using gui::models::Field;
+        auto run = [](gui::app::AttentivoreGUI& app, const gui::messages::Message& m) {
+            const auto command = app.update(m);
+            for (const auto& t : command.tasks())
+                app.update(t.run());
+        };
+        gui::app::AttentivoreGUI app = gui::app::AttentivoreGUI::make(gui::app::Flags {}).first;
+        run(app, ShowSettings { true });
+        const QString other = QStringLiteral("https://other.example.com:443");
+
+        run(app, EditSetting { Field::BaseUrl, QStringLiteral("http://other.example.com") });
+        run(app, EditSetting { Field::Key, QStringLiteral("gsk_typed") });
+        run(app, SaveKey {});
+        QCOMPARE(app.settings.problem, QStringLiteral("Key not saved: The service address must be https://, or http:// for this machine "
+                                                      "(localhost, 127.0.0.1, ::1)."));
+        QCOMPARE(app.settings.key_text, QStringLiteral("gsk_typed"));
+        QCOMPARE(own.reread().llm_base_url, SERVICE_A);
+
+        run(app, EditSetting { Field::BaseUrl, QStringLiteral(" https://other.example.com ") });
+        run(app, SaveKey {});
+        QCOMPARE(app.settings.note, QStringLiteral("The key is stored in the keychain."));
+        QVERIFY(app.settings.key_text.isEmpty());
+        QCOMPARE(own.reread().llm_base_url, QStringLiteral("https://other.example.com"));
+        key_store::use_service_for_tests(own_service());
+        QCOMPARE(key_store::read(other).value(), std::optional<QString>(QStringLiteral("gsk_typed")));
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>());
+    }
+
+    // A key kept by an earlier version, under no address, moves to the service it was saved
+    // for, and to no other.
+    void a_key_kept_under_no_address_moves_to_its_own_service()
+    {
+        if (const auto why = no_keychain())
+            QSKIP(qPrintable(*why));
+        const QString other = QStringLiteral("https://other.example.com:443");
+        QVERIFY(key_store::write_unbound_for_tests(QStringLiteral("gsk_earlier")));
+        key_store::set_unbound_key_owner(SERVICE_A);
+        QCOMPARE(key_store::read(other).value(), std::optional<QString>());
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>(QStringLiteral("gsk_earlier")));
+        // Kept under its service now, and gone from under no address.
+        key_store::use_service_for_tests(own_service());
+        key_store::set_unbound_key_owner(other);
+        QCOMPARE(key_store::read(other).value(), std::optional<QString>());
+        QCOMPARE(key_store::read(SERVICE_A).value(), std::optional<QString>(QStringLiteral("gsk_earlier")));
+        key_store::set_unbound_key_owner({});
     }
 
     // Without a keychain service every step says so, promptly, and nothing is kept.

@@ -58,6 +58,12 @@ int screenshot_max_side() { return number(settings_file::SCREENSHOT_MAX_SIDE); }
 
 QString llm_base_url() { return layered(settings_file::LLM_BASE_URL, QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL)); }
 
+QString saved_llm_base_url()
+{
+    const QString from_file = settings_file::current().llm_base_url;
+    return from_file.isEmpty() ? QStringLiteral(ATTENTIVORE_DEFAULT_LLM_BASE_URL) : from_file;
+}
+
 QString llm_model() { return layered(settings_file::LLM_MODEL); }
 
 QString llm_path() { return layered(settings_file::LLM_PATH); }

@@ -12,6 +12,8 @@ namespace config::settings {
 // Each setting is read from its environment variable; when the variable is not set, the
 // build-time default of the same name is used (empty unless the builder gave one).
 QString llm_base_url(); // the variable, else the settings file's, else the build's
+// The address the student saved: the settings file's, else the build's (never the variable's).
+QString saved_llm_base_url();
 // The AI service's model and request path (the variable, else the settings file's; empty: the
 // service's defaults).
 QString llm_model();

@@ -135,17 +135,32 @@ Command AttentivoreGUI::settings_step(Message message)
                     settings.note = QStringLiteral("Removed %1.").arg(m.entry);
                 return Command::none();
             } else if constexpr (std::is_same_v<T, SaveKey>) {
-                // The key is handed to the keychain and not kept here.
-                const QString key = std::exchange(settings.key_text, QString()).trimmed();
+                const QString key = settings.key_text.trimmed();
                 if (key.isEmpty()) {
+                    settings.key_text.clear();
                     settings.problem = QStringLiteral("Type or paste the key first.");
                     return Command::none();
+                }
+                // The key is for the address shown: one typed and not yet saved is saved first.
+                const QString typed = settings.draft.llm_base_url.trimmed();
+                if (typed != settings.saved.llm_base_url) {
+                    if (const QString problem = models::base_url_problem(typed); !problem.isEmpty()) {
+                        settings.problem = QStringLiteral("Key not saved: ") + problem;
+                        return Command::none();
+                    }
+                    Values v = settings.saved;
+                    v.llm_base_url = typed;
+                    if (!save_settings(v))
+                        return Command::none();
+                    settings.draft.llm_base_url = typed;
                 }
                 settings.key_origin = key_origin();
                 if (settings.key_origin.isEmpty()) {
                     settings.problem = QStringLiteral("Set the service's address first: the key is kept for that service only.");
                     return Command::none();
                 }
+                // The key is handed to the keychain and not kept here.
+                settings.key_text.clear();
                 settings.key_busy = true;
                 return Command::perform([key, origin = settings.key_origin] {
                     return Message(key_outcome(utils::key_store::write(origin, key, KEYCHAIN_PROMPT_LIMIT), true,

@@ -33,6 +33,7 @@ struct Shared {
     std::mutex mutex;
     QString service = initial_service();
     std::map<QString, std::optional<QString>> known; // by origin: what the keychain holds
+    QString unbound_owner; // the origin a key stored under no address belongs to
     QThread* thread = nullptr;
     QObject* anchor = nullptr; // lives on the thread: what jobs are started through
 };
@@ -62,6 +63,12 @@ QObject* keychain_anchor()
         qAddPostRoutine([] { end_keychain_thread(END_LIMIT); });
     }
     return s.anchor;
+}
+
+QString unbound_key_owner()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().unbound_owner;
 }
 
 QString service_name()
@@ -159,6 +166,17 @@ void remember(const QString& origin, std::optional<QString> key)
     shared().known[origin] = std::move(key);
 }
 
+// Stores `key` under `entry`.
+std::expected<void, Failure> store(const QString& entry, const QString& key, std::chrono::milliseconds limit)
+{
+    auto o = ask<QKeychain::WritePasswordJob>(entry, limit, [key](QKeychain::WritePasswordJob& job) { job.setTextData(key); });
+    if (!o)
+        return std::unexpected(o.error());
+    if (o->error != QKeychain::NoError)
+        return std::unexpected(failure(*o));
+    return {};
+}
+
 } // namespace
 
 QString origin_of(const QString& base_url)
@@ -183,14 +201,13 @@ std::expected<std::optional<QString>, Failure> read(const QString& origin, std::
     std::optional<QString> key;
     if (o->error == QKeychain::NoError && !o->text.isEmpty())
         key = o->text;
-    if (!key && origin.startsWith(QLatin1String("https://"))) {
-        // A key saved before keys were kept per service was sent to the address set then: it
-        // moves to this one, once.
+    if (!key && !origin.isEmpty() && origin == unbound_key_owner()) {
+        // A key saved before keys were kept per service was sent to the address saved then,
+        // which is this one: it moves here, once.
         auto old = ask<QKeychain::ReadPasswordJob>(KEY_NAME, limit);
         if (old && old->error == QKeychain::NoError && !old->text.isEmpty()) {
             const QString text = old->text;
-            auto moved = ask<QKeychain::WritePasswordJob>(entry_name(origin), limit, [text](QKeychain::WritePasswordJob& job) { job.setTextData(text); });
-            if (moved && moved->error == QKeychain::NoError) {
+            if (store(entry_name(origin), text, limit)) {
                 (void)ask<QKeychain::DeletePasswordJob>(KEY_NAME, limit);
                 key = text;
             }
@@ -198,6 +215,12 @@ std::expected<std::optional<QString>, Failure> read(const QString& origin, std::
     }
     remember(origin, key);
     return key;
+}
+
+void set_unbound_key_owner(const QString& origin)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().unbound_owner = origin;
 }
 
 std::optional<QString> cached(const QString& origin)
@@ -219,13 +242,10 @@ QStringList cached_keys()
 
 std::expected<void, Failure> write(const QString& origin, const QString& key, std::chrono::milliseconds limit)
 {
-    auto o = ask<QKeychain::WritePasswordJob>(entry_name(origin), limit, [key](QKeychain::WritePasswordJob& job) { job.setTextData(key); });
-    if (!o)
-        return std::unexpected(o.error());
-    if (o->error != QKeychain::NoError)
-        return std::unexpected(failure(*o));
-    remember(origin, key);
-    return {};
+    auto put = store(entry_name(origin), key, limit);
+    if (put)
+        remember(origin, key);
+    return put;
 }
 
 std::expected<void, Failure> remove(const QString& origin, std::chrono::milliseconds limit)
@@ -250,6 +270,8 @@ void cancel_waits()
         }
     all.list.clear();
 }
+
+std::expected<void, Failure> write_unbound_for_tests(const QString& key) { return store(KEY_NAME, key, DEFAULT_LIMIT); }
 
 // Where the keychain can't be made private to a test (the login keychain on macOS), a test run
 // never asks it unless the developer says so.

@@ -39,6 +39,12 @@ std::optional<QString> cached(const QString& origin);
 // Every key this run has seen in the keychain, for redaction.
 QStringList cached_keys();
 
+// A key saved before keys were kept per service (under no address) was sent to the address the
+// student had saved then. It belongs to that service alone, `origin`, and moves to it the first
+// time the key of that service is read; it is never sent anywhere else. Set at start-up, from the
+// settings file as it was found; empty: it moves nowhere.
+void set_unbound_key_owner(const QString& origin);
+
 std::expected<void, Failure> write(const QString& origin, const QString& key, std::chrono::milliseconds limit = DEFAULT_LIMIT);
 std::expected<void, Failure> remove(const QString& origin, std::chrono::milliseconds limit = DEFAULT_LIMIT);
 
@@ -58,6 +64,8 @@ void occupy_thread_for_tests(std::function<void()> work);
 // (ATTENTIVORE_TEST_KEYCHAIN_SHARED=1, set by the build on macOS) it is then never asked unless
 // ATTENTIVORE_TEST_USE_LOGIN_KEYCHAIN=1.
 void use_service_for_tests(const QString& service);
+// Tests: stores `key` the way earlier versions did, under no address.
+std::expected<void, Failure> write_unbound_for_tests(const QString& key);
 // Why this test run may not use the keychain; none when it may.
 std::optional<QString> closed_to_tests();
 

@@ -124,12 +124,18 @@ std::expected<config::settings_file::Values, QString> settings_from(const Settin
                                        .arg(setting.max));
         v.*setting.member = *n;
     }
-    if (!v.llm_base_url.isEmpty())
-        if (auto checked = utils::ai::check_base_url(v.llm_base_url); !checked)
-            return std::unexpected(QStringLiteral("The service address must be https://, or http:// for this machine (localhost, 127.0.0.1, ::1)."));
+    if (const QString problem = base_url_problem(v.llm_base_url); !problem.isEmpty())
+        return std::unexpected(problem);
     if (!v.llm_path.isEmpty() && !utils::ai::check_path(v.llm_path))
         return std::unexpected(QStringLiteral("The request path must start with / and hold no spaces."));
     return v;
+}
+
+QString base_url_problem(const QString& address)
+{
+    if (address.isEmpty() || utils::ai::check_base_url(address))
+        return {};
+    return QStringLiteral("The service address must be https://, or http:// for this machine (localhost, 127.0.0.1, ::1).");
 }
 
 std::expected<QString, QString> list_entry(List list, const QString& typed)

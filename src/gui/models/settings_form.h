@@ -76,6 +76,8 @@ struct SettingsForm {
 
 // The settings the form's fields give, or what is wrong with them.
 std::expected<config::settings_file::Values, QString> settings_from(const SettingsForm& form);
+// What is wrong with a service address as typed (trimmed); empty when it can be saved.
+QString base_url_problem(const QString& address);
 
 // An entry for a list: a site's host ("https://www.Moodle.org/x" gives "www.moodle.org"), a
 // page's key (see page_key.h), an application's name in lower case; an error text for what is
