@@ -1,4 +1,4 @@
-'''BlueZ with one adapter and, a moment after discovery starts, the Attentivore relay: an LE
+'''BlueZ with one adapter and, once discovery starts, the Attentivore relay: an LE
 device with the relay service and its writable characteristic. Built on dbusmock's bluez5
 template.
 
@@ -73,8 +73,10 @@ def start_discovery(adapter):
     mock = main()
     record(mock, 'StartDiscovery')
     bluez5.StartDiscovery(adapter)
+    # The relay is seen as soon as the look has started: the client's fixed look time is then
+    # all spent waiting for what has already come, however slow this machine is.
     if mock.scenario != 'absent' and not mock.relay_gone:
-        GLib.timeout_add(200, add_relay)
+        add_relay()
 
 
 def remove_device(adapter, path):
