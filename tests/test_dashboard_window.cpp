@@ -283,10 +283,12 @@ private slots:
         QVERIFY(shown.click(QStringLiteral("Start session")));
         QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Plan a session")));
         QCOMPARE(layout_faults(w), QStringList {});
-        QVERIFY(shown.click(QStringLiteral("90")));
+        QVERIFY(shown.click(QStringLiteral("90 min")));
         QTRY_COMPARE(model.session_form.minutes, QStringLiteral("90"));
-        QVERIFY(shown.click(QStringLiteral("15")));
+        QVERIFY(shown.click(QStringLiteral("15 min")));
         QTRY_COMPARE(model.session_form.break_minutes, QStringLiteral("15"));
+        QCOMPARE(layout_faults(w), QStringList {});
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-session-form-%1x%2.png").arg(size.width()).arg(size.height())));
         QVERIFY(shown.click(QStringLiteral("Start")));
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Running);
         QVERIFY(model.monitoring);
@@ -359,6 +361,7 @@ private slots:
         }
         shown.rt.dispatch(ChangeTab { Tab::Inspect });
         QTRY_VERIFY_WITH_TIMEOUT(shown.rt.app().report, 10000);
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-inspect-%1x%2.png").arg(size.width()).arg(size.height())));
         const QStringList wanted { "Planned · Organic chemistry · 25 min · completed · 100.0% focused", "Free",
                                    "Daily target 20m 0s: 1 day in a row, best 1 day (the last 60 days)" };
         QStringList seen;

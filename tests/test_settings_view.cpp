@@ -162,6 +162,92 @@ private slots:
         }
     }
 
+    // Each choice of ours is drawn the way it is saved: the option picked, and only it, is filled.
+    void choices_drawn_as_saved_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("saved"); // the settings file's word after saving
+        QTest::newRow("no relay light") << "I have no relay light" << "Use the relay light" << "none";
+        QTest::newRow("the relay light") << "Use the relay light" << "I have no relay light" << "use";
+        QTest::newRow("nudges off") << "Off" << "On" << "off";
+        QTest::newRow("nudges on") << "On" << "Off" << "on";
+        QTest::newRow("keep running") << "Yes" << "No" << "on";
+        QTest::newRow("do not keep running") << "No" << "Yes" << "off";
+    }
+    void choices_drawn_as_saved()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, other);
+        QFETCH(QString, saved);
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.update(ShowSettings { true });
+        // Each pair starts on the opposite choice, saved.
+        const auto press = [](AttentivoreGUI& a, const QString& label) {
+            const ui::Element shown = a.view();
+            const auto found = tree::buttons_with_text(shown, label);
+            QCOMPARE(found.size(), 1u);
+            for (const Message& m : run_tasks(a.update(tree::message<Message>(found[0]))))
+                a.update(m);
+        };
+        const auto chosen = [](const AttentivoreGUI& a, const QString& label) {
+            const ui::Element shown = a.view();
+            return tree::drawn_chosen(tree::buttons_with_text(shown, label).at(0));
+        };
+        press(app, other);
+        app.update(SaveSettings {});
+        QVERIFY(chosen(app, other) && !chosen(app, picked));
+
+        press(app, picked);
+        app.update(SaveSettings {});
+        const auto file = own.reread();
+        const QString word = picked == "I have no relay light" || picked == "Use the relay light" ? file.relay
+            : picked == "On" || picked == "Off"                                                      ? file.nudges
+                                                                                                     : file.keep_running;
+        QCOMPARE(word, saved);
+        QVERIFY(chosen(app, picked));
+        QVERIFY(!chosen(app, other));
+        // As a new run draws it from the file.
+        AttentivoreGUI again = AttentivoreGUI::make(Flags {}).first;
+        again.initialized = true;
+        again.update(ShowSettings { true });
+        QVERIFY(chosen(again, picked));
+        QVERIFY(!chosen(again, other));
+    }
+
+    // The Inspect tab's range and the session form's lengths: the one in use is the one filled.
+    void ranges_and_lengths_drawn_as_chosen()
+    {
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        const auto press = [&](const QString& label) {
+            const ui::Element shown = app.view();
+            for (const Message& m : run_tasks(app.update(tree::message<Message>(tree::buttons_with_text(shown, label).at(0)))))
+                app.update(m);
+        };
+        const auto chosen = [&](const QString& label) {
+            const ui::Element shown = app.view();
+            return tree::drawn_chosen(tree::buttons_with_text(shown, label).at(0));
+        };
+        app.active_tab = Tab::Inspect;
+        for (const QString label : { "Today", "7 days", "30 days" }) {
+            press(label);
+            for (const QString shown : { "Today", "7 days", "30 days" })
+                QCOMPARE(chosen(shown), shown == label);
+        }
+        app.active_tab = Tab::Overview;
+        app.update(ShowSessionForm { true });
+        press(QStringLiteral("90 min"));
+        QCOMPARE(app.session_form.minutes, QStringLiteral("90"));
+        for (const QString shown : { "25 min", "50 min", "90 min" })
+            QCOMPARE(chosen(shown), shown == "90 min");
+    }
+
     // Lists change the file at once; leaving the view saves what was typed.
     void lists_and_leaving()
     {

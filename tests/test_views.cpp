@@ -276,11 +276,11 @@ private slots:
         const ui::Element v = views::overview::view_overview({}, false, SessionStats::fresh(), DataRepresentation::Time, {}, std::nullopt, plan);
         QVERIFY(text_el(v, "Plan a session"));
         QVERIFY(text_el(v, form.problem));
-        for (const char* n : { "25", "50", "90", "5", "10", "15" })
+        for (const char* n : { "25 min", "50 min", "90 min", "5 min", "10 min", "15 min" })
             QCOMPARE(tree::buttons_with_text(v, n).size(), 1u);
-        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "90")[0])),
+        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "90 min")[0])),
                  (EditSessionForm { SessionField::Minutes, QStringLiteral("90") }));
-        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "15")[0])),
+        QCOMPARE(std::get<EditSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "15 min")[0])),
                  (EditSessionForm { SessionField::BreakMinutes, QStringLiteral("15") }));
         QVERIFY(std::holds_alternative<StartSession>(tree::message<Message>(tree::buttons_with_text(v, "Start")[0])));
         QCOMPARE(std::get<ShowSessionForm>(tree::message<Message>(tree::buttons_with_text(v, "Cancel")[0])).open, false);

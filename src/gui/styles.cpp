@@ -130,6 +130,33 @@ ButtonAppearance TabButton::pressed() const { return pressed_from(active()); }
 ButtonAppearance TabButton::disabled() const { return disabled_from(active()); }
 ButtonAppearance TabButton::operator()(ui::Status s) const { return by_status(*this, s); }
 
+// ChoiceChip
+
+ButtonAppearance ChoiceChip::active() const
+{
+    const auto& t = THEME();
+    ButtonAppearance a;
+    // Solid, so that it is not taken for one of the outlined action buttons beside it.
+    a.background = chosen ? t.primary : Color::transparent();
+    a.text_color = chosen ? t.background : t.text;
+    a.border_radius = t.border_radius;
+    a.border_width = 1;
+    a.border_color = chosen ? t.primary : t.text_secondary.with_alpha(0.5f);
+    return a;
+}
+
+ButtonAppearance ChoiceChip::hovered() const
+{
+    ButtonAppearance a = active();
+    if (!chosen)
+        a.background = THEME().secondary.with_alpha(0.12f);
+    return a;
+}
+
+ButtonAppearance ChoiceChip::pressed() const { return pressed_from(active()); }
+ButtonAppearance ChoiceChip::disabled() const { return disabled_from(active()); }
+ButtonAppearance ChoiceChip::operator()(ui::Status s) const { return by_status(*this, s); }
+
 // CyberpunkButton
 
 ButtonAppearance CyberpunkButton::active() const

@@ -59,6 +59,16 @@ struct TabButton {
     ui::ButtonAppearance disabled() const;
     ui::ButtonAppearance operator()(ui::Status s) const;
 };
+// One option of a set the student picks from (a setting's words, a range, a length): the chosen
+// one filled with the accent, the others plain with a faint border, on any panel.
+struct ChoiceChip {
+    bool chosen;
+    ui::ButtonAppearance active() const;
+    ui::ButtonAppearance hovered() const;
+    ui::ButtonAppearance pressed() const;
+    ui::ButtonAppearance disabled() const;
+    ui::ButtonAppearance operator()(ui::Status s) const;
+};
 struct CyberpunkButton {
     ui::ButtonAppearance active() const;
     ui::ButtonAppearance hovered() const;

@@ -71,6 +71,13 @@ Msg message(const Found& button)
     return std::any_cast<Msg>(as<ui::widgets::Button>(*button.element).message);
 }
 
+// Whether a button is drawn as the chosen one of its set: filled, as it is when nothing points at it.
+inline bool drawn_chosen(const Found& button)
+{
+    const auto look = ui::widgets::appearance(as<ui::widgets::Button>(*button.element), ui::Status::Active);
+    return look.background && look.background->a > 0.05f;
+}
+
 inline const ui::Element& at(const ui::Element& root, const std::vector<int>& path)
 {
     const ui::Element* e = &root;

@@ -35,6 +35,13 @@ ui::Element action(const QString& label, Msg message)
     return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {}).on_press(std::move(message));
 }
 
+// One option of a set to pick from, drawn chosen or not; it sends `message` when picked.
+template<ui::MessageType Msg>
+ui::Element choice_chip(const QString& label, Msg message, bool chosen)
+{
+    return ui::button(body(label, 14).center_x()).padding(ui::Padding(5, 10)).style(styles::ChoiceChip { chosen }).on_press(std::move(message));
+}
+
 // The tab contents' vertical scroller, with the theme's bar.
 inline ui::ScrollableBuilder scroller(ui::Element content) { return ui::scrollable(std::move(content)).style(styles::Scrollbar {}); }
 

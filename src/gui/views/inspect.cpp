@@ -26,11 +26,6 @@ QString amount(const Split& s, std::int64_t part_ms, DataRepresentation r)
     return duration(part_ms);
 }
 
-ui::Element small_button(const QString& label, Message message, bool active = false)
-{
-    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::TabButton { active }).on_press(std::move(message));
-}
-
 ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)
 {
     const auto& t = styles::THEME();
@@ -250,7 +245,7 @@ ui::Element view_inspect(const InspectState& st)
 {
     const auto& t = styles::THEME();
     auto range_button = [&](Range r, const char* label) {
-        return small_button(QString::fromUtf8(label), Message(ChangeInspectRange { r }), st.range == r);
+        return choice_chip(QString::fromUtf8(label), Message(ChangeInspectRange { r }), st.range == r);
     };
     // The title, then the controls on a line of their own, so both fit down to 640 pixels.
     ui::Element bar = ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text),

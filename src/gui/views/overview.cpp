@@ -40,10 +40,6 @@ ui::Element status_word(bool monitoring, bool distracted, bool away, bool on_bre
 
 using Phase = ::app::plan::Planner::Phase;
 
-ui::Element choice(const QString& label, Message message, bool chosen)
-{
-    return ui::button(body(label, 14).center_x()).padding(ui::Padding(5, 8)).style(styles::TabButton { chosen }).on_press(std::move(message));
-}
 
 ui::Element minutes_field(const QString& text, SessionField field)
 {
@@ -62,7 +58,7 @@ ui::Element minutes_row(const QString& label, const int (&offered)[N], const QSt
     std::vector<ui::Element> items;
     items.push_back(body(label, 14).width(Length::Fixed(70)));
     for (int n : offered)
-        items.push_back(choice(QString::number(n), Message(EditSessionForm { field, QString::number(n) }), typed.trimmed() == QString::number(n)));
+        items.push_back(choice_chip(QStringLiteral("%1 min").arg(n), Message(EditSessionForm { field, QString::number(n) }), typed.trimmed() == QString::number(n)));
     items.push_back(minutes_field(typed, field));
     return ui::row(std::move(items)).spacing(6).align_items(ui::Align::Center);
 }

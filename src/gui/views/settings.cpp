@@ -41,11 +41,8 @@ ui::Element choice(const models::SettingsForm& form, Field f, const config::sett
                    const QString& second_label)
 {
     const bool second = setting.is_second(form.text(f));
-    const auto option = [&](const QString& text, const char* word, bool active) {
-        return ui::button(body(text, 14).center_x())
-            .padding(ui::Padding(5, 12))
-            .style(styles::TabButton { active })
-            .on_press(Message(EditSetting { f, QString::fromLatin1(word) }));
+    const auto option = [&](const QString& text, const char* word, bool chosen) {
+        return choice_chip(text, Message(EditSetting { f, QString::fromLatin1(word) }), chosen);
     };
     return ui::row(option(first_label, setting.first, !second), option(second_label, setting.second, second)).spacing(8);
 }
