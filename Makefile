@@ -1,5 +1,7 @@
 # Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
+# `make run` builds the program alone, optimised, in a folder of its own: no test is built first.
+RUN_BUILD ?= $(BUILD)-run
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 UNAME := $(shell uname -s)
@@ -8,12 +10,12 @@ ifeq ($(UNAME),Darwin)
 # Through LaunchServices, so that macOS asks for the permissions in Attentivore's name, not the
 # terminal's (platform/macos/launch passes on the program's variables and Ctrl+C).
 RUN_ENV := platform/macos/launch
-EXE := $(BUILD)/src/Attentivore.app
+EXE := $(RUN_BUILD)/src/Attentivore.app
 else
 # On Linux the front application is read from the X server in-process; the X11 stand-in for
 # osascript is on PATH only for ATTENTIVORE_PROBE=osascript.
 RUN_ENV := PATH="$(CURDIR)/platform/linux:$$PATH"
-EXE := $(BUILD)/src/attentivore
+EXE := $(RUN_BUILD)/src/attentivore
 endif
 
 .PHONY: run test build bench bootstrap configure clean fuzz tsan package
@@ -27,7 +29,9 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: bootstrap
+	@cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DATTENTIVORE_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target attentivore
 	$(RUN_ENV) $(EXE)
 
 test: build
@@ -56,4 +60,4 @@ bench: bootstrap
 	@bench/run $(BUILD)-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-tsan $(BUILD)-package
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-tsan $(BUILD)-package
