@@ -176,7 +176,7 @@ bool is_educational_url(QStringView url)
 {
     const QString inner = inner_address(url.trimmed().toString());
     const QUrl parsed(inner.contains(QLatin1String("://")) ? inner : QStringLiteral("http://") + inner, QUrl::TolerantMode);
-    const std::optional<QString> host = address_host(parsed.toString());
+    const std::optional<QString> host = host_of(parsed);
     if (!parsed.isValid() || !host)
         return false;
     const QString path = parsed.path();

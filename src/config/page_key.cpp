@@ -8,18 +8,16 @@
 
 namespace config {
 
-namespace {
-
-// QUrl decodes, lowers and converts a host as it parses it; the trailing dots are left to drop.
-QString host_form(const QUrl& url)
+std::optional<QString> host_of(const QUrl& url)
 {
+    // QUrl decodes, lowers and converts a host as it parses it; the trailing dots are left to drop.
     QString host = url.host(QUrl::FullyEncoded).toLower();
     while (host.endsWith(QLatin1Char('.')))
         host.chop(1);
+    if (host.isEmpty())
+        return std::nullopt;
     return host;
 }
-
-} // namespace
 
 QString inner_address(const QString& url)
 {
@@ -40,10 +38,7 @@ std::optional<QString> address_host(const QString& text)
     const QUrl url(inner_address(text).trimmed(), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
-    const QString host = host_form(url);
-    if (host.isEmpty())
-        return std::nullopt;
-    return host;
+    return host_of(url);
 }
 
 std::optional<QString> entry_host(const QString& entry)
@@ -57,10 +52,7 @@ std::optional<QString> entry_host(const QString& entry)
     const QUrl url(QStringLiteral("http://") + t, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
-    const QString host = host_form(url);
-    if (host.isEmpty())
-        return std::nullopt;
-    return host;
+    return host_of(url);
 }
 
 namespace {
@@ -82,10 +74,10 @@ bool on_site(QStringView host, QLatin1StringView site) { return below_or_at(host
 std::optional<QString> page_key(const QString& text)
 {
     const QUrl url(inner_address(text).trimmed(), QUrl::TolerantMode);
-    const QString host = host_form(url);
-    if (!url.isValid() || url.scheme().isEmpty() || host.isEmpty())
+    const std::optional<QString> host = host_of(url);
+    if (!url.isValid() || url.scheme().isEmpty() || !host)
         return std::nullopt;
-    QString key = host;
+    QString key = *host;
     if (url.port() > 0)
         key += QLatin1Char(':') + QString::number(url.port());
     QString path = url.path(QUrl::FullyEncoded);

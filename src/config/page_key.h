@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QUrl;
+
 namespace config {
 
 // The query parameters that tell one page of a site from another (a video, a playlist, an item, a
@@ -24,7 +26,8 @@ QString inner_address(const QString& url);
 // trailing dots, and an international name in its ASCII form ("bücher.de" and
 // "xn--bcher-kva.de" are one host). `address_host` gives the form of an address's host (the
 // inner address's); `entry_host` that of a list's entry, a host or an address written in full.
-// Nothing when there is no host.
+// Nothing when there is no host. `host_of` gives the form of a parsed address's host.
+std::optional<QString> host_of(const QUrl& url);
 std::optional<QString> address_host(const QString& url);
 std::optional<QString> entry_host(const QString& entry);
 

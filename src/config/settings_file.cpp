@@ -16,11 +16,11 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <optional>
 
 namespace config::settings_file {
 

@@ -12,9 +12,9 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QVariant>
 
 #include <mutex>
-#include <QVariant>
 
 #include <fcntl.h>
 #include <sys/stat.h>

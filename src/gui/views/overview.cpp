@@ -40,7 +40,6 @@ ui::Element status_word(bool monitoring, bool distracted, bool away, bool on_bre
 
 using Phase = ::app::plan::Planner::Phase;
 
-
 ui::Element minutes_field(const QString& text, SessionField field)
 {
     return ui::text_input<Message>(QStringLiteral("min"), text, [field](QString v) { return EditSessionForm { field, std::move(v) }; })
