@@ -433,14 +433,14 @@ private slots:
         QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Running);
         pass(30);
         QCOMPARE(app.planner.phase(), ::app::plan::Planner::Phase::Break);
-        QVERIFY2(out.out().contains("Session ended: 1m 30s focused of 2 min (75.0%)"), qPrintable(out.out().join("\n")));
+        QVERIFY2(out.out().contains("Session ended: 1m 30s focused, 30s distracted (2 min planned): focused 75.0% of the time you were there"), qPrintable(out.out().join("\n")));
         QCOMPARE(notification_texts(app).filter("Session Complete"),
-                 QStringList { "Session Complete: Organic chemistry: 1m 30s focused of 2 min (75.0%). Longest focused stretch: 1m 30s. "
+                 QStringList { "Session Complete: Organic chemistry: 1m 30s focused, 30s distracted (2 min planned): focused 75.0% of the time you were there. Longest focused stretch: 1m 30s. "
                                "Top distraction: www.youtube.com (30s). Break: 10 min." });
         QCOMPARE(app.study_goal, QStringLiteral("the setting's goal"));
         // The nudge channel: the distraction asks back to the session's goal; the end is told too.
         QCOMPARE(nudges, QStringList({ "Attentivore: www.youtube.com — back to Organic chemistry?",
-                                       "Attentivore: Session Complete: 1m 30s focused of 2 min (75.0%). Longest focused stretch: 1m 30s. "
+                                       "Attentivore: Session Complete: 1m 30s focused, 30s distracted (2 min planned): focused 75.0% of the time you were there. Longest focused stretch: 1m 30s. "
                                        "Top distraction: www.youtube.com (30s). Break: 10 min." }));
         QVERIFY(::app::plan::on_break());
         QVERIFY(app.session.on_break);

@@ -362,7 +362,7 @@ private slots:
         shown.rt.dispatch(ChangeTab { Tab::Inspect });
         QTRY_VERIFY_WITH_TIMEOUT(shown.rt.app().report, 10000);
         shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-inspect-%1x%2.png").arg(size.width()).arg(size.height())));
-        const QStringList wanted { "Planned · Organic chemistry · 25 min · completed · 100.0% focused", "Free",
+        const QStringList wanted { "Planned · Organic chemistry · 25 min · completed", "Free",
                                    "Daily target 20m 0s: 1 day in a row, best 1 day (the last 60 days)" };
         QStringList seen;
         const QPoint middle(w.width() / 2, w.height() / 2);

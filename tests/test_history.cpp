@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(r.range_total, r.today_total);
         QCOMPARE(r.today[10], r.today_total);
         QCOMPARE(r.days.back().split, r.today_total);
-        QCOMPARE(qRound(r.today_total.focus_pct() * 100), 6667);
+        QCOMPARE(qRound(history::figures(r.today_total).focus_pct * 100), 6667);
         const QList<QByteArray> csv = to_csv(store->intervals(t0(), end)).split('\n');
         QCOMPARE(csv.size(), 5); // the header, three stretches, the empty end
         QVERIFY(csv[2].contains(",away,,,presence"));
@@ -384,6 +384,12 @@ private slots:
         QCOMPARE(r.plans[1].plan, ended);
         QCOMPARE(r.plans[1].split, f.split);
         QVERIFY(to_csv(store->intervals(t0(), t0().addSecs(7200))).contains(",break,,,planned break"));
+        // A summary waits while the writer's open stretch has yet to reach the end it is made for.
+        QVERIFY(store->recording_toward(t0().addSecs(1905)));
+        QVERIFY(!store->recording_toward(t0().addSecs(1900)));
+        QVERIFY(!store->recording_toward(t0().addSecs(3600))); // one left open long before: not waited for
+        QVERIFY(store->close_session(t0().addSecs(1902)));
+        QVERIFY(!store->recording_toward(t0().addSecs(1905)));
         // A session under way that started before the range is in it until its planned end.
         const Plan c { t0().addSecs(14400), 50, 10, {} };
         QVERIFY(store->save_plan(c));

@@ -8,6 +8,7 @@
 #include "support/tree.h"
 #include "ui/layout.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -471,6 +472,79 @@ private slots:
         QCOMPARE(r.height(), 3.0);
     }
 
+    // One session's stretches give the same seconds and share everywhere they are shown: the
+    // Overview, the summary at its end, the Inspect tab's line and session row, and the CSV.
+    void one_session_one_set_of_figures_data()
+    {
+        QTest::addColumn<QString>("stretches"); // milliseconds and f(ocused), d(istracted) or a(way)
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("distracted");
+        QTest::addColumn<QString>("share");
+        QTest::newRow("the minute seen on screen") << "44200 f, 15000 d, 800 a" << "44s" << "15s" << "74.6";
+        QTest::newRow("fractions that add up to a second") << "400 f, 400 d, 400 f, 400 d, 400 f" << "1s" << "0s" << "100.0";
+        QTest::newRow("a share from whole seconds") << "999 f, 1999 d" << "0s" << "1s" << "0.0";
+        QTest::newRow("away in the middle") << "20000 f, 30000 a, 10500 d, 9700 f" << "29s" << "10s" << "74.4";
+    }
+    void one_session_one_set_of_figures()
+    {
+        QFETCH(QString, stretches);
+        QFETCH(QString, focused);
+        QFETCH(QString, distracted);
+        QFETCH(QString, share);
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        const QDateTime start(QDate::currentDate(), QTime(10, 0));
+        QDateTime at = start;
+        SessionStats overview_stats = SessionStats::fresh();
+        int n = 0;
+        for (const QString& part : stretches.split(QStringLiteral(", "))) {
+            const qint64 ms = part.section(' ', 0, 0).toLongLong();
+            const QChar kind = part.section(' ', 1, 1).front();
+            history::Observation o { at, QStringLiteral("app%1").arg(n++), {}, kind == 'd', history::Reason::Yours };
+            o.away = kind == 'a';
+            QVERIFY((*store)->record(o));
+            at = at.addMSecs(ms);
+            if (kind != 'a')
+                (kind == 'd' ? overview_stats.distracted_time : overview_stats.focused_time) += std::chrono::milliseconds(ms);
+        }
+        QVERIFY((*store)->close_session(at));
+        history::Plan plan { start, 1, 0, QStringLiteral("Statistics"), history::Plan::Outcome::Completed, at };
+        QVERIFY((*store)->save_plan(plan));
+        const QString time = focused + QStringLiteral(" focused, ") + distracted + QStringLiteral(" distracted");
+
+        // The Overview, counting the same time.
+        const SessionFigures f = session_figures(overview_stats, false, at);
+        QCOMPARE(widgets::format_duration(f.focused_secs), focused);
+        QCOMPARE(widgets::format_percent(f.focus_pct), share);
+        QVERIFY(tree::texts(views::overview::view_overview(f, false, overview_stats, DataRepresentation::Time))
+                    .contains(focused + QStringLiteral(" (") + share + QStringLiteral("% of the total)")));
+        // The summary and the line at its end.
+        const auto figures = history::plan_figures(**store, plan.start, plan.end);
+        QVERIFY2(session_summary(plan, figures, 0).startsWith(time + QStringLiteral(" (1 min planned): focused ") + share
+                                                              + QStringLiteral("% of the time you were there.")),
+                 qPrintable(session_summary(plan, figures, 0)));
+        QVERIFY(session_ended_line(plan, figures.split).startsWith(QStringLiteral("Session ended: ") + time));
+        // The Inspect tab, in time and in per cent.
+        const auto report = history::make_report(**store, history::Range::Today, at);
+        views::inspect::InspectState st { &report, {}, history::Range::Today, DataRepresentation::Time, false };
+        const QStringList in_time = tree::texts(views::inspect::view_inspect(st));
+        QVERIFY2(!in_time.filter(QRegularExpression(QStringLiteral("^Focused %1 · Distracted %2 \\(focused %3% of the time you were there\\)( · Away \\d+s)?$")
+                                                      .arg(focused, distracted, share)))
+                      .isEmpty(),
+                 qPrintable(in_time.join('|')));
+        QVERIFY(in_time.contains(focused + QStringLiteral(" focused")));
+        st.representation = DataRepresentation::Percentage;
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains(share + QStringLiteral("% focused")));
+        // The CSV's stretches add up to the same whole seconds.
+        double csv_secs[2] = { 0, 0 };
+        for (const QByteArray& line : history::to_csv((*store)->intervals(plan.start, plan.end)).split('\n').mid(1))
+            if (const auto cells = line.split(','); cells.size() > 3 && cells[3] != "away")
+                csv_secs[cells[3] == "distracted"] += cells[2].toDouble();
+        QCOMPARE(widgets::format_duration(qint64(csv_secs[0] + 1e-6)), focused);
+        QCOMPARE(widgets::format_duration(qint64(csv_secs[1] + 1e-6)), distracted);
+    }
+
     // The Inspect tab shows what the history holds, in the chosen range and representation.
     void inspect_view_shows_the_history()
     {
@@ -488,11 +562,38 @@ private slots:
         QVERIFY(texts.contains("xcode"));
         QVERIFY(texts.contains("safari — youtube.com"));
         QVERIFY(texts.contains("focused 5m 0s · distracted 0s · judged by focus application"));
-        QVERIFY(texts.contains("Focused 5m 0s · Distracted 1m 40s · 75.0% focused"));
+        QVERIFY(texts.contains("Focused 5m 0s · Distracted 1m 40s (focused 75.0% of the time you were there)"));
         QVERIFY(texts.contains("Where the time went (today)"));
         // As shares.
         st.representation = DataRepresentation::Percentage;
-        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Focused 75.0% · Distracted 25.0% · 75.0% focused"));
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Of the time you were there: focused 75.0% · distracted 25.0%"));
+        // The rows add up: what is not listed is "Other".
+        const auto top_one = history::make_report(**store, history::Range::Today, start.addSecs(400), 1);
+        st.report = &top_one;
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Other: 25.0%"));
+        st.representation = DataRepresentation::Time;
+        QVERIFY(tree::texts(views::inspect::view_inspect(st)).contains("Other: 1m 40s"));
+        st.representation = DataRepresentation::Percentage;
+        // Days without data are drawn empty and said to have none.
+        const auto week = history::make_report(**store, history::Range::Week, start.addSecs(400));
+        st.report = &week;
+        st.range = history::Range::Week;
+        {
+            const ui::Element v = views::inspect::view_inspect(st);
+            const QString first = start.date().addDays(-6).toString("dd.MM"), last = start.date().addDays(-1).toString("dd.MM");
+            QVERIFY(tree::texts(v).contains(QStringLiteral("No data: %1 – %2").arg(first, last)));
+            const auto lines = tree::all(v, [](const ui::Element& e) {
+                const auto* c = e.as<ui::widgets::Chart>();
+                return c && c->kind == ui::widgets::Chart::Kind::Line;
+            });
+            QCOMPARE(lines.size(), 1u);
+            const auto& values = lines[0].element->as<ui::widgets::Chart>()->series.at(0).values;
+            QCOMPARE(values.size(), 7u);
+            QVERIFY(std::all_of(values.begin(), values.end() - 1, [](float v) { return std::isnan(v); }));
+            QCOMPARE(values.back(), 75.0f);
+        }
+        st.range = history::Range::Today;
+        st.report = &report;
         // A daily target: its streak below the days; none without one.
         QVERIFY(tree::texts(views::inspect::view_inspect(st)).filter("Daily target").isEmpty());
         const auto with_target = history::make_report(**store, history::Range::Today, start.addSecs(400), 8, 4 * 60'000);

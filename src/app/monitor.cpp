@@ -224,9 +224,10 @@ void MonitorLoop::remember(const history::Observation& seen)
         m_history = std::exchange(m_open_history, nullptr)();
     if (!m_history)
         return;
-    // A reset in the dashboard ends the session at this cycle; what was recorded stays.
-    if (history::take_new_session_request())
-        close_history_session(seen.at);
+    // A reset in the dashboard ends the session at this cycle (a planned session at its end, when
+    // that is earlier); what was recorded stays.
+    if (const auto ends = history::take_new_session_request())
+        close_history_session(ends->isValid() ? std::min(*ends, seen.at) : seen.at);
     if (!m_history)
         return;
     if (auto written = m_history->record(seen); !written) {

@@ -228,12 +228,7 @@ private:
 };
 
 // The session figures of the view.
-struct SessionFigures {
-    std::int64_t focused_secs = 0;
-    std::int64_t distracted_secs = 0;
-    float focus_pct = 0;
-    float distraction_pct = 0;
-};
+using SessionFigures = history::Figures;
 SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
 
 // The task in words: the goal, "Focus Training" without one (the Active Task, a planned

@@ -7,6 +7,9 @@
 #include "history/report.h"
 #include "utils/output.h"
 
+#include <chrono>
+#include <thread>
+
 namespace gui::app {
 
 using namespace messages::msg;
@@ -16,6 +19,9 @@ using Outcome = history::Plan::Outcome;
 
 namespace {
 
+// How long a summary waits for the monitor's last stretches: 50 ms steps, 3 s in all.
+constexpr int SUMMARY_WAIT_STEPS = 60;
+
 // A whole number of minutes within [lo, hi] from what was typed.
 std::optional<int> minutes_of(const QString& text, int lo, int hi)
 {
@@ -24,25 +30,34 @@ std::optional<int> minutes_of(const QString& text, int lo, int hi)
     return ok && n >= lo && n <= hi ? std::optional<int>(n) : std::nullopt;
 }
 
+// The session's time in words: "1m 30s focused, 30s distracted (2 min planned): focused 75.0% of
+// the time you were there".
+QString time_in_words(const history::Plan& plan, const history::Split& split)
+{
+    using widgets::format_duration;
+    const history::Figures f = history::figures(split);
+    const QString share = f.focused_secs + f.distracted_secs > 0
+        ? QStringLiteral("focused %1% of the time you were there").arg(widgets::format_percent(f.focus_pct))
+        : QStringLiteral("no time counted (you were away, or monitoring was off)");
+    return QStringLiteral("%1 focused, %2 distracted (%3 min planned): %4")
+        .arg(format_duration(f.focused_secs), format_duration(f.distracted_secs))
+        .arg(plan.minutes)
+        .arg(share);
+}
+
 } // namespace
 
 QString task_text(const QString& goal) { return goal.isEmpty() ? QStringLiteral("Focus Training") : goal; }
 
 QString session_ended_line(const history::Plan& plan, const history::Split& split)
 {
-    return QStringLiteral("Session ended: %1 focused of %2 min (%3%)")
-        .arg(widgets::format_duration(split.focused_ms / 1000))
-        .arg(plan.minutes)
-        .arg(widgets::format_percent(split.focus_pct()));
+    return QStringLiteral("Session ended: ") + time_in_words(plan, split);
 }
 
 QString session_summary(const history::Plan& plan, const history::PlanFigures& f, int break_minutes)
 {
     using widgets::format_duration;
-    QString text = QStringLiteral("%1 focused of %2 min (%3%). ")
-                       .arg(format_duration(f.split.focused_ms / 1000))
-                       .arg(plan.minutes)
-                       .arg(widgets::format_percent(f.split.focus_pct()));
+    QString text = time_in_words(plan, f.split) + QStringLiteral(". ");
     text += f.longest_focus_ms > 0 ? QStringLiteral("Longest focused stretch: %1. ").arg(format_duration(f.longest_focus_ms / 1000))
                                    : QStringLiteral("No focused stretch. ");
     text += f.top_distraction_ms > 0
@@ -160,12 +175,17 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
             fallback = history::PlanFigures { history::Split { f.focused_secs * 1000, f.distracted_secs * 1000 } };
         }
         plan_counted = false;
-        // What follows the session is a session of its own in the history.
-        history::request_new_session();
+        // What follows the session is a session of its own in the history; this one ends at its end.
+        history::request_new_session(plan.end);
         out.push_back(Command::perform([path = history_path, plan, fallback, rest = change.break_started] {
             std::optional<history::PlanFigures> figures;
-            if (auto store = history::Store::open_for_reading(path))
+            if (auto store = history::Store::open_for_reading(path)) {
+                // The monitor records about once a second: its stretches up to the end are waited
+                // for (a few seconds at most: a slow page check holds its cycle up).
+                for (int i = 0; i < SUMMARY_WAIT_STEPS && (*store)->recording_toward(plan.end); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 figures = history::plan_figures(**store, plan.start, plan.end);
+            }
             return Message(SessionSummarised { plan, figures, fallback, rest });
         }));
     }

@@ -21,6 +21,19 @@ QDateTime range_start(Range range, const QDateTime& now)
     return today.addDays(-days).startOfDay();
 }
 
+Figures figures(std::int64_t focused_secs, std::int64_t distracted_secs)
+{
+    Figures f { focused_secs, distracted_secs };
+    const std::int64_t total = focused_secs + distracted_secs;
+    if (total > 0) {
+        f.focus_pct = float(focused_secs) / float(total) * 100.0f;
+        f.distraction_pct = float(distracted_secs) / float(total) * 100.0f;
+    }
+    return f;
+}
+
+Figures figures(const Split& split) { return figures(split.focused_ms / 1000, split.distracted_ms / 1000); }
+
 void add_by_hour(std::array<Split, 24>& hours, const Interval& interval)
 {
     // In steps that end at the next local hour boundary: an hour is as long as the clock says

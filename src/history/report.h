@@ -29,10 +29,21 @@ struct Split {
         (s.on_break ? break_ms : s.away ? away_ms : s.distracted ? distracted_ms : focused_ms) += ms;
     }
     std::int64_t total() const { return focused_ms + distracted_ms; }
-    // The focused share in per cent, 0 without any time.
-    float focus_pct() const { return total() > 0 ? float(focused_ms) / float(total()) * 100.0f : 0; }
     bool operator==(const Split&) const = default;
 };
+
+// Focused and distracted time as every view, summary and line shows it: whole seconds (the
+// fraction dropped), and the shares of the time you were there (away and break time are neither)
+// worked out from those whole seconds in single precision; both 0 without any time.
+struct Figures {
+    std::int64_t focused_secs = 0;
+    std::int64_t distracted_secs = 0;
+    float focus_pct = 0;
+    float distraction_pct = 0;
+    bool operator==(const Figures&) const = default;
+};
+Figures figures(std::int64_t focused_secs, std::int64_t distracted_secs);
+Figures figures(const Split& split);
 
 struct Day {
     QDate date;

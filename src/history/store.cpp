@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <limits>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
@@ -61,7 +63,11 @@ bool is_corrupt(const QSqlError& e)
         || e.text().contains(QLatin1String("malformed"));
 }
 
-std::atomic<bool> g_new_session { false };
+// The moment a new session was asked to start at, in ms since the epoch; NO_REQUEST: none,
+// AT_NEXT_RECORD: at the monitor's next record.
+constexpr std::int64_t NO_REQUEST = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t AT_NEXT_RECORD = std::numeric_limits<std::int64_t>::max();
+std::atomic<std::int64_t> g_new_session { NO_REQUEST };
 
 qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
@@ -97,8 +103,18 @@ QString to_string(Plan::Outcome outcome)
     return {};
 }
 
-void request_new_session() { g_new_session.store(true); }
-bool take_new_session_request() { return g_new_session.exchange(false); }
+void request_new_session(const QDateTime& at)
+{
+    g_new_session.store(at.isValid() ? at.toMSecsSinceEpoch() : AT_NEXT_RECORD);
+}
+
+std::optional<QDateTime> take_new_session_request()
+{
+    const std::int64_t at = g_new_session.exchange(NO_REQUEST);
+    if (at == NO_REQUEST)
+        return std::nullopt;
+    return at == AT_NEXT_RECORD ? QDateTime() : QDateTime::fromMSecsSinceEpoch(at);
+}
 
 QString Store::default_path()
 {
@@ -576,6 +592,15 @@ std::int64_t Store::interval_count() const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM intervals")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool Store::recording_toward(const QDateTime& at) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM intervals WHERE open = 1 AND end_ms < ? AND end_ms > ? LIMIT 1"));
+    q.addBindValue(ms(at));
+    q.addBindValue(ms(at) - RECORDING_WINDOW_MS);
+    return q.exec() && q.next();
 }
 
 std::int64_t Store::version() const

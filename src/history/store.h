@@ -147,6 +147,11 @@ public:
     // The newest planned session still running (the program ended while it ran), if any.
     std::optional<Plan> running_plan() const;
 
+    // Whether a writer is still extending a stretch that stopped short of `at` within the last
+    // RECORDING_WINDOW_MS: the moments just before `at` may not be written yet.
+    bool recording_toward(const QDateTime& at) const;
+    static constexpr std::int64_t RECORDING_WINDOW_MS = 15000;
+
     // How many stretches the file holds (benchmarks and tests).
     std::int64_t interval_count() const;
     // A count that grows with every write: a query result is current while it is unchanged.
@@ -185,11 +190,13 @@ private:
     std::int64_t m_session = 0; // the session this writer is writing, 0: none
 };
 
-// A reset from the dashboard: the monitor's next record starts a new session. Safe from any
-// thread; costs no file access.
-void request_new_session();
-// Whether a new session was requested since the last call (the monitor asks once a cycle).
-bool take_new_session_request();
+// A reset from the dashboard: the monitor's next record starts a new session, and the one before
+// ends `at` (a planned session's end), else at that record. Safe from any thread; costs no file
+// access.
+void request_new_session(const QDateTime& at = {});
+// Whether a new session was requested since the last call, and when the one before ends (invalid:
+// at this record). The monitor asks once a cycle.
+std::optional<QDateTime> take_new_session_request();
 
 // One CSV field (RFC 4180): quoted with doubled quotes when it holds a comma, a semicolon, a quote
 // or a line break; a field that a spreadsheet would take for a formula (=, +, -, @ first, after any

@@ -7,6 +7,8 @@
 #include "gui/views/helpers.h"
 #include "gui/widgets.h"
 
+#include <limits>
+
 namespace gui::views::inspect {
 
 using namespace messages::msg;
@@ -32,14 +34,23 @@ ui::ChartBuilder themed(ui::widgets::Chart::Kind kind)
     return ui::chart(kind).colors(t.text_secondary.with_alpha(0.6f), t.text_secondary).font(t.font);
 }
 
-// Away and break time are given as times: they are no part of the share.
+// Each figure once: in per cent, the two shares of the time you were there; in time, the two
+// times and the focused share. Away and break time are given as times: they are no part of the
+// share.
 QString focused_line(const Split& s, DataRepresentation r)
 {
-    QString neither = s.away_ms > 0 ? QStringLiteral(" · Away ") + duration(s.away_ms) : QString();
-    if (s.break_ms > 0)
-        neither += QStringLiteral(" · Break ") + duration(s.break_ms);
-    return QStringLiteral("Focused %1 · Distracted %2%3 · %4% focused")
-        .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), neither, widgets::format_percent(s.focus_pct()));
+    const history::Figures f = history::figures(s);
+    QString line = f.focused_secs + f.distracted_secs == 0 ? QStringLiteral("No focused or distracted time")
+        : r == DataRepresentation::Percentage
+        ? QStringLiteral("Of the time you were there: focused %1% · distracted %2%")
+              .arg(widgets::format_percent(f.focus_pct), widgets::format_percent(f.distraction_pct))
+        : QStringLiteral("Focused %1 · Distracted %2 (focused %3% of the time you were there)")
+              .arg(widgets::format_duration(f.focused_secs), widgets::format_duration(f.distracted_secs), widgets::format_percent(f.focus_pct));
+    if (s.away_ms >= 1000)
+        line += QStringLiteral(" · Away ") + duration(s.away_ms);
+    if (s.break_ms >= 1000)
+        line += QStringLiteral(" · Break ") + duration(s.break_ms);
+    return line;
 }
 
 // Away time, drawn in a muted colour above the two verdicts; break time apart from it.
@@ -104,10 +115,17 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
                            .align_items(ui::Align::Center));
     if (rep.usage.empty())
         rows.push_back(body(QStringLiteral("Nothing recorded in this range."), 14).color(t.text_secondary));
+    // The rows' shares as shown, so that "Other" makes them add up.
+    const auto share_shown = [&](std::int64_t ms) {
+        return widgets::format_percent(rep.range_total.total() > 0 ? float(ms) / float(rep.range_total.total()) * 100.0f : 0);
+    };
+    double shown_sum = 0;
+    std::int64_t listed_ms = 0;
     for (const auto& u : rep.usage) {
         const Split s { u.focused_ms, u.distracted_ms };
+        shown_sum += share_shown(s.total()).toDouble();
+        listed_ms += s.total();
         const QString name = u.host.isEmpty() ? widgets::shown(u.app) : widgets::shown(u.app) + QStringLiteral(" — ") + widgets::shown(u.host);
-        const float share = rep.range_total.total() > 0 ? float(s.total()) / float(rep.range_total.total()) : 0;
         // The split drawn as two filled lengths in proportion.
         const auto part = [&](std::int64_t ms) { return std::uint16_t(std::clamp<std::int64_t>(s.total() > 0 ? ms * 1000 / s.total() : 0, 0, 1000)); };
         const Length focused_part = Length::FillPortion(part(u.focused_ms)), distracted_part = Length::FillPortion(part(u.distracted_ms));
@@ -115,8 +133,7 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
                                   filled(distracted_part, Length::Fixed(6), styles::DistractionBar {}).width(distracted_part))
                               .width(Length::Fill());
         rows.push_back(ui::column(ui::row(body(name).width(Length::Fill()),
-                                          body(r == DataRepresentation::Percentage ? widgets::format_percent(share * 100) + QStringLiteral("%")
-                                                                                    : duration(s.total()),
+                                          body(r == DataRepresentation::Percentage ? share_shown(s.total()) + QStringLiteral("%") : duration(s.total()),
                                                14))
                                       .spacing(10),
                                   std::move(bar),
@@ -131,7 +148,40 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
                            .spacing(4)
                            .key(qHash(name)));
     }
+    // What the list leaves out, so that its rows add up to the whole.
+    if (const std::int64_t other_ms = rep.range_total.total() - listed_ms; other_ms > 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", std::max(0.0, 100.0 - shown_sum));
+        rows.push_back(body(QStringLiteral("Other: ") + (r == DataRepresentation::Percentage ? QString::fromLatin1(buf) + QStringLiteral("%") : duration(other_ms))));
+    }
     return panel(ui::column(std::move(rows)).spacing(10));
+}
+
+// The days drawn empty, in words: "No data: 12.12, 14.12 – 16.12" (a few runs), else how many.
+QString days_without_data(const std::vector<history::Day>& days, DataRepresentation r)
+{
+    // In per cent a day needs time there; in time anything recorded is drawn.
+    const auto empty = [&](const history::Day& d) { return r == DataRepresentation::Percentage ? d.split.total() == 0 : d.split == Split {}; };
+    QStringList runs;
+    int count = 0;
+    for (size_t i = 0; i < days.size();) {
+        if (!empty(days[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < days.size() && empty(days[j + 1]))
+            ++j;
+        count += int(j - i + 1);
+        const QString first = days[i].date.toString(QStringLiteral("dd.MM"));
+        runs << (j == i ? first : first + QStringLiteral(" – ") + days[j].date.toString(QStringLiteral("dd.MM")));
+        i = j + 1;
+    }
+    if (count == 0 || days.size() < 2)
+        return {};
+    if (runs.size() <= 3)
+        return QStringLiteral("No data: ") + runs.join(QStringLiteral(", "));
+    return QStringLiteral("No data on %1 of these %2 days").arg(count).arg(days.size());
 }
 
 ui::Element days_panel(const history::Report& rep, DataRepresentation r)
@@ -144,7 +194,8 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
         const auto& d = rep.days[i];
         labels.push_back(!many || i % 5 == rep.days.size() % 5 ? d.date.toString(QStringLiteral("dd.MM")) : QString());
         if (r == DataRepresentation::Percentage) {
-            focused.push_back(d.split.focus_pct());
+            // A day with no time there has no share: no point (the line breaks there).
+            focused.push_back(d.split.total() > 0 ? history::figures(d.split).focus_pct : std::numeric_limits<float>::quiet_NaN());
         } else {
             focused.push_back(float(d.split.focused_ms) / 1000.0f);
             distracted.push_back(float(d.split.distracted_ms) / 1000.0f);
@@ -176,6 +227,8 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
     parts.push_back(heading(title, 18));
     parts.push_back(body(focused_line(rep.range_total, r), 14).color(t.text_secondary));
     parts.push_back(std::move(chart));
+    if (const QString none = days_without_data(rep.days, r); !none.isEmpty())
+        parts.push_back(body(none, 12).color(t.text_secondary));
     parts.push_back(body(longest, 14));
     if (rep.target_ms > 0) {
         const auto days = [](int n) { return n == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(n); };
@@ -194,7 +247,7 @@ ui::Element session_row(const QDateTime& start, std::int64_t length_ms, const QS
     const auto& t = styles::THEME();
     return ui::column(ui::row(body(start.toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")), 14).width(Length::FillPortion(2)),
                               body(duration(length_ms), 14).width(Length::FillPortion(2)),
-                              body(r == DataRepresentation::Percentage ? widgets::format_percent(split.focus_pct()) + QStringLiteral("% focused")
+                              body(r == DataRepresentation::Percentage ? widgets::format_percent(history::figures(split).focus_pct) + QStringLiteral("% focused")
                                                                        : duration(split.focused_ms) + QStringLiteral(" focused"),
                                    14)
                                   .width(Length::FillPortion(3)))
@@ -220,10 +273,10 @@ ui::Element sessions_panel(const history::Report& rep, DataRepresentation r)
     std::vector<std::pair<QDateTime, ui::Element>> listed;
     for (const auto& p : rep.plans) {
         const QDateTime end = p.plan.end_by(rep.made_at);
-        const QString what = QStringLiteral("Planned · %1 · %2 min · %3 · %4% focused")
+        const QString what = QStringLiteral("Planned · %1 · %2 min · %3")
                                  .arg(widgets::shown(app::task_text(p.plan.goal)))
                                  .arg(p.plan.minutes)
-                                 .arg(history::to_string(p.plan.outcome), widgets::format_percent(p.split.focus_pct()));
+                                 .arg(history::to_string(p.plan.outcome));
         listed.emplace_back(p.plan.start, session_row(p.plan.start, p.plan.start.msecsTo(end), what, p.split, r,
                                                       std::uint64_t(p.plan.start.toMSecsSinceEpoch()) ^ 0x5e55'0000'0000'0000ULL));
     }

@@ -32,12 +32,7 @@ SessionFigures session_figures(const SessionStats& session, bool monitoring, con
         const std::int64_t running = std::max<qint64>(0, session.period_start.msecsTo(until)) / 1000;
         (session.is_distracted ? f.distracted_secs : f.focused_secs) += running;
     }
-    const std::int64_t total = f.focused_secs + f.distracted_secs;
-    if (total > 0) {
-        f.focus_pct = float(f.focused_secs) / float(total) * 100.0f;
-        f.distraction_pct = float(f.distracted_secs) / float(total) * 100.0f;
-    }
-    return f;
+    return history::figures(f.focused_secs, f.distracted_secs);
 }
 
 std::optional<ui::ImageHandle> AttentivoreGUI::icon(const char* name) const

@@ -83,10 +83,17 @@ void paint(const Chart& c, const Node&, PaintContext& ctx)
     p.setPen(Qt::NoPen);
     if (c.kind == Chart::Kind::Line) {
         for (const Chart::Series& s : c.series) {
+            // A slot without a value (NaN) has no point, and the line breaks there.
             QPainterPath path;
+            bool joined = false;
             for (size_t i = 0; i < n_slots && i < s.values.size(); ++i) {
+                if (std::isnan(s.values[i])) {
+                    joined = false;
+                    continue;
+                }
                 const QPointF at(plot.left() + slot * (double(i) + 0.5), y_of(s.values[i]));
-                i == 0 ? path.moveTo(at) : path.lineTo(at);
+                joined ? path.lineTo(at) : path.moveTo(at);
+                joined = true;
             }
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(s.color.to_qcolor(), 2));
@@ -94,7 +101,8 @@ void paint(const Chart& c, const Node&, PaintContext& ctx)
             p.setPen(Qt::NoPen);
             p.setBrush(s.color.to_qcolor());
             for (size_t i = 0; i < n_slots && i < s.values.size(); ++i)
-                p.drawEllipse(QPointF(plot.left() + slot * (double(i) + 0.5), y_of(s.values[i])), 3, 3);
+                if (!std::isnan(s.values[i]))
+                    p.drawEllipse(QPointF(plot.left() + slot * (double(i) + 0.5), y_of(s.values[i])), 3, 3);
         }
         return;
     }

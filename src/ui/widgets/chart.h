@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ui::widgets {
@@ -14,8 +16,12 @@ struct Chart {
     enum class Kind { Bars, Stacked, Line };
     struct Series {
         Color color;
-        std::vector<float> values; // one a slot
-        bool operator==(const Series&) const = default;
+        std::vector<float> values; // one a slot; NaN: none (a line chart leaves the slot empty)
+        bool operator==(const Series& o) const
+        {
+            return color == o.color
+                && std::ranges::equal(values, o.values, [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); });
+        }
     };
     Kind kind = Kind::Bars;
     std::vector<QString> labels; // one a slot; an empty one is not drawn
