@@ -208,19 +208,23 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<int>>("scanned"); // the seconds that scanned
         QTest::addColumn<int>("waits");          // "Relay not found 3 times; ..." lines
+        QTest::addColumn<RelayState>("state");   // what the dashboard is told at the end
         QTest::newRow("every second, never found")
             << QStringList { "0 none", "1 none", "2 none", "3 none", "30 none", "61 none", "62 none", "121 none", "122 none" }
-            << QList<int> { 0, 1, 2, 62, 122 } << 1;
-        QTest::newRow("found on the third look") << QStringList { "0 none", "1 none", "2 found" } << QList<int> { 0, 1, 2 } << 0;
+            << QList<int> { 0, 1, 2, 62, 122 } << 1 << RelayState::NotFound;
+        QTest::newRow("two misses: still looking") << QStringList { "0 none", "1 none" } << QList<int> { 0, 1 } << 0 << RelayState::Unknown;
+        QTest::newRow("found on the third look") << QStringList { "0 none", "1 none", "2 found" } << QList<int> { 0, 1, 2 } << 0
+                                                 << RelayState::Connected;
         QTest::newRow("found after waiting, then lost again")
             << QStringList { "0 none", "1 none", "2 none", "62 found", "63 none", "64 none", "65 none", "66 none" }
-            << QList<int> { 0, 1, 2, 62, 63, 64, 65 } << 2;
+            << QList<int> { 0, 1, 2, 62, 63, 64, 65 } << 2 << RelayState::NotFound;
     }
     void looking_again_after_misses()
     {
         QFETCH(QStringList, steps);
         QFETCH(QList<int>, scanned);
         QFETCH(int, waits);
+        QFETCH(RelayState, state);
         OutputCapture out;
         BleClientCache cache;
         std::chrono::steady_clock::time_point now {};
@@ -242,6 +246,7 @@ private slots:
         }
         QCOMPARE(seen, scanned);
         QCOMPARE(int(out.out().count("Relay not found 3 times; looking again every 60 s")), waits);
+        QCOMPARE(cache.state.load(), state);
     }
 
     void no_adapters_prints_only_the_scanning_line()

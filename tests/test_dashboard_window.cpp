@@ -123,6 +123,9 @@ struct Shown {
 
 // What of the tab is laid out badly: a text or button that reaches past the window's side, and
 // buttons on screen that overlap.
+// The window's content lies this far from each side at most.
+constexpr float CONTENT_MARGIN = 40;
+
 QStringList layout_faults(const ui::HostWindow& w)
 {
     QStringList faults;
@@ -137,12 +140,26 @@ QStringList layout_faults(const ui::HostWindow& w)
         const QString label = tree::texts(*f.element).join(QLatin1Char(' '));
         if (at.rect.left() < -0.5 || at.rect.right() > w.width() + 0.5)
             faults << QStringLiteral("past the side: ") + label;
-        // A text's lines fit the width it was given.
+        // A text's lines fit the width it was given, and no word is broken that would fit on a
+        // line of its own across the window's content.
         if (f.element->kind() == ui::Kind::Text) {
             const auto& t = tree::as<ui::widgets::Text>(*f.element);
-            for (const ui::TextLine& line : w.measurer().lines(t.content, t.font, t.size, float(at.rect.width())))
+            const QString& c = t.content;
+            for (const ui::TextLine& line : w.measurer().lines(c, t.font, t.size, float(at.rect.width()))) {
                 if (line.width > at.rect.width() + 0.5)
                     faults << QStringLiteral("cut: ") + label;
+                const qsizetype s = line.start;
+                if (s == 0 || c[s - 1].isSpace() || c[s].isSpace() || c[s - 1] == QLatin1Char('\n'))
+                    continue;
+                qsizetype from = s, to = s;
+                while (from > 0 && !c[from - 1].isSpace())
+                    --from;
+                while (to < c.size() && !c[to].isSpace())
+                    ++to;
+                const QString word = c.mid(from, to - from);
+                if (w.measurer().width(word, t.font, t.size) <= float(w.width()) - 2 * CONTENT_MARGIN)
+                    faults << QStringLiteral("broken word: ") + word + QStringLiteral(" in ") + label;
+            }
         }
         if (f.element->kind() == ui::Kind::Button) {
             for (const auto& [other, rect] : buttons)
@@ -153,6 +170,13 @@ QStringList layout_faults(const ui::HostWindow& w)
     }
     return faults;
 }
+
+// Fails the test with the faults found, if any.
+#define NO_LAYOUT_FAULTS(window)                                                                                                  \
+    do {                                                                                                                          \
+        const QStringList faults_ = layout_faults(window);                                                                        \
+        QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QStringLiteral("; "))));                                             \
+    } while (false)
 
 // Whether the drawn window shows more than one colour inside `rect` (something is drawn there).
 bool drawn_in(const QImage& image, const QRectF& rect)
@@ -279,22 +303,22 @@ private slots:
         Shown shown(size);
         auto& w = shown.w;
         auto& model = shown.rt.app();
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         QVERIFY(shown.click(QStringLiteral("Start session")));
         QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Plan a session")));
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         QVERIFY(shown.click(QStringLiteral("90 min")));
         QTRY_COMPARE(model.session_form.minutes, QStringLiteral("90"));
         QVERIFY(shown.click(QStringLiteral("15 min")));
         QTRY_COMPARE(model.session_form.break_minutes, QStringLiteral("15"));
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-session-form-%1x%2.png").arg(size.width()).arg(size.height())));
         QVERIFY(shown.click(QStringLiteral("Start")));
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Running);
         QVERIFY(model.monitoring);
         QTRY_VERIFY(shown.reveal(QStringLiteral("End session")));
         QVERIFY(tree::text(w.tree(), QStringLiteral("Session:")));
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         const QImage image = shown.screenshot();
         QCOMPARE(image.size(), w.size());
         const auto end = tree::buttons_with_text(w.tree(), QStringLiteral("End session"));
@@ -304,6 +328,32 @@ private slots:
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Idle);
         QTRY_VERIFY(shown.reveal(QStringLiteral("Start session")));
         QTRY_VERIFY(model.notifications.front().title == QStringLiteral("Session Ended Early"));
+    }
+
+    // The whole Overview while distracted, with the relay line and the chart: scrolled from top to
+    // bottom, nothing is cut, overlapped or broken inside a word, at either size.
+    void the_whole_overview_data() { a_session_planned_with_the_mouse_data(); }
+    void the_whole_overview()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        shown.rt.dispatch(ToggleMonitoring { true });
+        shown.rt.app().session.focused_time = std::chrono::milliseconds(69'800);
+        shown.rt.app().session.distracted_time = std::chrono::seconds(30);
+        shown.rt.dispatch(StatusReceived { true, QStringLiteral("www.youtube.com"), true, false, false, history::Reason::Ai });
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("DISTRACTED")));
+        QTRY_VERIFY(!tree::texts(w.tree()).filter(QStringLiteral("Relay light: ")).isEmpty());
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-overview-%1x%2.png").arg(size.width()).arg(size.height())));
+        bool bottom = false;
+        for (int i = 0; i < 40 && !bottom; ++i) {
+            NO_LAYOUT_FAULTS(w);
+            bottom = !button_centre(w, QStringLiteral("Reset Stats")).isNull();
+            wheel_down(w, QPoint(w.width() / 2, w.height() / 2));
+        }
+        QVERIFY(bottom);
+        NO_LAYOUT_FAULTS(w);
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-overview-end-%1x%2.png").arg(size.width()).arg(size.height())));
     }
 
     // Why the verdict was given, under the status word, and the correction of a focused one: within
@@ -321,7 +371,7 @@ private slots:
         QTRY_VERIFY(tree::text(w.tree(), line));
         QVERIFY(!button_centre(w, QStringLiteral("This page")).isNull());
         QVERIFY(!button_centre(w, QStringLiteral("Whole site")).isNull());
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         const QImage image = shown.screenshot();
         QVERIFY(drawn_in(image, on_screen(w, tree::text(w.tree(), line)->path)));
         image.save(QDir::temp().filePath(QStringLiteral("attentivore-reason-%1x%2.png").arg(size.width()).arg(size.height())));
@@ -329,7 +379,7 @@ private slots:
                                            QStringLiteral("www.youtube.com/watch?v=abc") });
         QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("www.youtube.com · AI check")));
         QTRY_VERIFY(button_centre(w, QStringLiteral("Whole site")).isNull());
-        QCOMPARE(layout_faults(w), QStringList {});
+        NO_LAYOUT_FAULTS(w);
         shown.rt.dispatch(ToggleMonitoring { false });
     }
 
@@ -367,7 +417,7 @@ private slots:
         QStringList seen;
         const QPoint middle(w.width() / 2, w.height() / 2);
         for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
-            QCOMPARE(layout_faults(w), QStringList {});
+            NO_LAYOUT_FAULTS(w);
             for (const QString& text : wanted)
                 if (const auto f = tree::text(w.tree(), text); f && !seen.contains(text) && !on_screen(w, f->path).isEmpty())
                     seen << text;

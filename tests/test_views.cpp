@@ -198,7 +198,16 @@ private slots:
         const ui::Element start = overview(0, 0, false, false);
         QVERIFY(text_el(start, "0s (0.0% of the total)"));
         QCOMPARE(tree::texts(start).count("0.0%"), 2);
-        QVERIFY(text_el(start, "Attentivore is helping you stay on track"));
+        // Said only while monitoring is on.
+        QVERIFY(text_el(v, "Attentivore is helping you stay on track"));
+        QVERIFY(!text_el(start, "Attentivore is helping you stay on track"));
+        QVERIFY(text_el(start, "Monitoring is off"));
+        // The relay light's line, with its setting a click away.
+        QVERIFY(tree::texts(start).filter("Relay light").isEmpty());
+        const ui::Element with_relay = views::overview::view_overview({}, true, SessionStats::fresh(), DataRepresentation::Time, {}, std::nullopt,
+                                                                      {}, {}, views::overview::relay_line(true, ::app::ble::RelayState::NotFound, true));
+        QVERIFY(text_el(with_relay, "Relay light: not found, looking again every minute"));
+        QCOMPARE(std::get<ShowSettings>(tree::message<Message>(tree::buttons_with_text(with_relay, "Relay setting").at(0))).open, true);
         // The switch emits ToggleMonitoring with the new state.
         auto togglers = tree::all(start, [](const ui::Element& e) { return e.kind() == Kind::Toggler; });
         QCOMPARE(togglers.size(), 1u);

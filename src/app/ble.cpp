@@ -27,9 +27,13 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     }
     if (cached) {
         auto connected = (*cached)->is_connected();
-        if (connected && *connected)
+        if (connected && *connected) {
+            cache.state = RelayState::Connected;
             return cached;
+        }
         cached.reset();
+        if (cache.state == RelayState::Connected)
+            cache.state = RelayState::Unknown;
     }
     // After a few looks in vain, one look a minute.
     {
@@ -41,12 +45,15 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     std::lock_guard guard(cache.mutex);
     if (found && *found) {
         cache.misses = 0;
+        cache.state = RelayState::Connected;
         return found;
     }
     if (++cache.misses == MISSES_BEFORE_WAITING)
         print_line(QStringLiteral("Relay not found %1 times; looking again every %2 s").arg(MISSES_BEFORE_WAITING).arg(LOOK_AGAIN_EVERY.count()));
-    if (cache.misses >= MISSES_BEFORE_WAITING)
+    if (cache.misses >= MISSES_BEFORE_WAITING) {
         cache.next_look = cache.clock() + LOOK_AGAIN_EVERY;
+        cache.state = RelayState::NotFound;
+    }
     return found;
 }
 
@@ -121,8 +128,10 @@ std::optional<std::expected<void, Error>> write_relay(Peripheral& peripheral, co
 std::expected<void, Error> send_ble_command(Central& central, const QString& command, BleClientCache& cache)
 {
     // Refused by the system: nothing to scan with until the user allows it (reported once).
-    if (notices::raised(notices::Notice::BluetoothRefused))
+    if (notices::raised(notices::Notice::BluetoothRefused)) {
+        cache.state = RelayState::Refused;
         return {};
+    }
     auto client = get_persistent_ble_client(central, cache);
     if (!client || !*client)
         return {};
@@ -160,6 +169,8 @@ void switch_off_and_release(Central& central, BleClientCache& cache)
         handle = std::exchange(cache.handle, std::nullopt);
         last = cache.last_payload;
     }
+    if (cache.state == RelayState::Connected)
+        cache.state = RelayState::Unknown;
     if (!handle || last != PAYLOAD_ON)
         return;
     auto connected = (*handle)->is_connected();

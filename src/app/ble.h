@@ -2,6 +2,7 @@
 
 #include "app/ble_central.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,11 @@ inline const QByteArray PAYLOAD_ON = QByteArrayLiteral("ON");
 inline const QByteArray PAYLOAD_OFF = QByteArrayLiteral("OFF");
 inline constexpr std::chrono::milliseconds SCAN_SETTLE_TIME { 2000 };
 
+// What the student is told of the relay light: not looked for yet (or the link was lost and is
+// being looked for again), connected, not found after a few looks (looked for once a minute), or
+// Bluetooth refused by the system.
+enum class RelayState { Unknown, Connected, NotFound, Refused };
+
 // The cache of the connected peripheral: filled only after a successful connect and service
 // discovery, never emptied.
 struct BleClientCache {
@@ -27,6 +33,8 @@ struct BleClientCache {
     int misses = 0;
     std::chrono::steady_clock::time_point next_look {};
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // Read from any thread without the mutex.
+    std::atomic<RelayState> state { RelayState::Unknown };
 };
 
 inline constexpr int MISSES_BEFORE_WAITING = 3;

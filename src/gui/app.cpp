@@ -315,6 +315,7 @@ Command AttentivoreGUI::update(Message message)
             } else if constexpr (std::is_same_v<T, Tick>) {
                 if (monitoring)
                     session.note_time(clock());
+                relay_state = ::app::ble::BLE_CLIENT().state.load();
                 Command planned = plan_changed(planner.tick(clock()), clock());
                 // Permission refusals found since the last tick, each shown once.
                 const auto raised = ::app::notices::all_raised();

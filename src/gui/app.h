@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ble.h"
 #include "app/channel.h"
 #include "app/notices.h"
 #include "app/plan.h"
@@ -147,6 +148,8 @@ public:
     float loading_progress = 0;
     bool initialized = false;
     bool monitoring = false;
+    // The relay light as last seen by the monitor (followed each tick).
+    ::app::ble::RelayState relay_state = ::app::ble::RelayState::Unknown;
     DataRepresentation data_representation = DataRepresentation::Time;
     Tab active_tab = Tab::Overview;
     FooterLinks links;

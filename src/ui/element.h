@@ -112,6 +112,7 @@ public:
     FlexBuilder padding(Padding p) && { this->data().padding = p; return this->self(); }
     FlexBuilder spacing(float s) && { this->data().spacing = s; return this->self(); }
     FlexBuilder align_items(Align a) && { this->data().align_items = a; return this->self(); }
+    FlexBuilder stack_below(float width) && requires std::is_same_v<W, widgets::Row> { this->data().stack_below = width; return this->self(); }
 };
 using ColumnBuilder = FlexBuilder<widgets::Column>;
 using RowBuilder = FlexBuilder<widgets::Row>;

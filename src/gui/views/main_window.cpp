@@ -1,6 +1,7 @@
 // The dashboard's view: the loading screen until start-up loading completes, then the main
 // window: top bar, tab area, the active tab's content and the footer.
 
+#include "config/settings.h"
 #include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/inspect.h"
@@ -211,7 +212,8 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
         const views::overview::Verdict verdict { status_subject, status_subject.isEmpty() ? QString() : history::to_string(status_reason), status_page,
                                                  status_site };
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
-                                                 target, plan, verdict);
+                                                 target, plan, verdict,
+                                                 views::overview::relay_line(config::settings::relay_wanted(), relay_state, monitoring));
         break;
     }
     case Tab::Inspect:

@@ -11,6 +11,10 @@ using ui::Length;
 
 namespace {
 
+// The width under which the two columns are stacked: the left one, a third of the row, is then
+// too narrow for its labels and the page it names.
+constexpr float STACK_BELOW = 820;
+
 ui::ContainerBuilder panel(ui::Element content)
 {
     return ui::container(std::move(content)).width(Length::Fill()).padding(15).style(styles::PanelStyle {});
@@ -141,6 +145,22 @@ ui::Element plan_panel(const PlanState& p, const app::SessionFigures& f)
 
 } // namespace
 
+QString relay_line(bool wanted, ::app::ble::RelayState state, bool monitoring)
+{
+    using ::app::ble::RelayState;
+    if (!wanted)
+        return QStringLiteral("Relay light: none");
+    if (!monitoring)
+        return QStringLiteral("Relay light: looked for while monitoring is on");
+    switch (state) {
+    case RelayState::Connected: return QStringLiteral("Relay light: connected");
+    case RelayState::NotFound: return QStringLiteral("Relay light: not found, looking again every minute");
+    case RelayState::Refused: return QStringLiteral("Relay light: Bluetooth is not allowed");
+    case RelayState::Unknown: break;
+    }
+    return QStringLiteral("Relay light: looking for it");
+}
+
 QString status_text(bool monitoring, bool distracted, bool away, bool on_break)
 {
     if (!monitoring)
@@ -173,7 +193,7 @@ ui::Element target_panel(const TargetProgress& t)
 
 ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const app::SessionStats& session,
                           DataRepresentation data_representation, const QString& goal, const std::optional<TargetProgress>& target,
-                          const PlanState& plan, const Verdict& verdict)
+                          const PlanState& plan, const Verdict& verdict, const QString& relay)
 {
     using widgets::format_duration;
     const QString focus_time = format_duration(f.focused_secs) + QStringLiteral(" (") + widgets::format_percent(f.focus_pct)
@@ -199,7 +219,20 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
             status.push_back(distraction_correction(verdict));
     }
     panels.push_back(panel(ui::column(std::move(status)).spacing(8)));
-    panels.push_back(panel(ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10)));
+    ui::Element switch_row = ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10);
+    if (relay.isEmpty()) {
+        panels.push_back(panel(std::move(switch_row)));
+    } else {
+        // The relay light's state in small text, its setting a click away.
+        const auto& t = styles::THEME();
+        panels.push_back(panel(ui::column(std::move(switch_row),
+                                          body(relay, 12).color(t.text_secondary),
+                                          ui::button(body(QStringLiteral("Relay setting"), 12))
+                                              .padding(ui::Padding(3, 8))
+                                              .style(styles::CyberpunkButton {})
+                                              .on_press(Message(ShowSettings { true })))
+                                   .spacing(6)));
+    }
     // (While the form is open above, the control that opened it is not repeated.)
     if (!(plan.phase == Phase::Idle && plan.form && plan.form->open))
         panels.push_back(panel(plan_panel(plan, f)));
@@ -223,7 +256,10 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                             .width(Length::FillPortion(2))
                             .padding(5);
 
-    ui::Element status_bar = ui::container(ui::row(body(QStringLiteral("Attentivore is helping you stay on track"), 14)
+    // Said only while it is true.
+    ui::Element status_bar = ui::container(ui::row(body(monitoring ? QStringLiteral("Attentivore is helping you stay on track")
+                                                                   : QStringLiteral("Monitoring is off"),
+                                                        14)
                                                        .color(styles::THEME().text_secondary),
                                                    ui::horizontal_space(),
                                                    ui::button(body(QStringLiteral("Reset Stats")).center_x())
@@ -239,7 +275,8 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     std::vector<ui::Element> rows;
     if (plan.form && plan.form->open)
         rows.push_back(ui::container(panel(session_form(*plan.form))).padding(5).width(Length::Fill()));
-    rows.push_back(ui::row(std::move(left), std::move(right)).spacing(10));
+    // Below STACK_BELOW the two columns go one under the other, so that their words keep whole.
+    rows.push_back(ui::row(std::move(left), std::move(right)).spacing(10).stack_below(STACK_BELOW));
     rows.push_back(std::move(status_bar));
     return ui::container(scroller(ui::column(std::move(rows)).spacing(10)))
         .width(Length::Fill())

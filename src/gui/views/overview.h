@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ble.h"
 #include "gui/app.h"
 
 namespace gui::views::overview {
@@ -29,11 +30,14 @@ struct Verdict {
     QString page;    // the page's key, when a page was read
     bool site = false;
 };
+// The relay light's line under the monitoring switch, in words; none when empty.
+QString relay_line(bool wanted, ::app::ble::RelayState state, bool monitoring);
+
 // `target`, when a daily target is set, adds a panel with today's progress towards it.
 ui::Element view_overview(const app::SessionFigures& figures, bool monitoring, const app::SessionStats& session,
                           DataRepresentation data_representation, const QString& goal = {},
                           const std::optional<TargetProgress>& target = std::nullopt, const PlanState& plan = {},
-                          const Verdict& verdict = {});
+                          const Verdict& verdict = {}, const QString& relay = {});
 
 // The status word: INACTIVE, BREAK, AWAY, DISTRACTED or FOCUSED.
 QString status_text(bool monitoring, bool distracted, bool away, bool on_break = false);

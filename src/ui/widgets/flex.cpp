@@ -114,12 +114,13 @@ Node layout(const Column& column, const Element& e, QSizeF max, const LayoutCont
 
 Node layout(const Row& row, const Element& e, QSizeF max, const LayoutContext& ctx)
 {
-    return layout_flex(row, e, true, max, ctx);
+    const bool narrow = row.stack_below > 0 && own_max(e, max).width() < double(row.stack_below);
+    return layout_flex(row, e, !narrow, max, ctx);
 }
 
 bool same_layout(const Flex& a, const Flex& b)
 {
-    return a.padding == b.padding && a.spacing == b.spacing && a.align_items == b.align_items;
+    return a.padding == b.padding && a.spacing == b.spacing && a.align_items == b.align_items && a.stack_below == b.stack_below;
 }
 
 } // namespace ui::widgets

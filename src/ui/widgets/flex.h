@@ -10,6 +10,9 @@ struct Flex {
     Padding padding;
     float spacing = 0;
     Align align_items = Align::Start; // children across the main axis
+    // A row given less width than this lays its children out one under the other, as a column
+    // would (0: never).
+    float stack_below = 0;
 };
 struct Column : Flex { };
 struct Row : Flex { };
