@@ -245,6 +245,59 @@ private slots:
         QCOMPARE(notification_texts(app).filter("Welcome back").join('|'), welcome);
     }
 
+    // Away for want of input: the threshold's stretch since the last input counts as neither,
+    // taken back from the running period and, when the verdict changed within it, from the one
+    // before. Each step is "<second> focused|distracted|away <for secs>".
+    void the_threshold_before_away_counts_as_away_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("distracted");
+        QTest::addColumn<int>("away_for"); // in the welcome back
+        QTest::newRow("all of the running period") << QStringList { "0 focused", "20 away 20" } << 0 << 0 << 320;
+        QTest::newRow("part of it") << QStringList { "0 focused", "100 away 20" } << 80 << 0 << 320;
+        QTest::newRow("into the period before") << QStringList { "0 focused", "90 distracted", "100 away 20" } << 80 << 0 << 320;
+        QTest::newRow("a lock: from now") << QStringList { "0 focused", "100 away 0" } << 100 << 0 << 300;
+    }
+    void the_threshold_before_away_counts_as_away()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, focused);
+        QFETCH(int, distracted);
+        QFETCH(int, away_for);
+        OutputCapture out;
+        auto app = fresh_app();
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        app.clock = [&now] { return now; };
+        app.monitoring = true;
+        app.session.period_start = app.session.last_seen = now;
+        const QDateTime start = now;
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            // The dashboard's clock ticks each second up to the step.
+            while (now < start.addSecs(w[0].toInt())) {
+                now = now.addSecs(1);
+                app.update(Tick {});
+            }
+            if (w[1] == QLatin1String("away")) {
+                StatusReceived gone { false, {}, false, true };
+                gone.away_for_secs = w[2].toInt();
+                app.update(gone);
+            } else {
+                const bool d = w[1] == QLatin1String("distracted");
+                for (Message& next : run_tasks(app.update(StatusReceived { d, QStringLiteral("notes") })))
+                    app.update(std::move(next));
+            }
+        }
+        now = now.addSecs(300);
+        const SessionFigures f = session_figures(app.session, true, now);
+        QCOMPARE(f.focused_secs, focused);
+        QCOMPARE(f.distracted_secs, distracted);
+        app.update(StatusReceived { false, QStringLiteral("notes") });
+        QCOMPARE(notification_texts(app).filter("Welcome back"),
+                 QStringList { QStringLiteral("Welcome back: You were away for %1.").arg(widgets::format_duration(away_for)) });
+    }
+
     // The nudge's words, and the setting that turns it off; none while monitoring is off.
     void nudge_rules_data()
     {

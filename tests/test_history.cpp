@@ -36,7 +36,8 @@ std::unique_ptr<Store> open_at(const QString& path)
     return std::move(*s);
 }
 
-// "<app or -> <host or -> <f|d|a>" at a second (a: away), or "close" or "gap" at a second.
+// "<app or -> <host or -> <f|d|a>" at a second (a: away), or "close", "gap" or "away <since>" at a
+// second.
 void play(Store& store, const QStringList& steps)
 {
     for (const QString& step : steps) {
@@ -48,6 +49,10 @@ void play(Store& store, const QStringList& steps)
         }
         if (w[1] == QLatin1String("gap")) {
             QVERIFY(store.break_stretch());
+            continue;
+        }
+        if (w[1] == QLatin1String("away")) { // "<at> away <since>": nobody there since then
+            QVERIFY(store.mark_away_since(t0().addSecs(w[2].toInt()), at));
             continue;
         }
         const bool away = w[3] == QLatin1String("a"), rest = w[3] == QLatin1String("b");
@@ -114,6 +119,16 @@ private slots:
                                                  << QStringList { "Xcode - f 0-3 s1", "- - a 3-61 s1", "Xcode - f 61-62 s1" };
         QTest::newRow("a gap ends the stretch where it was") << QStringList { "0 Xcode - f", "2 Xcode - f", "600 gap", "600 Xcode - f", "601 Xcode - f" }
                                                              << QStringList { "Xcode - f 0-2 s1", "Xcode - f 600-601 s1" };
+        // Away for want of input: the threshold's stretch before is nobody's too.
+        QTest::newRow("away re-marks the stretch since the last input")
+            << QStringList { "0 Xcode - f", "100 Xcode - f", "101 away 81", "101 - - a", "130 - - a" }
+            << QStringList { "Xcode - f 0-81 s1", "- - a 81-101 s1", "- - a 101-130 s1" };
+        QTest::newRow("away across a change of verdict")
+            << QStringList { "0 Xcode - f", "50 Safari yt.com d", "70 Safari yt.com d", "71 away 40", "71 - - a" }
+            << QStringList { "Xcode - f 0-40 s1", "- - a 40-50 s1", "- - a 50-71 s1", "- - a 71-71 s1" };
+        QTest::newRow("away leaves an earlier session alone")
+            << QStringList { "0 Xcode - f", "10 close", "20 Xcode - f", "30 Xcode - f", "31 away 5", "31 - - a" }
+            << QStringList { "Xcode - f 0-10 s1", "- - a 20-31 s2", "- - a 31-31 s2" };
     }
     void interval_rules()
     {

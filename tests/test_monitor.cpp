@@ -224,6 +224,40 @@ utils::Error err(const char* m) { return utils::Error(QString::fromUtf8(m)); }
 class TestMonitor : public QObject {
     Q_OBJECT
 private slots:
+    // Away for want of input: the threshold's stretch since the last input is re-marked as away in
+    // the history, and the dashboard is told how long it has been; a lock starts away at once.
+    void away_for_want_of_input_takes_its_stretch()
+    {
+        OutputCapture out;
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        Harness h(store->get());
+        FakePresence presence;
+        h.probes.presence_source = &presence;
+        h.probes.apps = { QStringLiteral("xcode") };
+        qputenv("ATTENTIVORE_AWAY_SECONDS", "20");
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        QDateTime now = start;
+        h.loop->wall = [&] { return now; };
+        std::vector<app::Status> statuses;
+        for (int second = 0; second <= 40; ++second) {
+            now = start.addSecs(second);
+            presence.reading.idle = std::chrono::seconds(std::max(0, second - 10)); // the last input at 10 s
+            h.loop->run_cycle();
+            std::ranges::move(h.status_list(), std::back_inserter(statuses));
+        }
+        qunsetenv("ATTENTIVORE_AWAY_SECONDS");
+        QCOMPARE(out.out().filter("Away").join('|'), QStringLiteral("Away: no input for 20 s"));
+        const auto away = std::ranges::find_if(statuses, [](const app::Status& st) { return st.away; });
+        QVERIFY(away != statuses.end());
+        QCOMPARE(away->away_for_secs, 20);
+        QStringList seen;
+        for (const history::Interval& i : (*store)->intervals(start, now))
+            seen << QStringLiteral("%1 %2-%3").arg(i.away ? "away" : i.app).arg(start.secsTo(i.start)).arg(start.secsTo(i.end));
+        QCOMPARE(seen, (QStringList { "xcode 0-10", "away 10-30", "away 30-40" }));
+    }
+
     // Nobody there: said once, the light OFF, the dashboard told once, no probe until they are
     // back; then the time away is said and the cycle runs as before.
     void away_until_back()

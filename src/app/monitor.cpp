@@ -357,8 +357,9 @@ bool MonitorLoop::away(const QDateTime& at)
     platform::presence::Source* source = m_probes.presence();
     if (!source)
         return false;
-    const auto reason = platform::presence::away_reason(source->read(), config::settings::away_threshold(),
-                                                        [source] { return source->playback(); });
+    const platform::presence::Reading reading = source->read();
+    const std::chrono::seconds threshold = config::settings::away_threshold();
+    const auto reason = platform::presence::away_reason(reading, threshold, [source] { return source->playback(); });
     if (!reason) {
         if (m_state.away_since) {
             print_line(QStringLiteral("Back after ") + utils::output::format_duration(std::max<qint64>(0, m_state.away_since->secsTo(at))));
@@ -368,11 +369,22 @@ bool MonitorLoop::away(const QDateTime& at)
     }
     if (!m_state.away_since) {
         // Nobody to judge and nothing to capture: no probe, screenshot or AI check until they are back.
+        // Away for want of input: the threshold's own stretch since the last input was nobody's
+        // either, and is re-marked as away. No further back: input may have been missing longer
+        // while a video played, which is presence.
+        std::int64_t for_secs = 0;
+        if (!reading.locked && !reading.asleep && reading.idle && threshold.count() > 0 && *reading.idle >= threshold)
+            for_secs = threshold.count();
         m_state.away_since = at;
         m_state.distracted_since.reset();
         print_line(QStringLiteral("Away: ") + *reason);
-        m_ch.status.send(Status::nobody_there());
+        m_ch.status.send(Status::nobody_there(for_secs));
         relay(QStringLiteral("OFF"));
+        if (for_secs > 0 && m_history)
+            if (auto marked = m_history->mark_away_since(at.addSecs(-for_secs), at); !marked) {
+                notices::raise(notices::Notice::HistoryUnavailable, marked.error().message);
+                m_history = nullptr;
+            }
     }
     remember(history::Observation { at, {}, {}, false, history::Reason::Away, true });
     return true;

@@ -15,6 +15,9 @@ struct Status {
     bool site = false;
     bool away = false;
     bool on_break = false;
+    // Away for want of input: nobody was there for this long before already (the threshold's
+    // stretch since the last input).
+    std::int64_t away_for_secs = 0;
     // How the verdict was reached, and the page's key (see page_key.h) when a page was read.
     history::Reason reason = history::Reason::Unlisted;
     QString page;
@@ -25,10 +28,11 @@ struct Status {
         : distracted(is_distracted), subject(std::move(about)), site(is_site)
     {
     }
-    static Status nobody_there()
+    static Status nobody_there(std::int64_t for_secs = 0)
     {
         Status s;
         s.away = true;
+        s.away_for_secs = for_secs;
         return s;
     }
     static Status taking_break()

@@ -49,8 +49,24 @@ void SessionStats::close_period(const QDateTime& until, const QDateTime& next)
     if (!is_away && !on_break) {
         const std::chrono::nanoseconds elapsed = std::chrono::milliseconds(std::max<qint64>(0, period_start.msecsTo(until)));
         (is_distracted ? distracted_time : focused_time) += elapsed;
+        last_closed = Closed { period_start, until, is_distracted };
     }
     period_start = next;
+}
+
+void SessionStats::count_away_since(const QDateTime& since, const QDateTime& now)
+{
+    const QDateTime start = period_start;
+    const std::optional<Closed> before = last_closed;
+    // The running period up to `since` only.
+    close_period(std::clamp(since, start, std::max(start, now)), now);
+    // An earlier period that ran past `since` gives back what it counted after it.
+    if (before && since < before->end) {
+        const qint64 back = before->start.msecsTo(before->end) - std::max<qint64>(0, before->start.msecsTo(since));
+        auto& total = before->distracted ? distracted_time : focused_time;
+        total = std::max(std::chrono::nanoseconds(0), total - std::chrono::milliseconds(std::max<qint64>(0, back)));
+        last_closed.reset();
+    }
 }
 
 void SessionStats::note_time(const QDateTime& now)
@@ -161,6 +177,7 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site, co
     }
 
     print_line(QStringLiteral("Distraction state changed: ") + bool_text(session.is_distracted) + QStringLiteral(" -> ") + bool_text(d));
+    session.last_closed = SessionStats::Closed { session.period_start, now, session.is_distracted };
     session.is_distracted = d;
     session.period_start = now;
     focus_history.emplace_back(now, d);
@@ -186,13 +203,14 @@ void AttentivoreGUI::nudge(const QString& subject, const QDateTime& now)
     send_nudge(QStringLiteral("Attentivore"), nudge_text(subject, study_goal));
 }
 
-void AttentivoreGUI::went_away()
+void AttentivoreGUI::went_away(std::int64_t for_secs)
 {
     const QDateTime now = clock();
     session.note_time(now);
-    session.close_period(now, now);
+    const QDateTime since = now.addSecs(-std::max<std::int64_t>(0, for_secs));
+    session.count_away_since(since, now);
     session.is_away = true;
-    session.away_since = now;
+    session.away_since = since;
 }
 
 void AttentivoreGUI::came_back()
@@ -343,7 +361,7 @@ Command AttentivoreGUI::update(Message message)
                 }
                 if (m.away) {
                     if (!session.is_away)
-                        went_away();
+                        went_away(m.away_for_secs);
                     return Command::none();
                 }
                 if (session.is_away)
@@ -571,7 +589,7 @@ Subscription AttentivoreGUI::subscription() const
                 auto value = receiver.recv(stop);
                 if (value) {
                     const ::app::Status& st = *value;
-                    if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page }, stop))
+                    if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page, st.away_for_secs }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

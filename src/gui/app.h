@@ -70,6 +70,16 @@ struct SessionStats {
     // clock set back) the running period ends at the last moment seen and resumes now.
     void note_time(const QDateTime& now);
     static constexpr qint64 GAP_SECS = 5;
+    // Nobody was there since `since` (the last input, before `now`): the running period counts up
+    // to then only, the last period closed gives back what it counted after then, and the next
+    // period starts at `now`.
+    void count_away_since(const QDateTime& since, const QDateTime& now);
+    // The last period whose time was counted, so that time found to be nobody's can be taken back.
+    struct Closed {
+        QDateTime start, end;
+        bool distracted = false;
+    };
+    std::optional<Closed> last_closed;
 };
 
 // The form a planned session is started from: its goal (the study goal to begin with), its
@@ -200,7 +210,8 @@ private:
     // Lists a correction in the settings; false (with a notification) when it cannot be saved.
     bool apply_correction(bool study, Scope scope, const QString& subject, const QString& page);
     // The monitor says nobody is there, or that somebody is again.
-    void went_away();
+    // Nobody there, for `for_secs` already (the input threshold's stretch), or from now.
+    void went_away(std::int64_t for_secs = 0);
     void came_back();
     Command settings_step(Message message);
     Command session_step(Message message);

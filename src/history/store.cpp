@@ -387,6 +387,50 @@ std::expected<void, Problem> Store::break_stretch()
     return {};
 }
 
+std::expected<void, Problem> Store::mark_away_since(const QDateTime& from, const QDateTime& at)
+{
+    if (m_session == 0 || from >= at)
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    bool ok = db.transaction();
+    const auto run = [&](const QString& sql) {
+        if (!ok)
+            return;
+        q.prepare(sql);
+        const std::pair<QString, QVariant> values[] = {
+            { QStringLiteral(":session"), qint64(m_session) },
+            { QStringLiteral(":from"), ms(from) },
+            { QStringLiteral(":at"), ms(at) },
+            { QStringLiteral(":open"), m_open ? qint64(m_open->interval) : qint64(-1) },
+            { QStringLiteral(":away"), AWAY },
+            { QStringLiteral(":reason"), int(Reason::Away) },
+        };
+        for (const auto& [name, value] : values)
+            if (sql.contains(name))
+                q.bindValue(name, value);
+        ok = q.exec();
+    };
+    const QString judged = QStringLiteral(" WHERE session = :session AND verdict < 2");
+    run(QStringLiteral("UPDATE intervals SET end_ms = MAX(end_ms, :at) WHERE id = :open"));
+    // A stretch across `from`: its part after it becomes a stretch of its own, away.
+    run(QStringLiteral("INSERT INTO intervals (session, start_ms, end_ms, verdict, app, host, reason, open) "
+                       "SELECT session, :from, end_ms, :away, '', '', :reason, 0 FROM intervals")
+        + judged + QStringLiteral(" AND start_ms < :from AND end_ms > :from"));
+    run(QStringLiteral("UPDATE intervals SET end_ms = :from") + judged + QStringLiteral(" AND start_ms < :from AND end_ms > :from"));
+    run(QStringLiteral("UPDATE intervals SET verdict = :away, app = '', host = '', reason = :reason") + judged
+        + QStringLiteral(" AND start_ms >= :from"));
+    run(QStringLiteral("UPDATE intervals SET open = 0 WHERE id = :open"));
+    run(QStringLiteral("UPDATE counter SET version = version + 1"));
+    m_open.reset();
+    if (!ok || !db.commit()) {
+        const QSqlError e = q.lastError().isValid() ? q.lastError() : db.lastError();
+        db.rollback();
+        return std::unexpected(write_problem(e));
+    }
+    return {};
+}
+
 QSqlQuery Store::over_range(const char* select, const QDateTime& from, const QDateTime& to) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));

@@ -110,6 +110,11 @@ public:
     // Ends the open stretch where it last reached (a gap: the machine slept, the process was
     // stopped or the clock jumped); the next record starts a new one in the same session.
     std::expected<void, Problem> break_stretch();
+    // Nobody was there from `from` to `at` (away for want of input, found at `at`): the open
+    // stretch is carried to `at`, and the focused and distracted time of this writer's session
+    // after `from` becomes away (a stretch that began before is cut there). The next record starts
+    // a new stretch.
+    std::expected<void, Problem> mark_away_since(const QDateTime& from, const QDateTime& at);
 
     // Reading.
 
