@@ -500,7 +500,7 @@ private slots:
 
         // The status item shows the break as time away, not the last verdict.
         QCOMPARE(tray::state_of(app), tray::State::Away);
-        QCOMPARE(tray::tooltip(app, now), QStringLiteral("Attentivore: on a break"));
+        QCOMPARE(tray::tooltip(app, now), QStringLiteral("Attentivore: on a break — break: 10m 0s left"));
 
         // On the break nothing counts, not even across a sleep, and the monitor's word is not taken.
         const auto before = app.session;

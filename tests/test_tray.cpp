@@ -68,6 +68,22 @@ class TestTray : public QObject {
 
     gui::app::AttentivoreGUI& gui() { return m_runtime->app(); }
     tray::StatusItem& item() { return *tray::current(); }
+    // The menu's entries as shown (separators left out), and one of them by its text.
+    QStringList shown_actions()
+    {
+        QStringList out;
+        for (QAction* a : item().menu()->actions())
+            if (a->isVisible() && !a->isSeparator())
+                out << a->text();
+        return out;
+    }
+    QAction* action(const char* text)
+    {
+        for (QAction* a : item().menu()->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        return nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -191,13 +207,37 @@ private slots:
     {
         m_runtime->window().hide();
         m_runtime->dispatch(ChangeTab { Tab::Notifications });
-        QAction* plan = item().menu()->actions().at(2);
-        QCOMPARE(plan->text(), QStringLiteral("Start session…"));
+        QAction* plan = action("Start session…");
+        QVERIFY(plan);
         plan->trigger();
         QVERIFY(m_runtime->window().isVisible());
         QTRY_VERIFY(gui().session_form.open);
         QCOMPARE(gui().active_tab, Tab::Overview);
         m_runtime->dispatch(ShowSessionForm { false });
+    }
+
+    // During a session the menu tells the time left and ends it; on its break it ends the break or
+    // starts the next one. The tooltip tells the time left too.
+    void the_session_in_the_menu()
+    {
+        OutputCapture out;
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        gui().clock = [&now] { return now; };
+        QCOMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Start session…", "Quit" }));
+        m_runtime->dispatch(ShowSessionForm { true });
+        m_runtime->dispatch(EditSessionForm { SessionField::Minutes, QStringLiteral("1") });
+        m_runtime->dispatch(EditSessionForm { SessionField::BreakMinutes, QStringLiteral("5") });
+        m_runtime->dispatch(StartSession {});
+        QTRY_COMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Session: 1m 0s left", "End session", "Quit" }));
+        QVERIFY2(item().tooltip_text().endsWith(" — session: 1m 0s left"), qPrintable(item().tooltip_text()));
+        now = now.addSecs(61);
+        m_runtime->dispatch(Tick {});
+        QTRY_COMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Break: 4m 59s left", "Start session…", "End break", "Quit" }));
+        QCOMPARE(item().tooltip_text(), QStringLiteral("Attentivore: on a break — break: 4m 59s left"));
+        action("End break")->trigger();
+        QTRY_COMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Start session…", "Quit" }));
+        m_runtime->dispatch(ToggleMonitoring { false });
+        gui().clock = [] { return QDateTime::currentDateTime(); };
     }
 
     // Quit ends the loop, as closing the window does.

@@ -29,19 +29,38 @@ State state_of(const app::AttentivoreGUI& gui)
     return gui.session.is_distracted ? State::Distracted : State::Focused;
 }
 
+QString time_left(const app::AttentivoreGUI& gui, const QDateTime& now)
+{
+    using Phase = ::app::plan::Planner::Phase;
+    const QString left = widgets::format_duration(gui.planner.secs_left(now)) + QStringLiteral(" left");
+    switch (gui.planner.phase()) {
+    case Phase::Idle: return {};
+    case Phase::Running: return QStringLiteral("Session: ") + left;
+    case Phase::Waiting: return QStringLiteral("Session waiting: ") + left;
+    case Phase::Break: return QStringLiteral("Break: ") + left;
+    }
+    return {};
+}
+
 QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
 {
+    QString text;
     switch (state_of(gui)) {
-    case State::Inactive: return QStringLiteral("Attentivore: monitoring is off");
-    case State::Away: return gui.session.on_break ? QStringLiteral("Attentivore: on a break") : QStringLiteral("Attentivore: away");
+    case State::Inactive: text = QStringLiteral("Attentivore: monitoring is off"); break;
+    case State::Away: text = gui.session.on_break ? QStringLiteral("Attentivore: on a break") : QStringLiteral("Attentivore: away"); break;
     case State::Focused:
-    case State::Distracted: break;
+    case State::Distracted: {
+        const auto f = app::session_figures(gui.session, gui.monitoring, now);
+        text = QStringLiteral("Attentivore: ") + (gui.session.is_distracted ? QStringLiteral("distracted") : QStringLiteral("focused"));
+        if (!gui.status_subject.isEmpty())
+            text += QStringLiteral(" — ") + widgets::shown(gui.status_subject);
+        text += QStringLiteral(" — ") + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused");
+        break;
     }
-    const auto f = app::session_figures(gui.session, gui.monitoring, now);
-    QString text = QStringLiteral("Attentivore: ") + (gui.session.is_distracted ? QStringLiteral("distracted") : QStringLiteral("focused"));
-    if (!gui.status_subject.isEmpty())
-        text += QStringLiteral(" — ") + widgets::shown(gui.status_subject);
-    return text + QStringLiteral(" — ") + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused");
+    }
+    if (const QString left = time_left(gui, now); !left.isEmpty())
+        text += QStringLiteral(" — ") + left.left(1).toLower() + left.mid(1);
+    return text;
 }
 
 QIcon icon(State state)
@@ -108,11 +127,18 @@ StatusItem::StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime)
     // The same toggle as the dashboard's switch, through the same message.
     QObject::connect(m_monitoring, &QAction::triggered, this,
                      [this](bool on) { m_runtime.dispatch(messages::Message(messages::msg::ToggleMonitoring { on })); });
-    QAction* plan = m_menu->addAction(QStringLiteral("Start session…"));
-    QObject::connect(plan, &QAction::triggered, this, [this, open] {
+    m_time_left = m_menu->addAction(QString());
+    m_time_left->setEnabled(false);
+    m_start = m_menu->addAction(QStringLiteral("Start session…"));
+    QObject::connect(m_start, &QAction::triggered, this, [this, open] {
         open->trigger();
         m_runtime.dispatch(messages::Message(messages::msg::ShowSessionForm { true }));
     });
+    // Ending a session and ending a break are the same message, as on the Overview.
+    m_end_session = m_menu->addAction(QStringLiteral("End session"));
+    m_end_break = m_menu->addAction(QStringLiteral("End break"));
+    for (QAction* end : { m_end_session, m_end_break })
+        QObject::connect(end, &QAction::triggered, this, [this] { m_runtime.dispatch(messages::Message(messages::msg::EndSession {})); });
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
     // The orderly end of a closed window: the loop ends, the monitor stops, the last lines.
@@ -152,6 +178,19 @@ void StatusItem::refresh()
     }
     if (m_monitoring->isChecked() != gui.monitoring)
         m_monitoring->setChecked(gui.monitoring);
+    using Phase = ::app::plan::Planner::Phase;
+    const Phase phase = gui.planner.phase();
+    const QString left = time_left(gui, gui.clock());
+    if (m_time_left->text() != left)
+        m_time_left->setText(left);
+    const auto show = [](QAction* a, bool on) {
+        if (a->isVisible() != on)
+            a->setVisible(on);
+    };
+    show(m_time_left, !left.isEmpty());
+    show(m_start, phase == Phase::Idle || phase == Phase::Break);
+    show(m_end_session, phase == Phase::Running || phase == Phase::Waiting);
+    show(m_end_break, phase == Phase::Break);
 }
 
 std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)

@@ -19,8 +19,12 @@ namespace gui::tray {
 
 enum class State { Inactive, Focused, Distracted, Away };
 State state_of(const app::AttentivoreGUI& gui);
-// "Attentivore: focused — obsidian — 83.2% focused", "Attentivore: monitoring is off".
+// "Attentivore: focused — obsidian — 83.2% focused", "Attentivore: monitoring is off"; with the
+// time left of a session or break after it.
 QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now);
+// The planned session's or break's time left in words ("Session: 12m 5s left", "Break: 4m 0s
+// left", "Session waiting: 20m 0s left"); empty without one.
+QString time_left(const app::AttentivoreGUI& gui, const QDateTime& now);
 // The state's icon: on macOS a template image (one colour, the state told by the shape: a ring
 // when off, a filled disc when focused, a disc struck through when distracted, a dotted ring when
 // away), elsewhere the same shapes in the theme's colours.
@@ -44,6 +48,11 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_item;
     QString m_tooltip; // as plain text
     QAction* m_monitoring = nullptr;
+    // The session's part of the menu: its time left (not clickable), and what starts or ends it.
+    QAction* m_time_left = nullptr;
+    QAction* m_start = nullptr;
+    QAction* m_end_session = nullptr;
+    QAction* m_end_break = nullptr;
     State m_state = State::Inactive;
     bool m_first = true;
 };
