@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace gui;
@@ -135,9 +136,24 @@ QStringList layout_faults(const ui::HostWindow& w)
         for (int i : f.path)
             n = &n->children.at(size_t(i));
         const ui::Located at = ui::locate(w.tree(), w.layout_root(), w.states(), n->id);
-        if (at.visible.isEmpty())
-            continue;
         const QString label = tree::texts(*f.element).join(QLatin1Char(' '));
+        // Within the height its scrolling view shows, it must lie within its width too.
+        const ui::Element* e = &w.tree();
+        const ui::Node* walked = &w.layout_root();
+        std::optional<QRectF> view;
+        for (int i : f.path) {
+            if (e->kind() == ui::Kind::Scrollable)
+                view = ui::locate(w.tree(), w.layout_root(), w.states(), walked->id).visible;
+            e = &e->children()[size_t(i)];
+            walked = &walked->children.at(size_t(i));
+        }
+        // Looked at when it lies in the height shown (its view's, else the window's), even where
+        // it is hidden at the side.
+        const QRectF shown = view ? *view : QRectF(QPointF(0, 0), w.size());
+        if (at.rect.top() >= shown.bottom() || at.rect.bottom() <= shown.top())
+            continue;
+        if (view && (at.rect.left() < view->left() - 0.5 || at.rect.right() > view->right() + 0.5))
+            faults << QStringLiteral("cut at the side of its view: ") + label;
         if (at.rect.left() < -0.5 || at.rect.right() > w.width() + 0.5)
             faults << QStringLiteral("past the side: ") + label;
         // A text's lines fit the width it was given, and no word is broken that would fit on a
@@ -354,6 +370,46 @@ private slots:
         QVERIFY(bottom);
         NO_LAYOUT_FAULTS(w);
         shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-overview-end-%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+
+    // Feedback where it was asked for: an export with no history says so under its button; leaving
+    // Settings with a change that cannot be saved asks, above the view, and says why under the
+    // field too.
+    void feedback_where_the_hand_is_data() { a_session_planned_with_the_mouse_data(); }
+    void feedback_where_the_hand_is()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        shown.rt.dispatch(ChangeTab { Tab::Inspect });
+        QVERIFY(shown.click(QStringLiteral("Export CSV")));
+        const QString failed = QStringLiteral("Export failed: No history yet");
+        QTRY_VERIFY(tree::text(w.tree(), failed));
+        QVERIFY(!on_screen(w, tree::text(w.tree(), failed)->path).isEmpty());
+        NO_LAYOUT_FAULTS(w);
+
+        shown.rt.dispatch(ShowSettings { true });
+        shown.rt.dispatch(EditSetting { models::Field::Grace, QStringLiteral("-1") });
+        for (int i = 0; i < 10; ++i) // scrolled down, away from the top
+            wheel_down(w, QPoint(w.width() / 2, w.height() / 2));
+        const auto back = tree::all(w.tree(), [](const ui::Element& e) {
+            const auto* b = e.as<ui::widgets::Button>();
+            const auto* m = b ? std::any_cast<Message>(&b->message) : nullptr;
+            return m && *m == Message(ShowSettings { false });
+        });
+        QCOMPARE(back.size(), 2u); // the back arrow, and the cog that opened the view
+        QTest::mouseClick(&w, Qt::LeftButton, {}, on_screen(w, back[0].path).center().toPoint());
+        QTRY_VERIFY(!button_centre(w, QStringLiteral("Keep editing")).isNull());
+        QVERIFY(shown.rt.app().settings_open);
+        QVERIFY(!button_centre(w, QStringLiteral("Discard")).isNull());
+        QTest::mouseClick(&w, Qt::LeftButton, {}, button_centre(w, QStringLiteral("Save")));
+        const QString why = QStringLiteral("The grace period must be a whole number of seconds from 0 to 3600.");
+        QTRY_VERIFY(tree::text(w.tree(), why));
+        QVERIFY(shown.rt.app().settings_open);
+        NO_LAYOUT_FAULTS(w);
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-leave-settings-%1x%2.png").arg(size.width()).arg(size.height())));
+        QTest::mouseClick(&w, Qt::LeftButton, {}, button_centre(w, QStringLiteral("Discard")));
+        QTRY_VERIFY(!shown.rt.app().settings_open);
     }
 
     // Why the verdict was given, under the status word, and the correction of a focused one: within

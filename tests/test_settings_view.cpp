@@ -1,6 +1,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
+#include "gui/views/settings.h"
 #include "platform/permissions.h"
 #include "support/capture.h"
 #include "support/fake_osascript.h"
@@ -276,19 +277,41 @@ private slots:
         app.update(RemoveListItem { List::FocusApps, QStringLiteral("anki") });
         QVERIFY(own.reread().focus_apps.isEmpty());
 
+        // Leaving with a change not saved asks first: kept editing, then saved on the way out.
         app.update(EditSetting { Field::Goal, QStringLiteral("Thermodynamics") });
         app.update(ShowSettings { false });
+        QVERIFY(app.settings_open && app.settings.leaving);
+        QVERIFY(!tree::buttons_with_text(views::settings::view_settings({ &app.settings }), "Keep editing").empty());
+        app.update(LeaveSettings { LeaveChoice::KeepEditing });
+        QVERIFY(app.settings_open && !app.settings.leaving);
+        QCOMPARE(own.reread().study_goal, QString());
+        app.update(ShowSettings { false });
+        app.update(LeaveSettings { LeaveChoice::Save });
         QVERIFY(!app.settings_open);
         QCOMPARE(own.reread().study_goal, QStringLiteral("Thermodynamics"));
         QCOMPARE(app.study_goal, QStringLiteral("Thermodynamics"));
 
-        // Something that cannot be saved is kept, and said, when leaving.
+        // Something that cannot be saved: the question stays, and why is said under the field.
         app.update(ShowSettings { true });
         app.update(EditSetting { Field::Grace, QStringLiteral("-1") });
         app.update(ShowSettings { false });
-        QCOMPARE(app.notifications.front().title, QStringLiteral("Settings Not Saved"));
-        QCOMPARE(app.settings.text(Field::Grace), QStringLiteral("-1"));
+        app.update(LeaveSettings { LeaveChoice::Save });
+        QVERIFY(app.settings_open && app.settings.leaving);
+        QCOMPARE(app.settings.problem_field, Field::Grace);
+        {
+            const ui::Element v = views::settings::view_settings({ &app.settings });
+            const QString why = QStringLiteral("The grace period must be a whole number of seconds from 0 to 3600.");
+            QCOMPARE(tree::texts(v).count(why), 3); // beside Save, in the question, under the field
+        }
         QCOMPARE(own.reread().grace_seconds, 0);
+        // Discarded: the view shows the file's settings again, and closes.
+        app.update(LeaveSettings { LeaveChoice::Discard });
+        QVERIFY(!app.settings_open);
+        app.update(ShowSettings { true });
+        QCOMPARE(app.settings.text(Field::Grace), QStringLiteral("0"));
+        QVERIFY(!app.settings.dirty());
+        app.update(ShowSettings { false });
+        QVERIFY(!app.settings_open);
     }
 
     // "Count as study" on a switch to a distraction, at the scope of the mistake: the page alone

@@ -420,6 +420,7 @@ Command AttentivoreGUI::update(Message message)
                 return active_tab == Tab::Inspect || (active_tab == Tab::Overview && daily_target_set()) ? load_report() : Command::none();
             } else if constexpr (std::is_same_v<T, ChangeInspectRange>) {
                 inspect_range = m.range;
+                inspect_outcome.clear();
                 report.reset();
                 return load_report();
             } else if constexpr (std::is_same_v<T, HistoryLoaded>) {
@@ -440,6 +441,8 @@ Command AttentivoreGUI::update(Message message)
                         return Message(HistoryExported { {}, store.error().message, 0 });
                     const QDateTime now = QDateTime::currentDateTime();
                     const auto rows = (*store)->intervals(history::range_start(range, now), now);
+                    if (rows.empty())
+                        return Message(HistoryExported { {}, QStringLiteral("nothing is recorded in this range, so no file was written"), 0 });
                     const QString stem = QStringLiteral("attentivore-history-%1-%2")
                                              .arg(history::to_string(range).replace(QLatin1Char(' '), QLatin1Char('-')),
                                                   now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -449,11 +452,15 @@ Command AttentivoreGUI::update(Message message)
                     return Message(HistoryExported { *written, {}, rows.size() });
                 });
             } else if constexpr (std::is_same_v<T, HistoryExported>) {
-                if (m.error.isEmpty())
-                    add_notification(Notification::make(QStringLiteral("History Exported"),
-                                                        QStringLiteral("%1 stretches saved to %2").arg(m.rows).arg(m.path), NotificationType::Info));
-                else
+                // Said beside the button, and kept as a notification.
+                inspect_outcome_failed = !m.error.isEmpty();
+                if (!inspect_outcome_failed) {
+                    inspect_outcome = QStringLiteral("%1 stretches saved to %2").arg(m.rows).arg(m.path);
+                    add_notification(Notification::make(QStringLiteral("History Exported"), inspect_outcome, NotificationType::Info));
+                } else {
+                    inspect_outcome = QStringLiteral("Export failed: ") + m.error;
                     add_notification(Notification::make(QStringLiteral("Export Failed"), m.error, NotificationType::Warning));
+                }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, EraseHistory>) {
                 confirm_erase = true;
@@ -473,6 +480,8 @@ Command AttentivoreGUI::update(Message message)
                     return Message(HistoryErased { erased ? QString() : erased.error().message });
                 });
             } else if constexpr (std::is_same_v<T, HistoryErased>) {
+                inspect_outcome_failed = !m.error.isEmpty();
+                inspect_outcome = inspect_outcome_failed ? QStringLiteral("Not erased: ") + m.error : QStringLiteral("The history was erased.");
                 if (m.error.isEmpty())
                     add_notification(Notification::make(QStringLiteral("History Erased"), QStringLiteral("Every recorded session has been deleted."),
                                                         NotificationType::Info));
@@ -510,7 +519,8 @@ Command AttentivoreGUI::update(Message message)
                                  || std::is_same_v<T, RemoveListItem> || std::is_same_v<T, SaveKey> || std::is_same_v<T, RemoveKey>
                                  || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
                                  || std::is_same_v<T, ServiceTested> || std::is_same_v<T, Correct> || std::is_same_v<T, HistoryRemarked>
-                                 || std::is_same_v<T, RemarkHistory> || std::is_same_v<T, SwitchOn> || std::is_same_v<T, SwitchedOn>) {
+                                 || std::is_same_v<T, RemarkHistory> || std::is_same_v<T, SwitchOn> || std::is_same_v<T, SwitchedOn>
+                                 || std::is_same_v<T, LeaveSettings>) {
                 return settings_step(Message(std::move(m)));
             } else if constexpr (std::is_same_v<T, ShowSessionForm> || std::is_same_v<T, EditSessionForm> || std::is_same_v<T, StartSession>
                                  || std::is_same_v<T, EndSession> || std::is_same_v<T, PlanRestored> || std::is_same_v<T, PlanSaved>

@@ -180,6 +180,9 @@ public:
     QString report_error;
     bool report_loading = false;
     bool confirm_erase = false;
+    // What the last export or erase came to, shown beside their buttons.
+    QString inspect_outcome;
+    bool inspect_outcome_failed = false;
     // Where the history is read from, and where exports go (tests point them elsewhere).
     QString history_path = history::Store::default_path();
     QString export_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -221,6 +224,9 @@ private:
     void follow_plan_goal();
     // Monitoring on or off (the switch, the status item, or a session that starts).
     void set_monitoring(bool on);
+    // The Settings view: a save refused (said beside the field it is about), and leaving it.
+    void refuse(const QString& problem);
+    void leave_settings();
     // The Overview's figures start again (a reset, or a session that starts).
     void restart_figures();
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.

@@ -96,6 +96,9 @@ struct HistoryRemarked { QString error; std::int64_t rows = 0; bool operator==(c
 struct RemarkHistory { bool on; bool operator==(const RemarkHistory&) const = default; };
 // The Settings view.
 struct ShowSettings { bool open; bool operator==(const ShowSettings&) const = default; };
+// The answer to leaving Settings with changes not saved.
+enum class LeaveChoice { Save, Discard, KeepEditing };
+struct LeaveSettings { LeaveChoice choice; bool operator==(const LeaveSettings&) const = default; };
 struct EditSetting { models::Field field; QString text; bool operator==(const EditSetting&) const = default; };
 struct SaveSettings { bool operator==(const SaveSettings&) const = default; };
 struct AddListItem { models::List list; bool operator==(const AddListItem&) const = default; };
@@ -144,7 +147,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::SwitchOn, msg::SwitchedOn, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
-                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory>;
+                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings>;
 
 } // namespace gui::messages
 

@@ -50,8 +50,23 @@ bool AttentivoreGUI::save_settings(const Values& values)
     for (List l : models::ALL_LISTS)
         settings.list(l) = models::list_in(values, l);
     settings.problem.clear();
+    settings.problem_field.reset();
     study_goal = config::settings::study_goal();
     return true;
+}
+
+void AttentivoreGUI::refuse(const QString& problem)
+{
+    settings.problem = problem;
+    settings.problem_field = models::field_in_error(settings);
+    settings.note.clear();
+}
+
+void AttentivoreGUI::leave_settings()
+{
+    settings_open = false;
+    settings.leaving = false;
+    settings.key_text.clear();
 }
 
 Command AttentivoreGUI::check_key()
@@ -85,27 +100,50 @@ Command AttentivoreGUI::settings_step(Message message)
                     settings.note.clear();
                     return check_key();
                 }
-                // Leaving keeps what was typed: saved when it can be, else kept for later and said.
-                settings_open = false;
-                settings.key_text.clear();
+                // Changes not saved: the student is asked first (save, discard or keep editing).
                 if (settings.dirty()) {
-                    auto values = models::settings_from(settings);
-                    if (values && save_settings(*values))
-                        settings.show_saved(*values);
-                    else
-                        add_notification(Notification::make(QStringLiteral("Settings Not Saved"),
-                                                            values ? settings.problem : values.error(), NotificationType::Warning));
+                    settings.leaving = true;
+                    settings.note.clear();
+                    return Command::none();
                 }
+                leave_settings();
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, LeaveSettings>) {
+                settings.leaving = false;
+                switch (m.choice) {
+                case LeaveChoice::KeepEditing: return Command::none();
+                case LeaveChoice::Discard:
+                    settings = models::SettingsForm::from(config::settings_file::current());
+                    leave_settings();
+                    return Command::none();
+                case LeaveChoice::Save: break;
+                }
+                auto values = models::settings_from(settings);
+                if (!values) {
+                    // Said beside the field, and the question stays.
+                    refuse(values.error());
+                    settings.leaving = true;
+                    return Command::none();
+                }
+                if (!save_settings(*values)) {
+                    settings.leaving = true;
+                    return Command::none();
+                }
+                settings.show_saved(*values);
+                leave_settings();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, EditSetting>) {
                 settings.text(m.field) = m.text;
                 settings.note.clear();
+                if (settings.problem_field == m.field) {
+                    settings.problem.clear();
+                    settings.problem_field.reset();
+                }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, SaveSettings>) {
                 auto values = models::settings_from(settings);
                 if (!values) {
-                    settings.problem = values.error();
-                    settings.note.clear();
+                    refuse(values.error());
                 } else if (save_settings(*values)) {
                     settings.show_saved(*values);
                     settings.note = QStringLiteral("Saved.");
@@ -191,7 +229,7 @@ Command AttentivoreGUI::settings_step(Message message)
                 if (settings.dirty()) {
                     auto values = models::settings_from(settings);
                     if (!values) {
-                        settings.problem = values.error();
+                        refuse(values.error());
                         return Command::none();
                     }
                     if (!save_settings(*values))

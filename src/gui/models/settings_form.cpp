@@ -131,6 +131,19 @@ std::expected<config::settings_file::Values, QString> settings_from(const Settin
     return v;
 }
 
+std::optional<Field> field_in_error(const SettingsForm& form)
+{
+    for (const NumberField& f : NUMBER_FIELDS)
+        if (!whole_number(form.text(f.field), f.setting))
+            return f.field;
+    if (!base_url_problem(form.draft.llm_base_url.trimmed()).isEmpty())
+        return Field::BaseUrl;
+    const QString path = form.draft.llm_path.trimmed();
+    if (!path.isEmpty() && !utils::ai::check_path(path))
+        return Field::Path;
+    return std::nullopt;
+}
+
 QString base_url_problem(const QString& address)
 {
     if (address.isEmpty() || utils::ai::check_base_url(address))

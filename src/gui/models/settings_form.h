@@ -46,6 +46,8 @@ struct SettingsForm {
     std::array<QString, std::size(ALL_LISTS)> adding; // the "add" field of each list, by List
     QString key_text;                     // the key being typed; cleared once handed on
     QString problem;                      // what is wrong with the last save, in words
+    std::optional<Field> problem_field;   // the field it is about, when one
+    bool leaving = false;                 // asked to leave with changes not saved: save, discard or keep editing?
     QString note;                         // what the last save or key change did
     // The keychain: whether a key is stored, or why it cannot be reached.
     QString key_origin; // the service the key is kept for ("https://host:443"); empty: no address set
@@ -76,6 +78,8 @@ struct SettingsForm {
 
 // The settings the form's fields give, or what is wrong with them.
 std::expected<config::settings_file::Values, QString> settings_from(const SettingsForm& form);
+// The first field whose text cannot be saved, if any (the one settings_from's error is about).
+std::optional<Field> field_in_error(const SettingsForm& form);
 // What is wrong with a service address as typed (trimmed); empty when it can be saved.
 QString base_url_problem(const QString& address);
 

@@ -311,6 +311,9 @@ ui::Element view_inspect(const InspectState& st)
                           .spacing(10);
     std::vector<ui::Element> parts;
     parts.push_back(std::move(bar));
+    // What the last export or erase came to, under their buttons.
+    if (!st.outcome.isEmpty())
+        parts.push_back(body(widgets::shown(st.outcome), 14).color(st.outcome_failed ? t.danger : t.text_secondary));
     if (st.confirm_erase)
         parts.push_back(panel(ui::row(body(QStringLiteral("Erase the whole history? This cannot be undone.")).color(t.text).width(Length::Fill()),
                                       action(QStringLiteral("Erase"), Message(ConfirmEraseHistory { true })),

@@ -14,6 +14,8 @@ struct InspectState {
     DataRepresentation representation = DataRepresentation::Time;
     bool confirm_erase = false;
     bool remark = false; // corrections re-mark the range's history too
+    QString outcome;     // what the last export or erase came to
+    bool outcome_failed = false;
 };
 
 // The Inspect tab: the history by hour today, where the time went, the days of the range, the

@@ -28,12 +28,16 @@ Message submit_of(Field f)
 
 ui::Element field(const models::SettingsForm& form, Field f, const QString& placeholder, bool secure = false)
 {
-    return ui::text_input<Message>(placeholder, form.text(f), [f](QString v) { return EditSetting { f, std::move(v) }; })
-        .font(styles::THEME().font)
-        .size(15)
-        .secure(secure)
-        .style(styles::TextField {})
-        .on_submit(submit_of(f));
+    ui::Element input = ui::text_input<Message>(placeholder, form.text(f), [f](QString v) { return EditSetting { f, std::move(v) }; })
+                            .font(styles::THEME().font)
+                            .size(15)
+                            .secure(secure)
+                            .style(styles::TextField {})
+                            .on_submit(submit_of(f));
+    if (form.problem_field != f || form.problem.isEmpty())
+        return input;
+    // Why it could not be saved, under the field itself.
+    return ui::column(std::move(input), body(form.problem, 13).color(styles::THEME().danger)).spacing(4).width(Length::Fill());
 }
 
 // A setting of two words, as two buttons: the chosen one is drawn active.
@@ -254,11 +258,13 @@ ui::Element view_settings(const SettingsState& st)
 
     std::vector<ui::Element> bar;
     bar.push_back(heading(QStringLiteral("Settings"), 20).color(t.text));
-    bar.push_back(ui::horizontal_space());
+    // What the last save came to, beside the button, wrapped within the room left.
     if (!form.problem.isEmpty())
-        bar.push_back(body(form.problem, 14).color(t.secondary));
+        bar.push_back(body(form.problem, 14).color(t.secondary).width(Length::Fill()));
     else if (!form.note.isEmpty())
-        bar.push_back(body(form.note, 14).color(t.focus));
+        bar.push_back(body(form.note, 14).color(t.focus).width(Length::Fill()));
+    else
+        bar.push_back(ui::horizontal_space());
     bar.push_back(action(QStringLiteral("Save"), Message(SaveSettings {})));
     parts.push_back(ui::row(std::move(bar)).spacing(10).align_items(ui::Align::Center));
 
@@ -313,7 +319,22 @@ ui::Element view_settings(const SettingsState& st)
                               .spacing(12))
                         .build());
     parts.push_back(permissions_panel(st));
-    return scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
+    ui::Element all = scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
+    if (!form.leaving)
+        return all;
+    // Asked to leave with changes not saved: the question stays above the view, where the back
+    // arrow that asked it is, whatever the view is scrolled to.
+    std::vector<ui::Element> ask;
+    ask.push_back(body(QStringLiteral("Some changes are not saved."), 15).color(t.text));
+    if (!form.problem.isEmpty())
+        ask.push_back(body(form.problem, 14).color(t.danger));
+    ask.push_back(ui::row(action(QStringLiteral("Save"), Message(LeaveSettings { LeaveChoice::Save })),
+                          action(QStringLiteral("Discard"), Message(LeaveSettings { LeaveChoice::Discard })),
+                          action(QStringLiteral("Keep editing"), Message(LeaveSettings { LeaveChoice::KeepEditing })))
+                      .spacing(10));
+    return ui::column(ui::container(panel(ui::column(std::move(ask)).spacing(8)).build()).padding(ui::Padding(10, 20, 0, 20)), std::move(all))
+        .width(Length::Fill())
+        .height(Length::Fill());
 }
 
 } // namespace gui::views::settings
