@@ -711,12 +711,15 @@ private slots:
             app.update(std::move(m));
         QCOMPARE(app.settings.key_origin, QStringLiteral("https://api.example.com:443"));
         const auto tasks = app.update(SaveKey {});
-        QVERIFY(app.settings.key_text.isEmpty()); // handed on, not kept
         QVERIFY(app.settings.key_busy);
         for (Message& m : run_tasks(tasks))
             app.update(std::move(m));
         QVERIFY(!app.settings.key_busy);
         QVERIFY(!app.settings.key_problem.isEmpty());
+        // Not stored: the typed key stays in its field to try again, and why is said in words.
+        QCOMPARE(app.settings.key_text, key);
+        QVERIFY2(app.settings.problem.startsWith("The key was not stored: ") && app.settings.problem.contains("choose Save key to try again"),
+                 qPrintable(app.settings.problem));
         QVERIFY(!read_file(own.path).contains(key.toUtf8()));
         QVERIFY(read_file(own.path).contains("Statistics"));
         QVERIFY(!out.out().join('\n').contains(key));
@@ -753,6 +756,38 @@ private slots:
         QVERIFY2(app.settings.test_result.startsWith("API error (401 Unauthorized): bad key"), qPrintable(app.settings.test_result));
         QVERIFY(app.settings.test_result.contains("Bearer [key]"));
         QVERIFY(!app.settings.test_result.contains("gsk_view_secret_77"));
+    }
+
+    // "Test" says the first step missing and nothing else, and explains an answer of the wrong
+    // shape in words.
+    void the_test_in_words_data()
+    {
+        QTest::addColumn<bool>("address");    // a local service's address is set
+        QTest::addColumn<QByteArray>("content"); // what the model answers
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no address: that first") << false << QByteArray() << "Set the service's address first (above), then test.";
+        QTest::newRow("a plain YES") << true << QByteArray("YES")
+                                    << "The service answered \u201cYES\u201d; it must answer the JSON object {\"is_schoolwork\": true} or "
+                                       "{\"is_schoolwork\": false}. Check the model: it must be one that reads images and follows a JSON answer format.";
+        QTest::newRow("an answer") << true << QByteArray("{\\\"is_schoolwork\\\": true}") << "The service answered: is_schoolwork = true";
+    }
+    void the_test_in_words()
+    {
+        QFETCH(bool, address);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, result);
+        OwnSettings own;
+        OutputCapture quiet;
+        HttpServer server;
+        server.set_reply({ 200, "OK", "application/json", "{\"choices\":[{\"message\":{\"content\":\"" + content + "\"}}]}" });
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.update(ShowSettings { true });
+        if (address)
+            app.update(EditSetting { Field::BaseUrl, server.base_url() });
+        for (Message& m : run_tasks(app.update(TestService {})))
+            app.update(std::move(m));
+        QCOMPARE(app.settings.test_result, result);
+        QCOMPARE(server.requests().size(), address ? 1 : 0);
     }
 
     // In the window: the gear opens the view, the goal is typed with real key events and saved

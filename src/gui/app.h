@@ -226,6 +226,9 @@ private:
     void set_monitoring(bool on);
     // The Settings view: a save refused (said beside the field it is about), and leaving it.
     void refuse(const QString& problem);
+    // What the AI check still needs before it can be tested, in words (the address, then the
+    // key); empty when nothing is known to be missing.
+    QString first_missing_step() const;
     void leave_settings();
     // The Overview's figures start again (a reset, or a session that starts).
     void restart_figures();

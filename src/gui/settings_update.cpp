@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
+#include "gui/widgets.h"
 #include "platform/permissions.h"
 #include "utils/ai.h"
 #include "utils/key_store.h"
@@ -35,6 +36,14 @@ KeyChecked key_outcome(const std::expected<void, utils::key_store::Failure>& don
 // The service the key field is about: the origin of the address in use.
 QString key_origin() { return utils::key_store::origin_of(config::settings::llm_base_url()); }
 
+// An answer of the wrong shape, explained.
+QString wrong_answer_text(const QString& answered)
+{
+    return QStringLiteral("The service answered \u201c%1\u201d; it must answer the JSON object {\"is_schoolwork\": true} or "
+                          "{\"is_schoolwork\": false}. Check the model: it must be one that reads images and follows a JSON answer format.")
+        .arg(widgets::shown(answered.simplified()).left(80));
+}
+
 } // namespace
 
 bool AttentivoreGUI::save_settings(const Values& values)
@@ -53,6 +62,20 @@ bool AttentivoreGUI::save_settings(const Values& values)
     settings.problem_field.reset();
     study_goal = config::settings::study_goal();
     return true;
+}
+
+QString AttentivoreGUI::first_missing_step() const
+{
+    if (config::settings::llm_base_url().isEmpty())
+        return QStringLiteral("Set the service's address first (above), then test.");
+    if (utils::ai::is_loopback_address(config::settings::llm_base_url()))
+        return {};
+    for (const char* variable : config::settings_file::KEY_VARIABLES)
+        if (config::settings::overridden(variable))
+            return {};
+    if (settings.key_known && !settings.key_stored)
+        return QStringLiteral("Store the service's key first (below, under Key), then test.");
+    return {};
 }
 
 void AttentivoreGUI::refuse(const QString& problem)
@@ -197,9 +220,10 @@ Command AttentivoreGUI::settings_step(Message message)
                     settings.problem = QStringLiteral("Set the service's address first: the key is kept for that service only.");
                     return Command::none();
                 }
-                // The key is handed to the keychain and not kept here.
-                settings.key_text.clear();
+                // The key stays in its field until the keychain has it: a prompt cancelled or a
+                // refusal leaves it there to try again.
                 settings.key_busy = true;
+                settings.key_saving = true;
                 return Command::perform([key, origin = settings.key_origin] {
                     return Message(key_outcome(utils::key_store::write(origin, key, KEYCHAIN_PROMPT_LIMIT), true,
                                                QStringLiteral("The key is stored in the keychain.")));
@@ -215,12 +239,23 @@ Command AttentivoreGUI::settings_step(Message message)
                                                QStringLiteral("The key is removed from the keychain.")));
                 });
             } else if constexpr (std::is_same_v<T, KeyChecked>) {
+                const bool saving = std::exchange(settings.key_saving, false);
+                const bool failed = !m.unreachable.isEmpty() || !m.refused.isEmpty();
                 settings.key_busy = false;
-                settings.key_known = m.unreachable.isEmpty() && m.refused.isEmpty();
+                settings.key_known = !failed;
                 settings.key_stored = m.stored;
                 settings.key_problem = m.unreachable;
-                if (!m.refused.isEmpty())
-                    settings.problem = QStringLiteral("The keychain refused: ") + m.refused;
+                // Handed on: the key is not kept here.
+                if (saving && !failed)
+                    settings.key_text.clear();
+                if (saving && failed)
+                    settings.problem = QStringLiteral("The key was not stored: the keychain was locked, the request was cancelled or refused "
+                                                      "(%1). It is still in its field: choose Save key to try again.")
+                                           .arg(widgets::shown(m.refused.isEmpty() ? m.unreachable : m.refused));
+                else if (!m.refused.isEmpty())
+                    settings.problem = QStringLiteral("The keychain did not say whether a key is stored: it was locked, or the request was "
+                                                      "cancelled or refused (%1).")
+                                           .arg(widgets::shown(m.refused));
                 else if (!m.note.isEmpty())
                     settings.note = m.note;
                 return Command::none();
@@ -235,10 +270,18 @@ Command AttentivoreGUI::settings_step(Message message)
                     if (!save_settings(*values))
                         return Command::none();
                 }
+                // The first step missing, only: the address, then the key.
+                if (const QString missing = first_missing_step(); !missing.isEmpty()) {
+                    settings.test_ok = false;
+                    settings.test_result = missing;
+                    return Command::none();
+                }
                 settings.testing = true;
                 settings.test_result.clear();
                 return Command::perform([] {
                     auto answer = utils::ai::test_service();
+                    if (!answer && !answer.error().answered.isEmpty())
+                        return Message(ServiceTested { false, wrong_answer_text(answer.error().answered) });
                     if (!answer)
                         return Message(ServiceTested { false, utils::ai::redact(answer.error().full()) });
                     return Message(ServiceTested { true, QStringLiteral("The service answered: is_schoolwork = %1")

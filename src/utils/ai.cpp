@@ -513,8 +513,11 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
     const QString content_text = content.toString();
     print_line(QStringLiteral("Received API response: ") + redact(content_text));
     auto check = decode_schoolwork_check(content_text);
-    if (!check)
-        return std::unexpected(check.error());
+    if (!check) {
+        Error wrong = check.error();
+        wrong.answered = redact(content_text);
+        return std::unexpected(std::move(wrong));
+    }
     print_line(QStringLiteral("AI determined is_schoolwork: ") + utils::output::bool_text(check->is_schoolwork));
     return check->is_schoolwork;
 }

@@ -15,6 +15,9 @@ struct Error {
     QStringList causes;
     // A service that refused for its rate limit says when to ask again.
     std::optional<std::chrono::seconds> retry_after;
+    // What a service answered, when the answer was not of the shape asked for (so that it can be
+    // explained in words); empty otherwise.
+    QString answered;
 
     Error() = default;
     explicit Error(QString msg, QStringList chain = {}) : message(std::move(msg)), causes(std::move(chain)) {}

@@ -55,6 +55,7 @@ struct SettingsForm {
     bool key_stored = false;
     QString key_problem;
     bool key_busy = false;
+    bool key_saving = false; // the typed key is being handed to the keychain
     bool service_local = false; // the service is on this computer (a loopback address): no key needed
     // The service test.
     bool testing = false;
