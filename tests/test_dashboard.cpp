@@ -6,6 +6,7 @@
 #include "gui/app.h"
 #include "gui/tray.h"
 #include "support/capture.h"
+#include "support/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ private slots:
     void make_returns_the_start_batch()
     {
         OutputCapture out;
+        OwnSettings settled(config::settings_file::Values {}); // not a first run
         auto [app, cmd] = AttentivoreGUI::make(Flags {});
         auto [app2, cmd2] = AttentivoreGUI::make(Flags {});
         // The font line comes once per process: these are the first two makes of the run.
@@ -74,6 +76,22 @@ private slots:
         QCOMPARE(welcome.title, QStringLiteral("Welcome to Attentivore"));
         QCOMPARE(welcome.message, QStringLiteral("Ready to help you stay focused on what matters."));
         QCOMPARE(welcome.notification_type, NotificationType::Info);
+    }
+
+    // The first run (no settings file yet) adds, after the welcome, a card that offers the short
+    // set-up; a run with a settings file does not.
+    void the_first_run_offers_a_set_up()
+    {
+        OutputCapture out;
+        OwnSettings none;
+        const auto msgs = run_tasks(AttentivoreGUI::make(Flags {}).second);
+        QCOMPARE(msgs.size(), 4u);
+        QCOMPARE(std::get<AddNotification>(msgs[1]).notification.title, QStringLiteral("Welcome to Attentivore"));
+        const auto& setup = std::get<AddNotification>(msgs[2]).notification;
+        QCOMPARE(setup.title, QStringLiteral("Set up Attentivore"));
+        QCOMPARE(setup.action, models::notification::NotificationAction::SetUp);
+        OwnSettings some(config::settings_file::Values {});
+        QCOMPARE(run_tasks(AttentivoreGUI::make(Flags {}).second).size(), 3u);
     }
 
     void seeded_data()

@@ -1,5 +1,6 @@
 #include "gui/app.h"
 #include "support/capture.h"
+#include "support/settings.h"
 #include "support/tree.h"
 
 #include "ui/renderer.h"
@@ -295,7 +296,7 @@ private slots:
                     seen.insert(tree::texts(*f.element).front());
             wheel_down(w, middle);
         }
-        QCOMPARE(seen.size(), std::size_t(13)); // twelve and the welcome
+        QCOMPARE(seen.size(), std::size_t(14)); // twelve, the welcome and the first run's set-up
         const QPoint mark = button_centre(w, QStringLiteral("Mark All as Read"));
         QVERIFY(!mark.isNull());
         QTest::mouseClick(&w, Qt::LeftButton, {}, mark);
@@ -410,6 +411,36 @@ private slots:
         shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-leave-settings-%1x%2.png").arg(size.width()).arg(size.height())));
         QTest::mouseClick(&w, Qt::LeftButton, {}, button_centre(w, QStringLiteral("Discard")));
         QTRY_VERIFY(!shown.rt.app().settings_open);
+    }
+
+    // The first run's set-up, with the mouse: from its card to the three answers, saved as the
+    // Settings view saves them and drawn as saved; a second start offers it no more.
+    void the_first_run_set_up_data() { a_session_planned_with_the_mouse_data(); }
+    void the_first_run_set_up()
+    {
+        QFETCH(QSize, size);
+        OwnSettings own;
+        Shown shown(size);
+        auto& w = shown.w;
+        shown.rt.dispatch(ChangeTab { Tab::Notifications });
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Set up Attentivore")));
+        QVERIFY(shown.click(QStringLiteral("Set up")));
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Set up Attentivore")));
+        QVERIFY(shown.rt.app().settings_open && shown.rt.app().settings.setup);
+        NO_LAYOUT_FAULTS(w);
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-setup-%1x%2.png").arg(size.width()).arg(size.height())));
+        shown.rt.dispatch(EditSetting { models::Field::Goal, QStringLiteral("Organic chemistry") });
+        QVERIFY(shown.click(QStringLiteral("I have no relay light")));
+        QTRY_COMPARE(shown.rt.app().settings.text(models::Field::Relay), QStringLiteral("none"));
+        QVERIFY(tree::drawn_chosen(tree::buttons_with_text(w.tree(), QStringLiteral("I have no relay light")).at(0)));
+        QVERIFY(!tree::drawn_chosen(tree::buttons_with_text(w.tree(), QStringLiteral("Use the relay light")).at(0)));
+        NO_LAYOUT_FAULTS(w);
+        QVERIFY(shown.click(QStringLiteral("Save and finish")));
+        QTRY_VERIFY(!shown.rt.app().settings_open);
+        const auto saved = own.reread();
+        QCOMPARE(saved.study_goal, QStringLiteral("Organic chemistry"));
+        QCOMPARE(saved.relay, QStringLiteral("none"));
+        QVERIFY(config::settings_file::current_load_report().first_run == false);
     }
 
     // Why the verdict was given, under the status word, and the correction of a focused one: within

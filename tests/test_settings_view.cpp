@@ -758,6 +758,28 @@ private slots:
         QVERIFY(!app.settings.test_result.contains("gsk_view_secret_77"));
     }
 
+    // The first run's set-up skipped: nothing typed is kept, the file is made with the defaults
+    // so that the next start is no first run, and its card is read.
+    void the_set_up_skipped()
+    {
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        for (Message& m : run_tasks(AttentivoreGUI::make(Flags {}).second))
+            app.update(std::move(m));
+        QCOMPARE(app.notifications.front().title, QStringLiteral("Set up Attentivore"));
+        for (Message& m : run_tasks(app.update(ShowSetup { true })))
+            app.update(std::move(m));
+        QVERIFY(app.settings_open && app.settings.setup);
+        app.update(EditSetting { Field::Goal, QStringLiteral("typed, then skipped") });
+        app.update(EndSetup { SetupEnd::Skip });
+        QVERIFY(!app.settings_open && !app.settings.setup);
+        QVERIFY(app.notifications.front().read);
+        QVERIFY(QFile::exists(own.path));
+        QCOMPARE(own.reread().study_goal, QString());
+        QVERIFY(!config::settings_file::current_load_report().first_run);
+    }
+
     // "Test" says the first step missing and nothing else, and explains an answer of the wrong
     // shape in words.
     void the_test_in_words_data()

@@ -196,6 +196,7 @@ Loaded load(const QString& path)
     if (fd < 0) {
         if (errno != ENOENT)
             out.problems << QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        out.first_run = errno == ENOENT;
         return out;
     }
     struct stat st {};

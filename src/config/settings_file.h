@@ -135,6 +135,7 @@ struct Loaded {
     QJsonObject unknown;   // members this version does not know, kept when saving
     QString moved_to;      // where a broken file was put, when one was
     QStringList problems;  // what was wrong, in words for the user
+    bool first_run = false; // there was no file yet
 };
 
 // Reads the file. A missing file gives the defaults; a file that is not a JSON object is moved

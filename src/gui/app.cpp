@@ -107,6 +107,15 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
                                               QStringLiteral("Ready to help you stay focused on what matters."),
                                               NotificationType::Info);
     std::vector<Command> start_parts { Command::done(StartLoading {}), Command::done(AddNotification { std::move(welcome) }) };
+    // The first run (no settings file yet): a card that offers a short set-up.
+    if (config::settings_file::current_load_report().first_run) {
+        Notification setup = Notification::make(QStringLiteral("Set up Attentivore"),
+                                                QStringLiteral("Three questions: what you study, whether you have a relay light, and which AI "
+                                                               "service checks the pages Attentivore doesn't know. A minute, or skip it."),
+                                                NotificationType::Tip);
+        setup.action = models::notification::NotificationAction::SetUp;
+        start_parts.push_back(Command::done(AddNotification { std::move(setup) }));
+    }
     // A session that was under way when the program ended waits for monitoring to be on again.
     start_parts.push_back(Command::perform([path = app.history_path] {
         auto store = history::Store::open_for_reading(path);
@@ -520,7 +529,7 @@ Command AttentivoreGUI::update(Message message)
                                  || std::is_same_v<T, KeyChecked> || std::is_same_v<T, TestService>
                                  || std::is_same_v<T, ServiceTested> || std::is_same_v<T, Correct> || std::is_same_v<T, HistoryRemarked>
                                  || std::is_same_v<T, RemarkHistory> || std::is_same_v<T, SwitchOn> || std::is_same_v<T, SwitchedOn>
-                                 || std::is_same_v<T, LeaveSettings>) {
+                                 || std::is_same_v<T, LeaveSettings> || std::is_same_v<T, ShowSetup> || std::is_same_v<T, EndSetup>) {
                 return settings_step(Message(std::move(m)));
             } else if constexpr (std::is_same_v<T, ShowSessionForm> || std::is_same_v<T, EditSessionForm> || std::is_same_v<T, StartSession>
                                  || std::is_same_v<T, EndSession> || std::is_same_v<T, PlanRestored> || std::is_same_v<T, PlanSaved>

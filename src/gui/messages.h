@@ -96,6 +96,10 @@ struct HistoryRemarked { QString error; std::int64_t rows = 0; bool operator==(c
 struct RemarkHistory { bool on; bool operator==(const RemarkHistory&) const = default; };
 // The Settings view.
 struct ShowSettings { bool open; bool operator==(const ShowSettings&) const = default; };
+// The short set-up of a first run, in the Settings view: opened, or finished (saved) or skipped.
+struct ShowSetup { bool open; bool operator==(const ShowSetup&) const = default; };
+enum class SetupEnd { Done, Skip };
+struct EndSetup { SetupEnd how; bool operator==(const EndSetup&) const = default; };
 // The answer to leaving Settings with changes not saved.
 enum class LeaveChoice { Save, Discard, KeepEditing };
 struct LeaveSettings { LeaveChoice choice; bool operator==(const LeaveSettings&) const = default; };
@@ -147,7 +151,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::SwitchOn, msg::SwitchedOn, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
-                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings>;
+                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings, msg::ShowSetup, msg::EndSetup>;
 
 } // namespace gui::messages
 

@@ -89,6 +89,7 @@ void AttentivoreGUI::leave_settings()
 {
     settings_open = false;
     settings.leaving = false;
+    settings.setup = false;
     settings.key_text.clear();
 }
 
@@ -130,6 +131,33 @@ Command AttentivoreGUI::settings_step(Message message)
                     return Command::none();
                 }
                 leave_settings();
+                return Command::none();
+            } else if constexpr (std::is_same_v<T, ShowSetup>) {
+                if (!m.open) {
+                    settings.setup = false; // every setting, from the set-up
+                    return Command::none();
+                }
+                Command opened = settings_open ? Command::none() : settings_step(Message(ShowSettings { true }));
+                settings.setup = settings_open;
+                return opened;
+            } else if constexpr (std::is_same_v<T, EndSetup>) {
+                // Done: saved as "Save" saves; skipped: the settings as they are, so that the first
+                // run is over either way.
+                if (m.how == SetupEnd::Skip)
+                    settings = models::SettingsForm::from(config::settings_file::current());
+                auto values = models::settings_from(settings);
+                if (!values) {
+                    refuse(values.error());
+                    return Command::none();
+                }
+                if (!save_settings(*values))
+                    return Command::none();
+                settings.show_saved(*values);
+                settings.setup = false;
+                leave_settings();
+                for (Notification& n : notifications)
+                    if (n.action == models::notification::NotificationAction::SetUp)
+                        n.read = true;
                 return Command::none();
             } else if constexpr (std::is_same_v<T, LeaveSettings>) {
                 settings.leaving = false;

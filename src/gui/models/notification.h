@@ -16,6 +16,7 @@ enum class NotificationAction {
     OpenUrl,      // `action_url`: a page of the system's settings
     Restart,      // start Attentivore again
     OpenSettings, // the Settings view
+    SetUp,        // the short set-up of a first run
 };
 
 QString to_string(NotificationType type);

@@ -48,6 +48,7 @@ struct SettingsForm {
     QString problem;                      // what is wrong with the last save, in words
     std::optional<Field> problem_field;   // the field it is about, when one
     bool leaving = false;                 // asked to leave with changes not saved: save, discard or keep editing?
+    bool setup = false;                   // the short set-up of a first run is shown instead of every setting
     QString note;                         // what the last save or key change did
     // The keychain: whether a key is stored, or why it cannot be reached.
     QString key_origin; // the service the key is kept for ("https://host:443"); empty: no address set

@@ -41,6 +41,8 @@ std::optional<ui::Element> offered(const models::Notification& n)
         return action_button(QStringLiteral("Restart Attentivore"), 14, 5, Message(messages::msg::RestartAttentivore {}));
     case NotificationAction::OpenSettings:
         return action_button(QStringLiteral("Open Settings"), 14, 5, Message(messages::msg::ShowSettings { true }));
+    case NotificationAction::SetUp:
+        return action_button(QStringLiteral("Set up"), 14, 5, Message(messages::msg::ShowSetup { true }));
     }
     return std::nullopt;
 }

@@ -144,6 +144,17 @@ ui::Element key_panel(const SettingsState& st)
     return panel(ui::column(std::move(parts)).spacing(8)).width(Length::Fill());
 }
 
+// "Test", and what the service answered.
+ui::Element test_row(const models::SettingsForm& form)
+{
+    const auto& t = styles::THEME();
+    std::vector<ui::Element> row;
+    row.push_back(form.testing ? ui::Element(hint(QStringLiteral("Testing…"))) : action(QStringLiteral("Test"), Message(TestService {})));
+    if (!form.test_result.isEmpty())
+        row.push_back(body(form.test_result, 14).color(form.test_ok ? t.focus : t.secondary).width(Length::Fill()));
+    return ui::row(std::move(row)).spacing(10).align_items(ui::Align::Center);
+}
+
 ui::Element service_panel(const SettingsState& st)
 {
     const auto& t = styles::THEME();
@@ -157,13 +168,47 @@ ui::Element service_panel(const SettingsState& st)
     parts.push_back(labelled(st, QStringLiteral("Model"), field(form, Field::Model, utils::ai::AI_MODEL), config::settings_file::LLM_MODEL.variable));
     parts.push_back(labelled(st, QStringLiteral("Request path"), field(form, Field::Path, utils::ai::CHAT_COMPLETIONS_PATH),
                              config::settings_file::LLM_PATH.variable));
-    std::vector<ui::Element> test_row;
-    test_row.push_back(form.testing ? ui::Element(hint(QStringLiteral("Testing…")))
-                                    : action(QStringLiteral("Test"), Message(TestService {})));
-    if (!form.test_result.isEmpty())
-        test_row.push_back(body(form.test_result, 14).color(form.test_ok ? t.focus : t.secondary).width(Length::Fill()));
-    parts.push_back(ui::row(std::move(test_row)).spacing(10).align_items(ui::Align::Center));
+    parts.push_back(test_row(form));
     return panel(ui::column(std::move(parts)).spacing(10)).width(Length::Fill());
+}
+
+// The short set-up of a first run: the study goal, the relay light and the AI check, each saved
+// as the full view saves it; then done, or skipped.
+ui::Element setup_view(const SettingsState& st)
+{
+    const auto& t = styles::THEME();
+    const models::SettingsForm& form = *st.form;
+    using config::settings_file::RELAY;
+    std::vector<ui::Element> parts;
+    parts.push_back(heading(QStringLiteral("Set up Attentivore"), 20).color(t.text));
+    parts.push_back(hint(QStringLiteral("Three answers, each kept as in Settings, where you can change them later.")));
+    if (!form.problem.isEmpty())
+        parts.push_back(body(form.problem, 14).color(t.danger));
+    parts.push_back(panel(labelled(st, QStringLiteral("1. What are you studying?"),
+                                   field(form, Field::Goal, QStringLiteral("e.g. organic chemistry, reaction mechanisms")),
+                                   config::settings_file::STUDY_GOAL.variable,
+                                   QStringLiteral("Shown as the active task, and given to the AI so it can tell related pages from unrelated ones.")))
+                        .build());
+    parts.push_back(panel(labelled(st, QStringLiteral("2. Do you have a relay light?"),
+                                   choice(form, Field::Relay, RELAY, QStringLiteral("Use the relay light"), QStringLiteral("I have no relay light")),
+                                   RELAY.variable, QStringLiteral("A Bluetooth light that goes on while you are distracted.")))
+                        .build());
+    parts.push_back(panel(ui::column(label(QStringLiteral("3. The AI check")),
+                                     hint(QStringLiteral("Pages Attentivore doesn't know are judged from a screenshot by an AI service. Give its "
+                                                         "address and key, or the address of a server on this computer "
+                                                         "(http://127.0.0.1:…), which needs no key.")),
+                                     labelled(st, QStringLiteral("Address"), field(form, Field::BaseUrl, QStringLiteral("https://api.example.com")),
+                                              config::settings_file::LLM_BASE_URL.variable),
+                                     test_row(form))
+                              .spacing(8))
+                        .build());
+    parts.push_back(key_panel(st));
+    parts.push_back(ui::row(action(QStringLiteral("Save and finish"), Message(EndSetup { SetupEnd::Done })),
+                            action(QStringLiteral("Skip"), Message(EndSetup { SetupEnd::Skip })), ui::horizontal_space(),
+                            action(QStringLiteral("All settings"), Message(ShowSetup { false })))
+                        .spacing(10)
+                        .align_items(ui::Align::Center));
+    return scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
 }
 
 ui::Element permissions_panel(const SettingsState& st)
@@ -319,7 +364,7 @@ ui::Element view_settings(const SettingsState& st)
                               .spacing(12))
                         .build());
     parts.push_back(permissions_panel(st));
-    ui::Element all = scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
+    ui::Element all = form.setup ? setup_view(st) : scroller(ui::column(std::move(parts)).spacing(12).padding(20).width(Length::Fill()));
     if (!form.leaving)
         return all;
     // Asked to leave with changes not saved: the question stays above the view, where the back
