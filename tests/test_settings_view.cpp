@@ -775,6 +775,7 @@ private slots:
         app.update(EndSetup { SetupEnd::Skip });
         QVERIFY(!app.settings_open && !app.settings.setup);
         QVERIFY(app.notifications.front().read);
+        QCOMPARE(app.notifications.front().action, models::notification::NotificationAction::None);
         QVERIFY(QFile::exists(own.path));
         QCOMPARE(own.reread().study_goal, QString());
         QVERIFY(!config::settings_file::current_load_report().first_run);

@@ -155,9 +155,12 @@ Command AttentivoreGUI::settings_step(Message message)
                 settings.show_saved(*values);
                 settings.setup = false;
                 leave_settings();
+                // Its card has done its part.
                 for (Notification& n : notifications)
-                    if (n.action == models::notification::NotificationAction::SetUp)
+                    if (n.action == models::notification::NotificationAction::SetUp) {
                         n.read = true;
+                        n.action = models::notification::NotificationAction::None;
+                    }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, LeaveSettings>) {
                 settings.leaving = false;
