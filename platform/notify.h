@@ -21,6 +21,10 @@ void prepare_status_item();
 // shows plain text), so that outside text in it must be escaped.
 bool status_item_markup();
 
+// Whether a click on the item opens its menu (macOS): the click, which Qt also reports as a
+// trigger, is then no call to open the window.
+bool status_item_click_opens_menu();
+
 // Whether notifications go through the menu-bar item rather than a service of their own.
 bool notifications_through_status_item();
 

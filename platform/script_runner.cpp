@@ -1,11 +1,26 @@
 #include "script_runner.h"
 
+#include <QRegularExpression>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace platform {
+
+bool is_automation_refusal(const QString& error_text)
+{
+    // The message is in the user's language; the error number is not.
+    static const QRegularExpression number(QStringLiteral("(^|[^0-9])-1743([^0-9]|$)"));
+    return number.match(error_text).hasMatch();
+}
+
+ScriptOutcome::Kind failure_kind(long error_number, const QString& message)
+{
+    constexpr long NOT_PERMITTED = -1743;
+    return error_number == NOT_PERMITTED || is_automation_refusal(message) ? ScriptOutcome::Kind::Refused : ScriptOutcome::Kind::Failed;
+}
 
 // Shared by the runner and its worker thread; the thread keeps it alive after an abandon.
 struct ScriptRunner::Worker {

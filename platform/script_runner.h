@@ -59,6 +59,13 @@ EngineFactory page_engine();
 // accessibility read must never hold the monitor past its cycle.
 std::chrono::milliseconds page_engine_limit();
 
+// Whether an error text says the user has not allowed Apple events to the target application
+// (errAEEventNotPermitted, -1743, whatever the language of the text).
+bool is_automation_refusal(const QString& error_text);
+// How a script's failure counts: refused when its error number is -1743, or when its message
+// says so (a script that rethrows a refusal may be given another number, such as -2700).
+ScriptOutcome::Kind failure_kind(long error_number, const QString& message);
+
 // Whether this system's engine reads Firefox's pages (Firefox offers them to accessibility, not
 // to Apple events).
 bool engine_reads_firefox();

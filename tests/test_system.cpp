@@ -185,6 +185,48 @@ private slots:
         QCOMPARE(is_automation_refusal(text), refusal);
     }
 
+    // Firefox is sent no Apple event in-process on macOS (whose engine cannot read its pages); the
+    // osascript path and Linux's engine ask it as any browser.
+    void which_browsers_are_asked_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<bool>("osascript");
+        QTest::addColumn<bool>("engine_reads_firefox");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("Firefox in-process on macOS") << "firefox" << false << false << false;
+        QTest::newRow("Firefox through osascript") << "firefox" << true << false << true;
+        QTest::newRow("Firefox on Linux") << "firefox" << false << true << true;
+        QTest::newRow("Safari in-process on macOS") << "safari" << false << false << true;
+    }
+    void which_browsers_are_asked()
+    {
+        QFETCH(QString, browser);
+        QFETCH(bool, osascript);
+        QFETCH(bool, engine_reads_firefox);
+        QFETCH(bool, asked);
+        QCOMPARE(utils::system::asks_browser(browser, osascript, engine_reads_firefox), asked);
+    }
+
+    // An in-process script's failure is a refusal by its number, or by its message when the
+    // component gives a rethrown refusal another number.
+    void script_failure_kind_data()
+    {
+        QTest::addColumn<long>("number");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused by number") << -1743L << "" << true;
+        QTest::newRow("rethrown under -2700") << -2700L << "Error: Error: Not authorized to send Apple events to Safari. (-1743) (-2700)" << true;
+        QTest::newRow("another script error") << -2700L << "Error: Can't get object. (-2700)" << false;
+        QTest::newRow("no such application") << -1728L << "Can't get application \"Safari\". (-1728)" << false;
+    }
+    void script_failure_kind()
+    {
+        QFETCH(long, number);
+        QFETCH(QString, message);
+        QFETCH(bool, refused);
+        QCOMPARE(platform::failure_kind(number, message) == platform::ScriptOutcome::Kind::Refused, refused);
+    }
+
     // A refused run says where to allow it, and the dashboard is told once.
     void automation_refusal_is_reported_once()
     {

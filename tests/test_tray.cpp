@@ -119,6 +119,26 @@ private slots:
         QCOMPARE(::shape(tray::icon(State(state))), shape);
     }
 
+    // A click opens the window, except where it opens the item's menu (macOS).
+    void what_opens_the_window_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("click_opens_menu");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("click, Linux") << int(QSystemTrayIcon::Trigger) << false << true;
+        QTest::newRow("click, macOS: the menu") << int(QSystemTrayIcon::Trigger) << true << false;
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true << true;
+        QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << false << false;
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false << false;
+    }
+    void what_opens_the_window()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, click_opens_menu);
+        QFETCH(bool, opens);
+        QCOMPARE(tray::opens_window(QSystemTrayIcon::ActivationReason(reason), click_opens_menu), opens);
+    }
+
     // The icon and the tooltip follow the status; the menu's toggle is the dashboard's switch.
     void follows_the_status()
     {

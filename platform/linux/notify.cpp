@@ -16,6 +16,8 @@ bool status_item_markup() { return true; }
 
 bool notifications_through_status_item() { return false; }
 
+bool status_item_click_opens_menu() { return false; }
+
 void prepare_status_item()
 {
     // The same connection the status item's check then finds made, while the window is built.

@@ -63,6 +63,15 @@ QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
     return text;
 }
 
+bool opens_window(QSystemTrayIcon::ActivationReason reason, bool click_opens_menu)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick: return true;
+    case QSystemTrayIcon::Trigger: return !click_opens_menu;
+    default: return false;
+    }
+}
+
 QIcon icon(State state)
 {
     const bool mask = platform::status_item_monochrome();
@@ -145,7 +154,7 @@ StatusItem::StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime)
     QObject::connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     m_item->setContextMenu(m_menu.get());
     QObject::connect(m_item.get(), &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (opens_window(reason, platform::status_item_click_opens_menu()))
             open->trigger();
     });
     refresh();

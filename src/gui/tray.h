@@ -8,12 +8,12 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QSystemTrayIcon>
 
 #include <memory>
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace gui::tray {
 
@@ -25,6 +25,9 @@ QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now);
 // The planned session's or break's time left in words ("Session: 12m 5s left", "Break: 4m 0s
 // left", "Session waiting: 20m 0s left"); empty without one.
 QString time_left(const app::AttentivoreGUI& gui, const QDateTime& now);
+// Whether activating the item opens the window: a click or a double click, except where a click
+// opens the item's menu (macOS, where the menu's "Open Attentivore" does it).
+bool opens_window(QSystemTrayIcon::ActivationReason reason, bool click_opens_menu);
 // The state's icon: on macOS a template image (one colour, the state told by the shape: a ring
 // when off, a filled disc when focused, a disc struck through when distracted, a dotted ring when
 // away), elsewhere the same shapes in the theme's colours.

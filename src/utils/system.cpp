@@ -94,13 +94,6 @@ std::expected<QString, Error> run_jxa_script(const QString& script, std::chrono:
     return decode_jxa_output(out);
 }
 
-bool is_automation_refusal(const QString& error_text)
-{
-    // The message is in the user's language; the error number (errAEEventNotPermitted) is not.
-    static const QRegularExpression number(QStringLiteral("(^|[^0-9])-1743([^0-9]|$)"));
-    return number.match(error_text).hasMatch();
-}
-
 std::expected<QString, Error> decode_jxa_output(const QByteArray& out)
 {
     const std::optional<QString> text = decode_utf8(out);
@@ -314,6 +307,14 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
 
 } // namespace
 
+bool asks_browser(const QString& app_name, bool through_osascript, bool engine_reads_firefox)
+{
+    // Firefox offers no tab or address to Apple events: in-process, where the engine does not
+    // read its pages another way, it is sent nothing (each event would bring a prompt for
+    // nothing), and its page counts as one that can't be read at once.
+    return through_osascript || engine_reads_firefox || app_name != QLatin1StringView("firefox");
+}
+
 bool firefox_pages_readable() { return !config::settings::probe_through_osascript() && platform::engine_reads_firefox(); }
 
 void set_page_engine_for_tests(platform::EngineFactory factory)
@@ -328,6 +329,8 @@ std::optional<QString> get_browser_url(const QString& app_name, const platform::
     const std::optional<QString> script = browser_script(app_name);
     const std::optional<platform::Permission> permission = platform::browser_permission(app_name);
     if (!script || !permission)
+        return std::nullopt;
+    if (!asks_browser(app_name, config::settings::probe_through_osascript(), platform::engine_reads_firefox()))
         return std::nullopt;
     if (!config::settings::probe_through_osascript())
         if (auto page = page_in_process({ app_name, jxa_program(*script), window }, *permission, stop))

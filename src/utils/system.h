@@ -30,7 +30,7 @@ std::expected<QString, Error> run_jxa_script(const QString& script,
 
 // Whether osascript's error text says the user has not allowed Apple events to the target app
 // (error -1743, whatever the language of the text).
-bool is_automation_refusal(const QString& error_text);
+using platform::is_automation_refusal;
 
 // The string result in osascript's standard output (a JSON string), or why it is not one.
 std::expected<QString, Error> decode_jxa_output(const QByteArray& out);
@@ -62,6 +62,9 @@ std::optional<QString> get_browser_url(const QString& app_name, const platform::
 
 // Whether Firefox's pages can be read the way the settings choose (in-process on Linux).
 bool firefox_pages_readable();
+// Whether the browser's page is asked for at all: the osascript path runs every browser's script;
+// in-process, Firefox is asked only where the engine reads its pages (not through Apple events).
+bool asks_browser(const QString& app_name, bool through_osascript, bool engine_reads_firefox);
 
 // Runs the browsers' scripts with this engine instead of the system's (tests; empty: the system's).
 void set_page_engine_for_tests(platform::EngineFactory factory);

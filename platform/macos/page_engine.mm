@@ -1,18 +1,18 @@
 // macOS: browsers' scripts run by the JavaScript OSA component in this process: each script is
 // compiled once and run each cycle, on the script runner's worker thread, which owns the
 // component. The same script texts as the osascript path, with the same result: a JSON string.
+// The worker is a thread of our own: each run drains its own autorelease pool, or what the
+// component autoreleases would pile up until the thread ends.
 #include "../script_runner.h"
 
 #include <Carbon/Carbon.h>
+#include <Foundation/Foundation.h>
 
 #include <map>
 
 namespace platform {
 
 namespace {
-
-// errAEEventNotPermitted: the user has not allowed Apple events to the target application.
-constexpr long NOT_PERMITTED = -1743;
 
 QByteArray desc_bytes(const AEDesc& desc)
 {
@@ -35,6 +35,14 @@ public:
     }
 
     ScriptOutcome run(const PageRequest& request) override
+    {
+        @autoreleasepool {
+            return run_in_pool(request);
+        }
+    }
+
+private:
+    ScriptOutcome run_in_pool(const PageRequest& request)
     {
         const QString& key = request.key;
         const QString& program = request.program;
@@ -68,7 +76,6 @@ public:
         return { ScriptOutcome::Kind::Answered, QString::fromUtf8(bytes) };
     }
 
-private:
     // A failed compile or run: the script's own error number and message when it has one.
     ScriptOutcome failure(OSAError error)
     {
@@ -87,7 +94,7 @@ private:
                 AEDisposeDesc(&desc);
             }
         }
-        return { number == NOT_PERMITTED ? ScriptOutcome::Kind::Refused : ScriptOutcome::Kind::Failed, message };
+        return { failure_kind(number, message), message };
     }
 
     ComponentInstance m_component;
