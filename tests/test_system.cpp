@@ -15,6 +15,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "platform/automation.h"
+
+#include <condition_variable>
+#include <mutex>
+
 #include <thread>
 
 #include <signal.h>
@@ -183,6 +188,73 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, refusal);
         QCOMPARE(is_automation_refusal(text), refusal);
+    }
+
+    // The Automation consent before a browser's script: sent when allowed (or the system says
+    // nothing useful), the notice when refused; when the system would ask, the prompt is opened
+    // once, aside, and the page step waits (skipped, however many cycles) until it is answered.
+    void consent_before_sending_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("step");
+        using platform::automation::Answer;
+        using platform::automation::Step;
+        QTest::newRow("allowed") << int(Answer::Allowed) << int(Step::Send);
+        QTest::newRow("refused") << int(Answer::Refused) << int(Step::Refused);
+        QTest::newRow("not running") << int(Answer::NotRunning) << int(Step::Send);
+        QTest::newRow("something else") << int(Answer::Other) << int(Step::Send);
+        QTest::newRow("would ask") << int(Answer::WouldAsk) << int(Step::Skip);
+    }
+    void consent_before_sending()
+    {
+        using namespace platform::automation;
+        QFETCH(int, answer);
+        QFETCH(int, step);
+        // The prompt stays open until the test answers it.
+        struct Fake final : Consent {
+            std::mutex mutex;
+            std::condition_variable cv;
+            Answer answer = Answer::Allowed;
+            bool prompt_open = false, answered = false;
+            Answer determine(const QString&, bool ask_user) override
+            {
+                std::unique_lock lock(mutex);
+                if (!ask_user)
+                    return answer;
+                prompt_open = true;
+                cv.notify_all();
+                cv.wait(lock, [this] { return answered; });
+                prompt_open = false;
+                cv.notify_all();
+                return answer;
+            }
+        };
+        auto fake = std::make_shared<Fake>();
+        fake->answer = Answer(answer);
+        Gate gate(fake);
+        QCOMPARE(int(gate.before_sending(QStringLiteral("safari"))), step);
+        if (Answer(answer) != Answer::WouldAsk) {
+            QCOMPARE(gate.prompts_started(), 0);
+            return;
+        }
+        {
+            std::unique_lock lock(fake->mutex);
+            fake->cv.wait(lock, [&] { return fake->prompt_open; });
+        }
+        for (int cycle = 0; cycle < 5; ++cycle)
+            QCOMPARE(gate.before_sending(QStringLiteral("safari")), Step::Skip);
+        QCOMPARE(gate.prompts_started(), 1);
+        // Another browser is asked on its own.
+        QCOMPARE(gate.before_sending(QStringLiteral("google chrome")), Step::Skip);
+        QCOMPARE(gate.prompts_started(), 2);
+        {
+            std::unique_lock lock(fake->mutex);
+            fake->answer = Answer::Allowed;
+            fake->answered = true;
+            fake->cv.notify_all();
+        }
+        QTRY_COMPARE(gate.before_sending(QStringLiteral("safari")), Step::Send);
+        QCOMPARE(gate.prompts_started(), 2);
     }
 
     // Firefox is sent no Apple event in-process on macOS (whose engine cannot read its pages); the

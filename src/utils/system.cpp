@@ -1,5 +1,7 @@
 #include "utils/system.h"
 
+#include "platform/automation.h"
+
 #include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "platform/programs.h"
@@ -260,6 +262,13 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
         factory = platform::page_engine();
     if (!factory)
         return std::optional<QString> {}; // pages are not read on this system
+    // Not before the student has been asked (once, aside): a first event would wait on the prompt.
+    static platform::automation::Gate gate(platform::automation::system_consent());
+    switch (gate.before_sending(app_name)) {
+    case platform::automation::Step::Send: break;
+    case platform::automation::Step::Skip: return std::optional<QString> {};
+    case platform::automation::Step::Refused: refused_by(permission, browser_display_name(app_name)); return std::optional<QString> {};
+    }
     // One runner per thread (the monitor's), so that its engine keeps what it compiled.
     thread_local std::unique_ptr<platform::ScriptRunner> runner;
     thread_local int runner_generation = -1;

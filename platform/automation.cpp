@@ -1,0 +1,47 @@
+#include "automation.h"
+
+#include <thread>
+
+namespace platform::automation {
+
+Gate::Gate(std::shared_ptr<Consent> consent) : m_consent(std::move(consent)) { }
+
+Step Gate::before_sending(const QString& browser)
+{
+    if (!m_consent)
+        return Step::Send;
+    {
+        std::lock_guard guard(m_shared->mutex);
+        if (m_shared->asking[browser])
+            return Step::Skip;
+    }
+    switch (m_consent->determine(browser, false)) {
+    case Answer::Allowed:
+    case Answer::NotRunning:
+    case Answer::Other: return Step::Send;
+    case Answer::Refused: return Step::Refused;
+    case Answer::WouldAsk: break;
+    }
+    // Asked once, on a thread of its own; until the answer is in, the page step waits.
+    {
+        std::lock_guard guard(m_shared->mutex);
+        if (m_shared->asking[browser])
+            return Step::Skip;
+        m_shared->asking[browser] = true;
+        ++m_shared->prompts;
+    }
+    std::thread([consent = m_consent, shared = m_shared, browser] {
+        (void)consent->determine(browser, true);
+        std::lock_guard guard(shared->mutex);
+        shared->asking[browser] = false;
+    }).detach();
+    return Step::Skip;
+}
+
+int Gate::prompts_started() const
+{
+    std::lock_guard guard(m_shared->mutex);
+    return m_shared->prompts;
+}
+
+} // namespace platform::automation
