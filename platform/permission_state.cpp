@@ -59,7 +59,7 @@ State state(Permission permission)
         seen = states().seen[std::size_t(permission)];
     }
     const PermissionInfo* p = info(permission);
-    if ((!p || !p->asked) && seen != State::Refused)
+    if ((!p || !p->asked) && seen != State::Refused && seen != State::AskedRestart)
         return State::NotNeeded;
     return seen;
 }
@@ -71,8 +71,14 @@ QString state_text(State state)
     case State::Allowed: return QStringLiteral("allowed");
     case State::Refused: return QStringLiteral("refused");
     case State::NotNeeded: return QStringLiteral("not needed here");
+    case State::AskedRestart: return QStringLiteral("asked: takes effect after a restart");
     }
     return {};
+}
+
+Access screen_access_of(bool allowed, bool first_asked_in_this_run)
+{
+    return allowed ? Access::Granted : first_asked_in_this_run ? Access::Asked : Access::Denied;
 }
 
 void saw_pages_of(const QString& browser)

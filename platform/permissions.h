@@ -13,15 +13,19 @@
 
 namespace platform {
 
-enum class Access { Granted, Denied };
+// Asked: the system's prompt was shown in this run; whatever the answer, it takes effect only in
+// a new process (macOS 14 and 15), so until a restart it is neither a grant nor a refusal.
+enum class Access { Granted, Denied, Asked };
 
 // Asks for Bluetooth, on the main thread (the only thread where the system answers); `done` runs
 // on the main thread with the answer, at once when it is already known.
 void request_bluetooth_access(std::function<void(Access)> done);
 
 // Whether this process may capture the screen. The first time it may not, the system is asked to
-// prompt the user (once per run).
+// prompt the user (once per run); the run in which the prompt was first shown reads Asked.
 Access screen_capture_access();
+// The rule behind it: allowed; else asked, when this run is the one that first asked; else denied.
+Access screen_access_of(bool allowed, bool first_asked_in_this_run);
 
 // Whether this process may capture the screen, without ever prompting (for tests and checks).
 bool screen_capture_allowed();
@@ -31,7 +35,7 @@ bool screen_capture_allowed();
 // their pages.
 enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth, WebPages };
 
-enum class State { NotAsked, Allowed, Refused, NotNeeded };
+enum class State { NotAsked, Allowed, Refused, NotNeeded, AskedRestart };
 
 struct PermissionInfo {
     Permission id;

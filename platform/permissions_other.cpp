@@ -30,9 +30,18 @@ std::span<const PermissionInfo> permissions_used() { return USED; }
 
 void request_bluetooth_access(std::function<void(Access)> done) { done(Access::Granted); }
 
-bool screen_capture_allowed() { return qEnvironmentVariable("ATTENTIVORE_TEST_SCREEN_CAPTURE") != QLatin1StringView("denied"); }
+bool screen_capture_allowed()
+{
+    const QString staged = qEnvironmentVariable("ATTENTIVORE_TEST_SCREEN_CAPTURE");
+    return staged != QLatin1StringView("denied") && staged != QLatin1StringView("asked");
+}
 
-Access screen_capture_access() { return screen_capture_allowed() ? Access::Granted : Access::Denied; }
+// Tests stage the answers: ATTENTIVORE_TEST_SCREEN_CAPTURE=denied, or asked (the prompt shown in
+// this run).
+Access screen_capture_access()
+{
+    return screen_access_of(screen_capture_allowed(), qEnvironmentVariable("ATTENTIVORE_TEST_SCREEN_CAPTURE") == QLatin1StringView("asked"));
+}
 
 bool can_switch_on(Permission permission) { return permission == Permission::WebPages; }
 

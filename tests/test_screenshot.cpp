@@ -58,6 +58,53 @@ private slots:
                   "Settings → Privacy & Security → Screen Recording to run the screenshot tests");
     }
 
+    // Asked for the first time in this run: the system's prompt is up and its answer applies only
+    // after a restart, so no refusal is recorded or told; the notice offers the restart.
+    void first_asked_capture_waits_for_a_restart()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the first prompt cannot be staged on a Mac without changing the student's permissions");
+#endif
+        OutputCapture out;
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+        qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", "asked");
+        const QString path = m_dir.filePath("asked.jpg");
+        for (int i = 0; i < 2; ++i) {
+            auto r = capture_screenshot(path);
+            QVERIFY(!r);
+            QVERIFY2(r.error().full().contains(QStringLiteral("takes effect when Attentivore starts again")), qPrintable(r.error().full()));
+        }
+        qunsetenv("ATTENTIVORE_TEST_SCREEN_CAPTURE");
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(out.out().filter(QStringLiteral("Restart to Use Screen Recording: ")).size(), 1);
+        QVERIFY(out.out().filter(QStringLiteral("Not Allowed")).isEmpty());
+        QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::AskedRestart);
+        QCOMPARE(platform::state_text(platform::State::AskedRestart), QStringLiteral("asked: takes effect after a restart"));
+        QCOMPARE(::app::notices::text(::app::notices::Notice::ScreenRecordingAsked).action, ::app::notices::Action::Restart);
+        ::app::notices::reset_for_tests();
+        platform::reset_states_for_tests();
+    }
+
+    // The rule: allowed, else asked in the run that first asked, else denied.
+    void screen_access_rule_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("first_asked_here");
+        QTest::addColumn<int>("access");
+        QTest::newRow("allowed") << true << false << int(platform::Access::Granted);
+        QTest::newRow("allowed right after asking") << true << true << int(platform::Access::Granted);
+        QTest::newRow("asked in this run") << false << true << int(platform::Access::Asked);
+        QTest::newRow("asked in an earlier run") << false << false << int(platform::Access::Denied);
+    }
+    void screen_access_rule()
+    {
+        QFETCH(bool, allowed);
+        QFETCH(bool, first_asked_here);
+        QFETCH(int, access);
+        QCOMPARE(int(platform::screen_access_of(allowed, first_asked_here)), access);
+    }
+
     // Without the permission nothing is captured, the student is told once where to allow it
     // and to restart, and the Permissions section reads "refused".
     void refused_capture_is_told_once()

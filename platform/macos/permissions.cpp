@@ -2,6 +2,11 @@
 // the application has asked), screen capture through CoreGraphics (without the Screen Recording
 // permission macOS returns the wallpaper instead of an error).
 #include "../permissions.h"
+#include "../paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <CoreGraphics/CoreGraphics.h>
 #include <QCoreApplication>
@@ -67,9 +72,17 @@ Access screen_capture_access()
 {
     if (CGPreflightScreenCaptureAccess())
         return Access::Granted;
+    // The system shows its prompt the first time only, and the answer applies to a new process:
+    // the run that first asks (remembered by a marker beside the settings) reads "asked".
     static std::once_flag asked;
-    std::call_once(asked, [] { CGRequestScreenCaptureAccess(); });
-    return CGPreflightScreenCaptureAccess() ? Access::Granted : Access::Denied;
+    static bool first_here = false;
+    std::call_once(asked, [] {
+        const QString marker = settings_folder() + QStringLiteral("/attentivore/screen-recording-asked");
+        QFile file(marker);
+        first_here = !file.exists() && QDir().mkpath(QFileInfo(marker).absolutePath()) && file.open(QIODevice::WriteOnly);
+        CGRequestScreenCaptureAccess();
+    });
+    return screen_access_of(CGPreflightScreenCaptureAccess(), first_here);
 }
 
 } // namespace platform

@@ -77,6 +77,14 @@ Text text(Notice notice, const QString& detail)
         t.pane = pane_of(platform::Permission::ScreenRecording);
         return t;
     }
+    case Notice::ScreenRecordingAsked: {
+        Text t { QStringLiteral("Restart to Use Screen Recording"),
+                 QStringLiteral("macOS has asked whether Attentivore may record the screen, for the screenshot that tells whether a "
+                                "page it doesn't know is schoolwork. Your answer takes effect when Attentivore starts again; until "
+                                "then such pages count as distractions.") };
+        t.action = Action::Restart;
+        return t;
+    }
     case Notice::FirefoxUnreadable: {
         Text t { QStringLiteral("Firefox Pages Can't Be Read"),
                  QStringLiteral("Firefox doesn't tell other apps which page it shows, so every Firefox page counts as a distraction. "

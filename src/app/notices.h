@@ -17,6 +17,7 @@ enum class Notice {
     HistoryMovedAside,  // the history file could not be read; it was kept aside (the detail says where)
     ScreenshotElsewhere, // the shared screenshot file belongs to another account; screenshots go elsewhere (the detail)
     ScreenRecordingRefused, // pages not known can't be captured until allowed, and the program restarted
+    ScreenRecordingAsked,   // the system asked just now: the answer applies after a restart
     FirefoxUnreadable,  // a tip: Firefox's pages can't be read, so they count as distractions
     AiNotSetUp,         // no key for the service (the detail names it), so unknown pages count as distractions
     PagesUnreadable,    // the browsers' accessibility is off here, so no page can be read (the detail says what is missing)

@@ -68,7 +68,15 @@ std::expected<QImage, Error> grab_first_screen()
     if (!app)
         return std::unexpected(Error(QStringLiteral("Error getting screens: no GUI application is running")));
     // Without the permission macOS hands back the wallpaper, not an error.
-    if (platform::screen_capture_access() == platform::Access::Denied) {
+    switch (platform::screen_capture_access()) {
+    case platform::Access::Granted: break;
+    case platform::Access::Asked:
+        // The system's own prompt is up: no refusal of ours over it.
+        platform::record(platform::Permission::ScreenRecording, platform::State::AskedRestart);
+        ::app::notices::raise(::app::notices::Notice::ScreenRecordingAsked);
+        return std::unexpected(Error(QStringLiteral("Error capturing screenshot: Screen Recording was just asked for; the answer "
+                                                    "takes effect when Attentivore starts again")));
+    case platform::Access::Denied:
         platform::record(platform::Permission::ScreenRecording, platform::State::Refused);
         ::app::notices::raise(::app::notices::Notice::ScreenRecordingRefused);
         return std::unexpected(Error(QStringLiteral("Error capturing screenshot: screen recording is not allowed; allow "
