@@ -58,34 +58,6 @@ private slots:
                   "Settings → Privacy & Security → Screen Recording to run the screenshot tests");
     }
 
-    // Asked for the first time in this run: the system's prompt is up and its answer applies only
-    // after a restart, so no refusal is recorded or told; the notice offers the restart.
-    void first_asked_capture_waits_for_a_restart()
-    {
-#ifdef Q_OS_MACOS
-        QSKIP("the first prompt cannot be staged on a Mac without changing the student's permissions");
-#endif
-        OutputCapture out;
-        ::app::notices::reset_for_tests();
-        platform::reset_states_for_tests();
-        qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", "asked");
-        const QString path = m_dir.filePath("asked.jpg");
-        for (int i = 0; i < 2; ++i) {
-            auto r = capture_screenshot(path);
-            QVERIFY(!r);
-            QVERIFY2(r.error().full().contains(QStringLiteral("takes effect when Attentivore starts again")), qPrintable(r.error().full()));
-        }
-        qunsetenv("ATTENTIVORE_TEST_SCREEN_CAPTURE");
-        QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(out.out().filter(QStringLiteral("Restart to Use Screen Recording: ")).size(), 1);
-        QVERIFY(out.out().filter(QStringLiteral("Not Allowed")).isEmpty());
-        QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::AskedRestart);
-        QCOMPARE(platform::state_text(platform::State::AskedRestart), QStringLiteral("asked: takes effect after a restart"));
-        QCOMPARE(::app::notices::text(::app::notices::Notice::ScreenRecordingAsked).action, ::app::notices::Action::Restart);
-        ::app::notices::reset_for_tests();
-        platform::reset_states_for_tests();
-    }
-
     // The rule: allowed, else asked in the run that first asked, else denied.
     void screen_access_rule_data()
     {
@@ -103,32 +75,56 @@ private slots:
         QFETCH(bool, first_asked_here);
         QFETCH(int, access);
         QCOMPARE(int(platform::screen_access_of(allowed, first_asked_here)), access);
+        QCOMPARE(platform::state_text(platform::State::AskedRestart), QStringLiteral("asked: takes effect after a restart"));
     }
 
-    // Without the permission nothing is captured, the student is told once where to allow it
-    // and to restart, and the Permissions section reads "refused".
-    void refused_capture_is_told_once()
+    // Without the permission nothing is captured, and the student is told once. Refused: where to
+    // allow it and to restart, and Permissions reads "refused". Asked for the first time in this
+    // run: the system's prompt is up and its answer applies only after a restart, so no refusal is
+    // recorded or told, and the notice offers the restart.
+    void capture_without_the_permission_data()
+    {
+        QTest::addColumn<QByteArray>("staged");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("not_said");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("notice");
+        using ::app::notices::Notice;
+        QTest::newRow("refused") << QByteArray("denied") << "Screen Recording" << "Screen Recording Not Allowed" << "Restart to Use"
+                                 << int(platform::State::Refused) << int(Notice::ScreenRecordingRefused);
+        QTest::newRow("asked in this run") << QByteArray("asked") << "takes effect when Attentivore starts again"
+                                           << "Restart to Use Screen Recording" << "Not Allowed" << int(platform::State::AskedRestart)
+                                           << int(Notice::ScreenRecordingAsked);
+    }
+    void capture_without_the_permission()
     {
 #ifdef Q_OS_MACOS
-        QSKIP("a refusal cannot be staged on a Mac without changing the student's permissions");
+        QSKIP("a refusal or a first prompt cannot be staged on a Mac without changing the student's permissions");
 #endif
+        QFETCH(QByteArray, staged);
+        QFETCH(QString, error);
+        QFETCH(QString, title);
+        QFETCH(QString, not_said);
+        QFETCH(int, state);
+        QFETCH(int, notice);
         OutputCapture out;
         ::app::notices::reset_for_tests();
         platform::reset_states_for_tests();
-        qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", "denied");
-        const QString path = m_dir.filePath("refused.jpg");
+        qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", staged);
+        const QString path = m_dir.filePath(QString::fromLatin1(staged) + QStringLiteral(".jpg"));
         for (int i = 0; i < 2; ++i) {
             auto r = capture_screenshot(path);
             QVERIFY(!r);
-            QVERIFY2(r.error().full().contains(QStringLiteral("Screen Recording")), qPrintable(r.error().full()));
+            QVERIFY2(r.error().full().contains(error), qPrintable(r.error().full()));
         }
         qunsetenv("ATTENTIVORE_TEST_SCREEN_CAPTURE");
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(out.out().filter(QStringLiteral("Screen Recording Not Allowed: ")).size(), 1);
+        QCOMPARE(out.out().filter(title + QStringLiteral(": ")).size(), 1);
+        QVERIFY(out.out().filter(not_said).isEmpty());
         QVERIFY(out.err().isEmpty());
-        QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::Refused);
-        const auto t = ::app::notices::text(::app::notices::Notice::ScreenRecordingRefused);
-        QCOMPARE(t.action, ::app::notices::Action::Restart);
+        QCOMPARE(int(platform::state(platform::Permission::ScreenRecording)), state);
+        QCOMPARE(::app::notices::text(::app::notices::Notice(notice)).action, ::app::notices::Action::Restart);
         // Allowed again: the next capture works and reads so.
         QVERIFY(capture_screenshot(path));
         QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::NotNeeded);
