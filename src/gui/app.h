@@ -226,6 +226,8 @@ private:
     void set_monitoring(bool on);
     // The Settings view: a save refused (said beside the field it is about), and leaving it.
     void refuse(const QString& problem);
+    // Saves what the form's fields give: the values saved, or nothing (refused, and said).
+    std::optional<config::settings_file::Values> save_form();
     // What the AI check still needs before it can be tested, in words (the address, then the
     // key); empty when nothing is known to be missing.
     QString first_missing_step() const;

@@ -93,6 +93,18 @@ void AttentivoreGUI::leave_settings()
     settings.key_text.clear();
 }
 
+std::optional<Values> AttentivoreGUI::save_form()
+{
+    auto values = models::settings_from(settings);
+    if (!values) {
+        refuse(values.error());
+        return std::nullopt;
+    }
+    if (!save_settings(*values))
+        return std::nullopt;
+    return *values;
+}
+
 Command AttentivoreGUI::check_key()
 {
     settings.key_origin = key_origin();
@@ -145,14 +157,10 @@ Command AttentivoreGUI::settings_step(Message message)
                 // run is over either way.
                 if (m.how == SetupEnd::Skip)
                     settings = models::SettingsForm::from(config::settings_file::current());
-                auto values = models::settings_from(settings);
-                if (!values) {
-                    refuse(values.error());
+                const auto saved = save_form();
+                if (!saved)
                     return Command::none();
-                }
-                if (!save_settings(*values))
-                    return Command::none();
-                settings.show_saved(*values);
+                settings.show_saved(*saved);
                 settings.setup = false;
                 leave_settings();
                 // Its card has done its part.
@@ -172,18 +180,13 @@ Command AttentivoreGUI::settings_step(Message message)
                     return Command::none();
                 case LeaveChoice::Save: break;
                 }
-                auto values = models::settings_from(settings);
-                if (!values) {
+                const auto saved = save_form();
+                if (!saved) {
                     // Said beside the field, and the question stays.
-                    refuse(values.error());
                     settings.leaving = true;
                     return Command::none();
                 }
-                if (!save_settings(*values)) {
-                    settings.leaving = true;
-                    return Command::none();
-                }
-                settings.show_saved(*values);
+                settings.show_saved(*saved);
                 leave_settings();
                 return Command::none();
             } else if constexpr (std::is_same_v<T, EditSetting>) {
@@ -195,11 +198,8 @@ Command AttentivoreGUI::settings_step(Message message)
                 }
                 return Command::none();
             } else if constexpr (std::is_same_v<T, SaveSettings>) {
-                auto values = models::settings_from(settings);
-                if (!values) {
-                    refuse(values.error());
-                } else if (save_settings(*values)) {
-                    settings.show_saved(*values);
+                if (const auto saved = save_form()) {
+                    settings.show_saved(*saved);
                     settings.note = QStringLiteral("Saved.");
                     // Another service: the key shown is that service's.
                     if (key_origin() != settings.key_origin)
@@ -292,15 +292,8 @@ Command AttentivoreGUI::settings_step(Message message)
                 return Command::none();
             } else if constexpr (std::is_same_v<T, TestService>) {
                 // The test asks the service as it is saved: what is typed is saved first.
-                if (settings.dirty()) {
-                    auto values = models::settings_from(settings);
-                    if (!values) {
-                        refuse(values.error());
-                        return Command::none();
-                    }
-                    if (!save_settings(*values))
-                        return Command::none();
-                }
+                if (settings.dirty() && !save_form())
+                    return Command::none();
                 // The first step missing, only: the address, then the key.
                 if (const QString missing = first_missing_step(); !missing.isEmpty()) {
                     settings.test_ok = false;
