@@ -98,6 +98,7 @@ std::pair<AttentivoreGUI, Command> AttentivoreGUI::make(Flags flags)
     app.status_receiver = std::move(flags.status_receiver);
     app.links = FooterLinks::from_settings();
     app.study_goal = config::settings::study_goal();
+    app.relay_wanted = config::settings::relay_wanted();
     app.settings = models::SettingsForm::from(config::settings_file::current());
     for (const QString& variable : config::settings_file::override_variables())
         if (config::settings::overridden(qPrintable(variable)))
@@ -343,6 +344,7 @@ Command AttentivoreGUI::update(Message message)
                 if (monitoring)
                     session.note_time(clock());
                 relay_state = ::app::ble::BLE_CLIENT().state.load();
+                relay_wanted = config::settings::relay_wanted();
                 Command planned = plan_changed(planner.tick(clock()), clock());
                 // Permission refusals found since the last tick, each shown once.
                 const auto raised = ::app::notices::all_raised();

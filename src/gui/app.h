@@ -158,8 +158,10 @@ public:
     float loading_progress = 0;
     bool initialized = false;
     bool monitoring = false;
-    // The relay light as last seen by the monitor (followed each tick).
+    // The relay light as last seen by the monitor, and whether one is wanted (followed each tick,
+    // not read at every frame).
     ::app::ble::RelayState relay_state = ::app::ble::RelayState::Unknown;
+    bool relay_wanted = true;
     DataRepresentation data_representation = DataRepresentation::Time;
     Tab active_tab = Tab::Overview;
     FooterLinks links;

@@ -1,7 +1,6 @@
 // The dashboard's view: the loading screen until start-up loading completes, then the main
 // window: top bar, tab area, the active tab's content and the footer.
 
-#include "config/settings.h"
 #include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/inspect.h"
@@ -213,7 +212,7 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
                                                  status_site };
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
                                                  target, plan, verdict,
-                                                 views::overview::relay_line(config::settings::relay_wanted(), relay_state, monitoring));
+                                                 views::overview::relay_line(relay_wanted, relay_state, monitoring));
         break;
     }
     case Tab::Inspect:
