@@ -33,9 +33,13 @@ std::optional<QString> away_reason(const Reading& reading, std::chrono::seconds 
         return QStringLiteral("asleep");
     if (reading.locked)
         return QStringLiteral("screen locked");
+    if (reading.switched_out)
+        return QStringLiteral("another user is at the computer");
     if (threshold.count() > 0 && reading.idle && *reading.idle >= threshold && !(playback && playback()))
         return QStringLiteral("no input for ") + threshold_text(threshold);
     return std::nullopt;
 }
+
+bool only_input_missing(const Reading& reading) { return !reading.asleep && !reading.locked && !reading.switched_out; }
 
 } // namespace platform::presence

@@ -18,7 +18,8 @@ namespace platform::presence {
 struct Reading {
     std::optional<std::chrono::seconds> idle; // since the last input; none: no source for it
     bool locked = false;
-    bool asleep = false; // going to sleep, or asleep
+    bool asleep = false;       // going to sleep, or asleep
+    bool switched_out = false; // this session is not the one at the console: another user is
 };
 
 // Made, read and ended on one thread (the monitor's); each system keeps what it is told of
@@ -37,10 +38,13 @@ public:
 // This system's sources; a missing one (no X server, no logind) is simply left out.
 std::unique_ptr<Source> system_source();
 
-// Why the student is away ("screen locked", "asleep", "no input for 5 min"), or nothing when
+// Why the student is away ("screen locked", "asleep", "another user is at the computer", "no input
+// for 5 min"), or nothing when
 // they are there. `threshold` 0 turns the input rule off. `playback` is asked only when input
 // has been missing for the threshold.
 std::optional<QString> away_reason(const Reading& reading, std::chrono::seconds threshold, const std::function<bool()>& playback);
+// Whether the only sign of absence is missing input (no lock, sleep or other user).
+bool only_input_missing(const Reading& reading);
 
 // A threshold in words: "5 min", "90 s".
 QString threshold_text(std::chrono::seconds threshold);

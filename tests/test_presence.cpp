@@ -69,28 +69,33 @@ private slots:
         QTest::addColumn<int>("idle");      // seconds since the last input; -1: no source for it
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("asleep");
+        QTest::addColumn<bool>("switched_out"); // another user's session is at the console
         QTest::addColumn<bool>("playback"); // a program keeps the display awake
         QTest::addColumn<int>("threshold"); // seconds; 0: input rule off
         QTest::addColumn<QString>("reason"); // empty: there
         QTest::addColumn<bool>("playback_asked");
-        QTest::newRow("typing") << 2 << false << false << false << 300 << "" << false;
-        QTest::newRow("idle just under") << 299 << false << false << false << 300 << "" << false;
-        QTest::newRow("idle at the threshold") << 300 << false << false << false << 300 << "no input for 5 min" << true;
-        QTest::newRow("idle, a lecture playing") << 3600 << false << false << true << 300 << "" << true;
-        QTest::newRow("idle, seconds threshold") << 3 << false << false << false << 3 << "no input for 3 s" << true;
-        QTest::newRow("idle, rule off") << 3600 << false << false << false << 0 << "" << false;
-        QTest::newRow("no idle source") << -1 << false << false << false << 300 << "" << false;
-        QTest::newRow("locked while typing") << 0 << true << false << false << 300 << "screen locked" << false;
-        QTest::newRow("locked, rule off") << 0 << true << false << false << 0 << "screen locked" << false;
-        QTest::newRow("locked during playback") << 3600 << true << false << true << 300 << "screen locked" << false;
-        QTest::newRow("asleep") << 0 << false << true << false << 300 << "asleep" << false;
-        QTest::newRow("asleep and locked") << 0 << true << true << false << 300 << "asleep" << false;
+        QTest::newRow("typing") << 2 << false << false << false << false << 300 << "" << false;
+        QTest::newRow("idle just under") << 299 << false << false << false << false << 300 << "" << false;
+        QTest::newRow("idle at the threshold") << 300 << false << false << false << false << 300 << "no input for 5 min" << true;
+        QTest::newRow("idle, a lecture playing") << 3600 << false << false << false << true << 300 << "" << true;
+        QTest::newRow("idle, seconds threshold") << 3 << false << false << false << false << 3 << "no input for 3 s" << true;
+        QTest::newRow("idle, rule off") << 3600 << false << false << false << false << 0 << "" << false;
+        QTest::newRow("no idle source") << -1 << false << false << false << false << 300 << "" << false;
+        QTest::newRow("locked while typing") << 0 << true << false << false << false << 300 << "screen locked" << false;
+        QTest::newRow("locked, rule off") << 0 << true << false << false << false << 0 << "screen locked" << false;
+        QTest::newRow("locked during playback") << 3600 << true << false << false << true << 300 << "screen locked" << false;
+        QTest::newRow("asleep") << 0 << false << true << false << false << 300 << "asleep" << false;
+        QTest::newRow("asleep and locked") << 0 << true << true << false << false << 300 << "asleep" << false;
+        QTest::newRow("another user at the console") << 0 << false << false << true << false << 300 << "another user is at the computer" << false;
+        QTest::newRow("another user, idle here") << 3600 << false << false << true << false << 300 << "another user is at the computer" << false;
+        QTest::newRow("locked, then switched away") << 0 << true << false << true << false << 300 << "screen locked" << false;
     }
     void away_or_not()
     {
         QFETCH(int, idle);
         QFETCH(bool, locked);
         QFETCH(bool, asleep);
+        QFETCH(bool, switched_out);
         QFETCH(bool, playback);
         QFETCH(int, threshold);
         QFETCH(QString, reason);
@@ -100,6 +105,7 @@ private slots:
             r.idle = std::chrono::seconds(idle);
         r.locked = locked;
         r.asleep = asleep;
+        r.switched_out = switched_out;
         bool asked = false;
         const auto got = platform::presence::away_reason(r, std::chrono::seconds(threshold), [&] {
             asked = true;
@@ -107,6 +113,8 @@ private slots:
         });
         QCOMPARE(got.value_or(QString()), reason);
         QCOMPARE(asked, playback_asked);
+        // Only absence for want of input counts the threshold's stretch before it as away too.
+        QCOMPARE(got && platform::presence::only_input_missing(r), got && got->startsWith("no input"));
     }
 
     // The X server's idle time grows without input, and input sent through XTest resets it.
@@ -138,8 +146,8 @@ private slots:
         QVERIFY(!source->playback());
     }
 
-    // logind: the session's LockedHint (not the Lock request), the manager's PrepareForSleep,
-    // and an inhibitor that blocks idle.
+    // logind: the session's LockedHint (not the Lock request), its Active (false while another
+    // user's session has the seat), the manager's PrepareForSleep, and an inhibitor that blocks idle.
     void logind()
     {
         LogindRig rig;
@@ -154,8 +162,8 @@ private slots:
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", rig.address.toLatin1());
         qputenv("XDG_SESSION_ID", "c1");
         auto source = platform::presence::system_source();
-        QCOMPARE(source->in_use(), QStringList { "screen lock and sleep (logind)" });
-        QVERIFY(!source->read().locked && !source->read().asleep);
+        QCOMPARE(source->in_use(), QStringList { "screen lock, user switching and sleep (logind)" });
+        QVERIFY(!source->read().locked && !source->read().asleep && !source->read().switched_out);
 
         // A lock request alone is not the lock: the hint is.
         rig.call(session, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
@@ -163,6 +171,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(source->read().locked, 30'000);
         rig.call(session, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetLockedHint"), { false });
         QTRY_VERIFY_WITH_TIMEOUT(!source->read().locked, 30'000);
+
+        // Another user switched in, then back.
+        const auto active = [&](bool on) {
+            rig.call(session, MOCK, QStringLiteral("UpdateProperties"),
+                     { QStringLiteral("org.freedesktop.login1.Session"), QVariantMap { { QStringLiteral("Active"), on } } });
+        };
+        active(false);
+        QTRY_VERIFY_WITH_TIMEOUT(source->read().switched_out, 30'000);
+        QVERIFY(!source->read().locked);
+        active(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!source->read().switched_out, 30'000);
 
         const auto sleep = [&](bool starting) {
             rig.call(MANAGER_PATH, MOCK, QStringLiteral("EmitSignal"),

@@ -1,6 +1,6 @@
 // Presence on Linux: the time since the last input from the X server's screen-saver extension
-// (one round trip through xcb, on the reading thread), and the screen lock and sleep from logind
-// on the system bus, followed by signals on a small thread of their own so that a read costs no
+// (one round trip through xcb, on the reading thread), and the screen lock, sleep and another user's
+// session at the console (this session no longer active) from logind on the system bus, followed by signals on a small thread of their own so that a read costs no
 // bus call. Either is left out where it is missing (no X server, no logind), silently.
 #include "../presence.h"
 
@@ -97,13 +97,18 @@ class LogindReceiver : public QObject {
 public:
     std::atomic<bool> locked { false };
     std::atomic<bool> asleep { false };
+    std::atomic<bool> active { true }; // false: another session has the seat (user switching)
 
 public slots:
     void prepare_for_sleep(bool starting) { asleep = starting; }
     void properties_changed(const QString& interface, const QVariantMap& changed, const QStringList&)
     {
-        if (interface == SESSION && changed.contains(QStringLiteral("LockedHint")))
+        if (interface != SESSION)
+            return;
+        if (changed.contains(QStringLiteral("LockedHint")))
             locked = changed.value(QStringLiteral("LockedHint")).toBool();
+        if (changed.contains(QStringLiteral("Active")))
+            active = changed.value(QStringLiteral("Active")).toBool();
     }
 };
 
@@ -129,12 +134,12 @@ public:
         if (!m_session.isEmpty()) {
             m_bus->connect(LOGIN1, m_session, PROPERTIES, QStringLiteral("PropertiesChanged"), m_receiver.get(),
                            SLOT(properties_changed(QString, QVariantMap, QStringList)));
-            // Read once; changes arrive as signals from now on.
-            QDBusMessage get = QDBusMessage::createMethodCall(LOGIN1, m_session, PROPERTIES, QStringLiteral("Get"));
-            get << SESSION << QStringLiteral("LockedHint");
-            const QDBusMessage reply = m_bus->call(get, QDBus::Block, CALL_TIMEOUT_MS);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                m_receiver->locked = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+            // Read once; changes arrive as signals from now on. A property that can't be read
+            // keeps its default: not locked, active.
+            if (const auto hint = property(QStringLiteral("LockedHint")))
+                m_receiver->locked = *hint;
+            if (const auto active = property(QStringLiteral("Active")))
+                m_receiver->active = *active;
         }
         m_thread.start();
     }
@@ -155,6 +160,7 @@ public:
     bool locks() const { return !m_session.isEmpty(); }
     bool locked() const { return m_receiver && m_receiver->locked; }
     bool asleep() const { return m_receiver && m_receiver->asleep; }
+    bool switched_out() const { return m_receiver && !m_receiver->active; }
 
     // An inhibitor that blocks going idle (a player keeping the screen on).
     bool idle_blocked() const
@@ -183,6 +189,16 @@ public:
     }
 
 private:
+    std::optional<bool> property(const QString& name) const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(LOGIN1, m_session, PROPERTIES, QStringLiteral("Get"));
+        get << SESSION << name;
+        const QDBusMessage reply = m_bus->call(get, QDBus::Block, CALL_TIMEOUT_MS);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+    }
+
     // This session's object: by XDG_SESSION_ID, else by this process.
     QString session_path() const
     {
@@ -209,7 +225,7 @@ private:
 
 class LinuxSource final : public Source {
 public:
-    Reading read() override { return Reading { m_x.idle(), m_logind.locked(), m_logind.asleep() }; }
+    Reading read() override { return Reading { m_x.idle(), m_logind.locked(), m_logind.asleep(), m_logind.switched_out() }; }
     bool playback() override { return m_logind.idle_blocked(); }
     QStringList in_use() const override
     {
@@ -217,7 +233,7 @@ public:
         if (m_x.available())
             out << QStringLiteral("input idle time (X11 screen saver)");
         if (m_logind.available())
-            out << (m_logind.locks() ? QStringLiteral("screen lock and sleep (logind)") : QStringLiteral("sleep (logind)"));
+            out << (m_logind.locks() ? QStringLiteral("screen lock, user switching and sleep (logind)") : QStringLiteral("sleep (logind)"));
         return out;
     }
 

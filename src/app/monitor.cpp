@@ -373,7 +373,7 @@ bool MonitorLoop::away(const QDateTime& at)
         // either, and is re-marked as away. No further back: input may have been missing longer
         // while a video played, which is presence.
         std::int64_t for_secs = 0;
-        if (!reading.locked && !reading.asleep && reading.idle && threshold.count() > 0 && *reading.idle >= threshold)
+        if (platform::presence::only_input_missing(reading) && reading.idle && threshold.count() > 0 && *reading.idle >= threshold)
             for_secs = threshold.count();
         m_state.away_since = at;
         m_state.distracted_since.reset();
