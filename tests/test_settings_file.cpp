@@ -332,6 +332,35 @@ private slots:
         QVERIFY(!config::key_handover::take());
     }
 
+    // A restart through the launcher hands the key over the other way: a new file private to this
+    // account, which the new instance takes as it takes the launcher's; none when no key is set.
+    void key_handed_to_a_restart()
+    {
+        QTemporaryDir dir;
+        qunsetenv("ATTENTIVORE_LLM_API_KEY");
+        qunsetenv("GROQ_API_KEY");
+        QCOMPARE(config::key_handover::hand_over(dir.path()), QString());
+        QVERIFY(QDir(dir.path()).isEmpty());
+
+        qputenv("GROQ_API_KEY", "gsk_a=b");
+        const auto file = config::key_handover::hand_over(dir.path());
+        QVERIFY(file && file->startsWith(dir.path() + "/attentivore-key."));
+        QCOMPARE(QFileInfo(*file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), QFile::Permissions());
+        qunsetenv("GROQ_API_KEY");
+        qputenv("ATTENTIVORE_KEY_FILE", QFile::encodeName(*file));
+        QVERIFY(!config::key_handover::take());
+        QCOMPARE(qgetenv("GROQ_API_KEY"), QByteArray("gsk_a=b"));
+        QVERIFY(!QFileInfo::exists(*file));
+        qunsetenv("GROQ_API_KEY");
+
+        // Nowhere to write it: said, and no key in the words.
+        qputenv("GROQ_API_KEY", "gsk_a=b");
+        const auto nowhere = config::key_handover::hand_over(dir.filePath("missing"));
+        qunsetenv("GROQ_API_KEY");
+        QVERIFY(!nowhere);
+        QVERIFY(nowhere.error().contains("no key file could be made") && !nowhere.error().contains("gsk_"));
+    }
+
     // Odd files where the user's files go: read without blocking (a FIFO with no writer would
     // hold `open` for good), refused with a clear problem, and left where they are.
     void odd_files_at_start_up_data()

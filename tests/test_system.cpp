@@ -503,6 +503,88 @@ private slots:
         QCOMPARE(read_file(dir.filePath(QStringLiteral("started"))), QByteArray("two words\n$HOME;x\n"));
     }
 
+    // Started by the macOS launcher, the program starts again through it, with its variables and
+    // its output where it went; otherwise the system's own way. A launcher named by anything but
+    // an absolute path to a program is not used.
+    void how_the_program_starts_again_data()
+    {
+        QTest::addColumn<QString>("launcher"); // "program": an executable file of the test's
+        QTest::addColumn<bool>("through");
+        QTest::newRow("not launched") << "" << false;
+        QTest::newRow("by the launcher") << "program" << true;
+        QTest::newRow("a relative path") << "launch" << false;
+        QTest::newRow("not a program") << "file" << false;
+        QTest::newRow("gone") << "missing" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void how_the_program_starts_again()
+    {
+        QFETCH(QString, launcher);
+        QFETCH(bool, through);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("launch"));
+        write_file(program, "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write_file(dir.filePath(QStringLiteral("file")), "not a program\n");
+        const QString named = launcher == QLatin1String("program") ? program
+            : launcher == QLatin1String("launch")                 ? QStringLiteral("launch")
+            : launcher == QLatin1String("file")                   ? dir.filePath(QStringLiteral("file"))
+            : launcher == QLatin1String("missing")                ? dir.filePath(QStringLiteral("missing"))
+            : launcher == QLatin1String("folder")                 ? dir.path()
+                                                                  : QString();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ATTENTIVORE_STUDY_GOAL"), QStringLiteral("organic chemistry"));
+        env.insert(QStringLiteral("ATTENTIVORE_LAUNCH_OUT"), QStringLiteral("/stale/out"));
+        if (!named.isEmpty()) {
+            env.insert(QStringLiteral("ATTENTIVORE_LAUNCHER"), named);
+            env.insert(QStringLiteral("ATTENTIVORE_LAUNCHER_OUT"), QStringLiteral("/dev/ttys003"));
+        }
+        const platform::Restart again = platform::restart_of(env);
+        QCOMPARE(again.through_launcher, through);
+        QCOMPARE(again.environment.value(QStringLiteral("ATTENTIVORE_STUDY_GOAL")), QStringLiteral("organic chemistry"));
+        if (!through) {
+            QCOMPARE(again.launch.program, platform::this_program_again().program);
+            QCOMPARE(again.environment, env);
+            return;
+        }
+        QCOMPARE(again.launch.program, program);
+        QCOMPARE(again.launch.arguments, QStringList { QCoreApplication::applicationFilePath() } + QCoreApplication::arguments().mid(1));
+        QCOMPARE(again.environment.value(QStringLiteral("ATTENTIVORE_LAUNCH_OUT")), QStringLiteral("/dev/ttys003"));
+        QCOMPARE(again.environment.value(QStringLiteral("ATTENTIVORE_LAUNCH_ERR")), QStringLiteral("/dev/ttys003"));
+        // The launcher names itself again to the new instance.
+        QVERIFY(!again.environment.contains(QStringLiteral("ATTENTIVORE_LAUNCHER")));
+        QVERIFY(!again.environment.contains(QStringLiteral("ATTENTIVORE_LAUNCHER_OUT")));
+    }
+
+    // Whether the restart's notice must say that variables don't carry over: only where the
+    // system's own way starts the new instance without them (macOS), and some are set.
+    void what_a_restart_loses_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<bool>("again_keeps");
+        QTest::addColumn<bool>("loses");
+        const QStringList none { QStringLiteral("HOME=/Users/student"), QStringLiteral("PATH=/usr/bin") };
+        QTest::newRow("started from the Finder") << none << false << false;
+        QTest::newRow("a study goal") << (none + QStringList { QStringLiteral("ATTENTIVORE_STUDY_GOAL=x") }) << false << true;
+        QTest::newRow("a key") << (none + QStringList { QStringLiteral("GROQ_API_KEY=gsk_x") }) << false << true;
+        QTest::newRow("a Qt variable") << (none + QStringList { QStringLiteral("QT_SCALE_FACTOR=2") }) << false << true;
+        QTest::newRow("a test's variable only") << (none + QStringList { QStringLiteral("ATTENTIVORE_TEST_RELAUNCH=x") }) << false << false;
+        QTest::newRow("kept by the system's way") << (none + QStringList { QStringLiteral("ATTENTIVORE_STUDY_GOAL=x") }) << true << false;
+        QTest::newRow("through the launcher")
+            << (none + QStringList { QStringLiteral("ATTENTIVORE_STUDY_GOAL=x"), QStringLiteral("ATTENTIVORE_LAUNCHER=/bin/sh") }) << false
+            << false;
+    }
+    void what_a_restart_loses()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, again_keeps);
+        QFETCH(bool, loses);
+        QProcessEnvironment env;
+        for (const QString& v : variables)
+            env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        QCOMPARE(platform::restart_loses_variables(env, again_keeps), loses);
+    }
+
 #ifdef Q_OS_LINUX
     // The helper "Restart Attentivore" starts holds no key, and runs no program found on PATH (a
     // planted `sleep` stays unused): it waits with the system's own.
@@ -517,7 +599,7 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", dir.path().toUtf8() + ":" + path);
         qint64 pid = 0;
-        const bool started = platform::relaunch_after_exit(utils::system::child_environment(), &pid);
+        const bool started = platform::relaunch_after_exit(platform::restart_of(utils::system::child_environment()), &pid);
         qputenv("PATH", path);
         qunsetenv("GROQ_API_KEY");
         qunsetenv("ATTENTIVORE_TEST_RELAUNCH");

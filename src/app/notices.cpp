@@ -1,7 +1,10 @@
 #include "app/notices.h"
 
 #include "platform/permissions.h"
+#include "platform/programs.h"
 #include "utils/output.h"
+
+#include <QProcessEnvironment>
 
 #include <mutex>
 
@@ -32,6 +35,16 @@ Text with_pane(Text t, platform::Permission permission)
     t.pane = pane_of(permission);
     if (!t.pane.isEmpty())
         t.action = Action::OpenPane;
+    return t;
+}
+
+// A restart's notice says what the new start will not have.
+Text restarting(Text t)
+{
+    t.action = Action::Restart;
+    if (platform::restart_loses_variables(QProcessEnvironment::systemEnvironment()))
+        t.message += QStringLiteral(" Settings given as environment variables where Attentivore was started don't carry over to the new "
+                                    "start; a key kept in the keychain does.");
     return t;
 }
 
@@ -73,17 +86,15 @@ Text text(Notice notice, const QString& detail)
                  QStringLiteral("Attentivore cannot take the screenshot that tells whether a page it doesn't know is schoolwork, so such "
                                 "pages count as distractions. Allow it in System Settings → Privacy & Security → Screen Recording, "
                                 "then restart Attentivore: macOS applies the change only when it starts again.") };
-        t.action = Action::Restart;
         t.pane = pane_of(platform::Permission::ScreenRecording);
-        return t;
+        return restarting(std::move(t));
     }
     case Notice::ScreenRecordingAsked: {
         Text t { QStringLiteral("Restart to Use Screen Recording"),
                  QStringLiteral("macOS has asked whether Attentivore may record the screen, for the screenshot that tells whether a "
                                 "page it doesn't know is schoolwork. Your answer takes effect when Attentivore starts again; until "
                                 "then such pages count as distractions.") };
-        t.action = Action::Restart;
-        return t;
+        return restarting(std::move(t));
     }
     case Notice::FirefoxUnreadable: {
         Text t { QStringLiteral("Firefox Pages Can't Be Read"),

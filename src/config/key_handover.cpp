@@ -3,11 +3,13 @@
 #include "config/settings_file.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +96,36 @@ std::optional<QString> take()
     else
         return QStringLiteral("The key handed over in %1 was not used: %2").arg(QString::fromLocal8Bit(path), *problem);
     return std::nullopt;
+}
+
+std::expected<QString, QString> hand_over(const QString& folder)
+{
+    QByteArray lines;
+    for (const char* k : settings_file::KEY_VARIABLES)
+        if (const QByteArray value = qgetenv(k); !value.isEmpty() && !value.contains('\n'))
+            lines += QByteArray(k) + '=' + value + '\n';
+    if (lines.isEmpty())
+        return QString();
+    QByteArray path = QFile::encodeName(folder) + "/attentivore-key.XXXXXX";
+    // mkstemp makes it new (never one planted there) and readable by this account alone.
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return std::unexpected(QStringLiteral("no key file could be made in %1 (%2)").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    qsizetype written = 0;
+    while (written < lines.size()) {
+        const ssize_t n = ::write(fd, lines.constData() + written, size_t(lines.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != lines.size() || !closed) {
+        ::unlink(path.constData());
+        return std::unexpected(QStringLiteral("the key file in %1 could not be written").arg(folder));
+    }
+    return QFile::decodeName(path);
 }
 
 } // namespace config::key_handover

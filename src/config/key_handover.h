@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <expected>
 #include <optional>
 
 namespace config::key_handover {
@@ -21,5 +22,10 @@ inline constexpr qint64 MAX_SIZE = 64 * 1024;
 // file of this account, readable by it alone. Returns what was wrong, in words; nothing when all
 // was taken or nothing was handed over. Call at start, before any other thread runs.
 std::optional<QString> take();
+
+// The other way, for a new instance started through the launcher: writes the key variables set in
+// this process's environment to a new file in `folder` that only this account can read, and
+// returns its path; an empty path when no key is set. The error says what went wrong.
+std::expected<QString, QString> hand_over(const QString& folder);
 
 } // namespace config::key_handover

@@ -10,6 +10,7 @@
 #include "platform/programs.h"
 #include "utils/system.h"
 
+#include "config/key_handover.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/resources.h"
@@ -18,6 +19,7 @@
 #include "utils/screenshot.h"
 #include "utils/key_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QApplication>
@@ -261,7 +263,16 @@ Command AttentivoreGUI::restart()
 {
     // The helper waits for this process to end, which ends as a closed window does.
     return Command::on_main([]() -> Message {
-        if (platform::relaunch_after_exit(utils::system::child_environment()))
+        platform::Restart again = platform::restart_of(utils::system::child_environment());
+        if (again.through_launcher) {
+            // The key goes to the launcher in a file of its own, never through the waiting helper.
+            const auto key_file = config::key_handover::hand_over(QDir::tempPath());
+            if (!key_file)
+                print_line(QStringLiteral("The key was not handed to the new start: ") + key_file.error());
+            else if (!key_file->isEmpty())
+                again.environment.insert(QString::fromLatin1(config::key_handover::VARIABLE), *key_file);
+        }
+        if (platform::relaunch_after_exit(again))
             QGuiApplication::quit();
         else
             print_line(QStringLiteral("Attentivore could not be restarted: start it again yourself"));

@@ -39,11 +39,40 @@ grep -qxF "ATTENTIVORE_STUDY_GOAL=organic chemistry" "$bundle/Contents/MacOS/env
 [ "$(head -1 "$bundle/Contents/MacOS/key-file")" = 600 ] || fail "the key file is not private"
 grep -qxF "GROQ_API_KEY=gsk_launch_secret_0123" "$bundle/Contents/MacOS/key-file" || fail "the key file does not hold the key"
 
+launch_abs="$(cd "$(dirname "$launch")" && pwd)/$(basename "$launch")"
+grep -qxF "ATTENTIVORE_LAUNCHER=$launch_abs" "$bundle/Contents/MacOS/environment" || fail "the program was not told which launcher started it"
+grep -qxF "ATTENTIVORE_LAUNCHER_OUT=$work/out" "$bundle/Contents/MacOS/environment" || fail "the program was not told where its output goes"
+
 kill -INT "$launcher"
 wait "$launcher" || fail "the launcher ended with status $?"
 grep -qxF "Received Ctrl+C, shutting down..." "$work/out" || fail "Ctrl+C did not reach the program"
 grep -qxF "Attentivore shut down gracefully" "$work/out" || fail "the program did not shut down"
 [ -z "$(ls "$work"/attentivore-key.* 2>/dev/null)" ] || fail "the key file was left behind"
+
+# "Restart Attentivore" as the program makes it: the launcher started again without a terminal,
+# with the program's own variables (the key not among them), its output where it went, and the
+# key in a private file the program made.
+handed=$(umask 077 && mktemp "$work/attentivore-key.XXXXXX")
+printf 'GROQ_API_KEY=gsk_launch_secret_0123\n' >"$handed"
+again=(HOME="$HOME" PATH="$PATH" TMPDIR="$work" ATTENTIVORE_TEST_OPEN="$here/open" OPEN_RECORD="$work/open-args"
+  ATTENTIVORE_LAUNCH_OUT="$work/out-again" ATTENTIVORE_KEY_FILE="$handed")
+while IFS= read -r line; do
+  case "$line" in ATTENTIVORE_KEY_FILE=*|ATTENTIVORE_LAUNCHER*) ;; ATTENTIVORE_*|QT_*) again+=("$line") ;; esac
+done <"$bundle/Contents/MacOS/environment"
+rm -f "$bundle/Contents/MacOS/environment" "$bundle/Contents/MacOS/key-file"
+env -i "${again[@]}" "$launch_abs" "$bundle" --one "two words" </dev/null >"$work/launcher-again" 2>&1 &
+restarted=$!
+wait_for "$work/out-again" "Application fully loaded!"
+grep -qxF "arguments: --one two words" "$work/out-again" || fail "the restart lost the arguments"
+grep -qxF "ATTENTIVORE_STUDY_GOAL=organic chemistry" "$bundle/Contents/MacOS/environment" || fail "the restart lost the study goal"
+grep -qxF "ATTENTIVORE_LAUNCHER_OUT=$work/out-again" "$bundle/Contents/MacOS/environment" || fail "the restart's output is not named again"
+! grep -q "gsk_launch_secret" "$work/open-args" || fail "the restart put the key on open's command line"
+[ "$(head -1 "$bundle/Contents/MacOS/key-file")" = 600 ] || fail "the restart's key file is not private"
+grep -qxF "GROQ_API_KEY=gsk_launch_secret_0123" "$bundle/Contents/MacOS/key-file" || fail "the restart lost the key"
+kill -TERM "$restarted"
+wait "$restarted" || true
+grep -qxF "Attentivore shut down gracefully" "$work/out-again" || fail "the restarted program did not shut down: $(cat "$work/launcher-again")"
+[ ! -e "$handed" ] || fail "the restart's key file was left behind"
 
 # The workflow's check of a built bundle: started, loaded, ended by SIGTERM passed on as Ctrl+C.
 rm -f "$work/out"
