@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t COUNT = std::size_t(Permission::WebPages) + 1;
+constexpr std::size_t COUNT = std::size_t(Permission::Notifications) + 1;
 
 struct States {
     std::mutex mutex;

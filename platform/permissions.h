@@ -31,9 +31,9 @@ Access screen_access_of(bool allowed, bool first_asked_in_this_run);
 bool screen_capture_allowed();
 
 // What Attentivore needs the system's leave for: the front application (System Events), each
-// browser's page, screenshots and the relay; on Linux, the browsers' accessibility, which gives
-// their pages.
-enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth, WebPages };
+// browser's page, screenshots, the relay and notifications; on Linux, the browsers'
+// accessibility, which gives their pages.
+enum class Permission { FrontApp, Safari, Chrome, Brave, Firefox, ScreenRecording, Bluetooth, WebPages, Notifications };
 
 enum class State { NotAsked, Allowed, Refused, NotNeeded, AskedRestart };
 

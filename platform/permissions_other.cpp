@@ -17,6 +17,8 @@ constexpr PermissionInfo USED[] = {
     { Permission::FrontApp, "Front application (X server)", "Tells which application is in front; no permission is asked here.", "", false },
     { Permission::ScreenRecording, "Screenshots (X server)", "Pictures of pages Attentivore doesn't know, for the AI check.", "", false },
     { Permission::Bluetooth, "Bluetooth (BlueZ)", "Switches the light; no permission is asked here.", "", false },
+    { Permission::Notifications, "Notifications", "Nudges and session summaries, through the desktop's notification service; no permission is asked here.",
+      "", false },
     { Permission::WebPages, "Web pages on Linux (accessibility)",
       "Which page your browser shows, from its accessibility objects. Turning it on switches on the desktop's accessibility, "
       "which programs started afterwards use too (a little more memory and work in each browser); Chromium reads it only "

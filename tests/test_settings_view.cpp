@@ -534,6 +534,7 @@ private slots:
         QTest::newRow("firefox") << int(Notice::FirefoxUnreadable) << "" << int(models::NotificationType::Tip);
 #ifdef Q_OS_MACOS
         QTest::newRow("automation") << int(Notice::AutomationRefused) << "Open System Settings" << warning;
+        QTest::newRow("notifications through the menu bar") << int(Notice::NotificationsFallback) << "Open System Settings" << warning;
 #else
         QTest::newRow("automation (no settings page here)") << int(Notice::AutomationRefused) << "" << warning;
 #endif

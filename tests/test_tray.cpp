@@ -2,6 +2,7 @@
 // against a real notification service on a private session bus (tests/support/with_tray.sh).
 #include "gui/tray.h"
 #include "platform/notify.h"
+#include "platform/permissions.h"
 #include "support/capture.h"
 
 #include <QTextDocument>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <thread>
 
 using namespace gui;
 using namespace gui::messages::msg;
@@ -58,6 +60,36 @@ QString shape(const QIcon& icon)
     const QString ring = drawn == 72 ? QStringLiteral("ring") : drawn >= 54 ? QStringLiteral("cut ring") : QStringLiteral("dotted ring");
     return (opaque(32, 32) ? QStringLiteral("filled ") : QStringLiteral("hollow ")) + ring;
 }
+
+// A notification centre that answers as told: now, later (by answer()), or never.
+class FakeCentre final : public platform::notifications::Centre {
+public:
+    QString why_unavailable;
+    bool answer_now = true;
+    bool allow = true;
+    QString error;
+    QString post_error; // a post refused later (turned off in System Settings)
+    int requests = 0;
+    QStringList posted;
+    std::function<void(bool, const QString&)> pending;
+
+    QString unavailable() override { return why_unavailable; }
+    void request(std::function<void(bool, const QString&)> done) override
+    {
+        ++requests;
+        if (answer_now)
+            done(allow, error);
+        else
+            pending = std::move(done);
+    }
+    void post(const QString& summary, const QString& body, std::function<void(const QString&)> failed) override
+    {
+        posted << summary + QStringLiteral(" | ") + body;
+        if (!post_error.isEmpty())
+            // From another thread, as the system's answers come.
+            std::thread([failed, e = post_error] { failed(e); }).join();
+    }
+};
 
 } // namespace
 
@@ -208,6 +240,98 @@ private slots:
         m_runtime->dispatch(ToggleMonitoring { false });
         gui().clock = [] { return QDateTime::currentDateTime(); };
         gui().window_in_front = [] { return false; };
+    }
+
+    // The system's notification centre, where there is one: leave is asked the first time a
+    // notification is due and never again; until the answer the latest few wait; refused,
+    // unusable or refusing a post, they go through the status item instead, which is said once.
+    void notifications_through_the_centre_data()
+    {
+        QTest::addColumn<QString>("unavailable");
+        QTest::addColumn<bool>("answer_now");
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("post_error");
+        QTest::addColumn<QStringList>("posted");   // through the centre
+        QTest::addColumn<QStringList>("fallback"); // through the status item
+        QTest::addColumn<QString>("said");         // why, said once; empty: nothing said
+        QTest::addColumn<bool>("refused");         // the Notifications permission as recorded
+        const QStringList all { "A | 1", "A | 2", "A | 3", "A | 4", "A | 5" };
+        QTest::newRow("allowed") << "" << true << true << "" << "" << all << QStringList {} << "" << false;
+        QTest::newRow("allowed later: the latest wait")
+            << "" << false << true << "" << "" << QStringList { "A | 3", "A | 4", "A | 5" } << QStringList {} << ""
+            << false;
+        QTest::newRow("refused") << "" << true << false << "" << "" << QStringList {} << all << "they are turned off for Attentivore"
+                                 << true;
+        QTest::newRow("refused later") << "" << false << false << "" << "" << QStringList {} << QStringList { "A | 3", "A | 4", "A | 5" }
+                                       << "they are turned off for Attentivore" << true;
+        QTest::newRow("the request failed") << "" << true << false << "Notifications are not allowed for this application" << ""
+                                            << QStringList {} << all << "Notifications are not allowed for this application"
+                                            << true;
+        QTest::newRow("no bundle identifier") << "not an application bundle" << true << true << "" << "" << QStringList {} << all
+                                              << "not an application bundle" << true;
+        QTest::newRow("a post refused later") << "" << true << true << "" << "Notifications are not allowed" << QStringList { "A | 1" }
+                                              << all << "Notifications are not allowed" << true;
+    }
+    void notifications_through_the_centre()
+    {
+        QFETCH(QString, unavailable);
+        QFETCH(bool, answer_now);
+        QFETCH(bool, allow);
+        QFETCH(QString, error);
+        QFETCH(QString, post_error);
+        QFETCH(QStringList, posted);
+        QFETCH(QStringList, fallback);
+        QFETCH(QString, said);
+        QFETCH(bool, refused);
+        platform::reset_states_for_tests();
+        auto centre = std::make_shared<FakeCentre>();
+        centre->why_unavailable = unavailable;
+        centre->answer_now = answer_now;
+        centre->allow = allow;
+        centre->error = error;
+        centre->post_error = post_error;
+        QStringList fell_back_to;
+        QStringList told;
+        platform::notifications::Router router(
+            centre, [&](const QString& s, const QString& b) { fell_back_to << s + QStringLiteral(" | ") + b; },
+            [&](const QString& why) { told << why; });
+        for (int i = 1; i <= 5; ++i) {
+            router.send(QStringLiteral("A"), QString::number(i));
+            // Each send waits for the answers it brings (they come through the event loop).
+            QCoreApplication::processEvents();
+            if (i == 1 && !post_error.isEmpty())
+                QTRY_COMPARE(told.size(), 1);
+        }
+        if (!answer_now) {
+            QCOMPARE(centre->posted, QStringList {});
+            QCOMPARE(fell_back_to, QStringList {});
+            QCOMPARE(router.route(), platform::notifications::Router::Route::Asking);
+            centre->pending(allow, error);
+        }
+        QTRY_COMPARE(centre->posted, posted);
+        QTRY_COMPARE(fell_back_to, fallback);
+        QCOMPARE(centre->requests, unavailable.isEmpty() ? 1 : 0);
+        QCOMPARE(told, said.isEmpty() ? QStringList {} : QStringList { said });
+        // What Settings → Permissions shows (a system that asks nothing shows an answer as "not needed").
+        const platform::PermissionInfo* info = platform::info(platform::Permission::Notifications);
+        QVERIFY(info);
+        QCOMPARE(int(platform::state(platform::Permission::Notifications)),
+                 refused ? int(platform::State::Refused) : int(info->asked ? platform::State::Allowed : platform::State::NotNeeded));
+
+        // An answer that comes after the router is gone finds nothing to deliver.
+        if (!answer_now) {
+            auto late = std::make_shared<FakeCentre>();
+            late->answer_now = false;
+            {
+                platform::notifications::Router gone(late, [&](const QString&, const QString&) { QFAIL("delivered"); }, {});
+                gone.send(QStringLiteral("A"), QStringLiteral("late"));
+            }
+            late->pending(allow, error);
+            QCoreApplication::processEvents();
+            QCOMPARE(late->posted, QStringList {});
+        }
+        platform::reset_states_for_tests();
     }
 
     // Asked to keep running, a closed window hides and the program goes on; otherwise it closes.

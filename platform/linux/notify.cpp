@@ -43,3 +43,10 @@ bool send_notification(const QString& summary, const QString& body)
 }
 
 } // namespace platform
+
+namespace platform::notifications {
+
+// The desktop's service asks no leave.
+std::shared_ptr<Centre> system_centre() { return nullptr; }
+
+} // namespace platform::notifications

@@ -33,6 +33,8 @@ constexpr PermissionInfo USED[] = {
       "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture", true },
     { Permission::Bluetooth, "Bluetooth", "Switches the light.",
       "x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth", true },
+    { Permission::Notifications, "Notifications", "Nudges and session summaries while you are in another app; asked the first time one is due.",
+      "x-apple.systempreferences:com.apple.preference.notifications", true },
 };
 
 } // namespace

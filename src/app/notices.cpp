@@ -118,6 +118,13 @@ Text text(Notice notice, const QString& detail)
         t.tip = true;
         return t;
     }
+    case Notice::NotificationsFallback:
+        return with_pane({ QStringLiteral("Notifications Through the Menu Bar"),
+                           QStringLiteral("macOS's notifications can't be used (%1), so nudges and session summaries are posted by "
+                                          "Attentivore's menu-bar item instead, which this version of macOS may not show. To have them "
+                                          "back, allow Attentivore in System Settings → Notifications and restart it.")
+                               .arg(detail.isEmpty() ? QStringLiteral("they are turned off") : detail) },
+                         platform::Permission::Notifications);
     case Notice::AiNotSetUp: {
         Text t { QStringLiteral("AI Check Not Set Up"),
                  detail.isEmpty()

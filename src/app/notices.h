@@ -22,6 +22,7 @@ enum class Notice {
     AiNotSetUp,         // no key for the service (the detail names it), so unknown pages count as distractions
     PagesUnreadable,    // the browsers' accessibility is off here, so no page can be read (the detail says what is missing)
     RestartBrowser,     // a browser started before its pages could be read must start again (the detail names it)
+    NotificationsFallback, // the system's notification centre can't be used (the detail says why): the menu-bar item posts them
 };
 
 // What the notification offers besides dismissing it.

@@ -1,5 +1,6 @@
 #include "gui/tray.h"
 
+#include "app/notices.h"
 #include "config/settings.h"
 #include "gui/styles.h"
 #include "platform/notify.h"
@@ -214,15 +215,32 @@ std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
 
 StatusItem* current() { return g_current; }
 
+namespace {
+
+// Posted by the status item, which must be shown; no sound.
+void through_status_item(const QString& summary, const QString& body)
+{
+    if (StatusItem* item = current(); item && item->item()->isVisible())
+        item->item()->showMessage(summary, body, QIcon(), 10'000);
+}
+
+} // namespace
+
 void send_nudge(const QString& summary, const QString& body)
 {
-    if (platform::notifications_through_status_item()) {
-        // Posted by the status item, which must be shown; no sound.
-        if (StatusItem* item = current(); item && item->item()->isVisible())
-            item->item()->showMessage(summary, body, QIcon(), 10'000);
+    // Through the system's notification centre once it allows them (asked the first time one is
+    // due), else through the status item, which is said once.
+    if (const auto centre = platform::notifications::system_centre()) {
+        static platform::notifications::Router router(centre, &through_status_item, [](const QString& why) {
+            ::app::notices::raise(::app::notices::Notice::NotificationsFallback, why);
+        });
+        router.send(summary, body);
         return;
     }
-    (void)platform::send_notification(summary, body);
+    if (platform::notifications_through_status_item())
+        through_status_item(summary, body);
+    else
+        (void)platform::send_notification(summary, body);
 }
 
 } // namespace gui::tray
