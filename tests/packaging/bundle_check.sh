@@ -136,6 +136,9 @@ expect "dyld 3's lines" fail "the program loaded /usr/local/lib/libintl.8.dylib"
 dyld: loaded: /usr/local/lib/libintl.8.dylib"
 expect "a path that only begins like the bundle's" fail "Attentivore.app.old/Contents/Frameworks/QtGui" "$check_script" loaded "$app" \
   <<<"dyld[1]: <X> $app.old/Contents/Frameworks/QtGui"
+ln -s "$work/seven" "$work/linked"
+expect "the bundle named through a link, the loader naming its real path" pass "loaded 4 libraries" \
+  "$check_script" loaded "$work/linked/Attentivore.app" <<<"$dyld4"
 expect "nothing listed" fail "listed no library" "$check_script" loaded "$app" <<<"Application fully loaded!"
 
 # --- hdiutil on a busy runner
