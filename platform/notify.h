@@ -31,9 +31,6 @@ bool status_item_markup();
 // trigger, is then no call to open the window.
 bool status_item_click_opens_menu();
 
-// Whether notifications go through the menu-bar item rather than a service of their own.
-bool notifications_through_status_item();
-
 // Sends a notification through the system's service (org.freedesktop.Notifications on the
 // session bus); false when there is none to send it to. Does not wait for an answer. The body is
 // plain text: it is escaped for the services that read markup in it.

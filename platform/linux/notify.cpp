@@ -14,8 +14,6 @@ bool status_item_monochrome() { return false; }
 
 bool status_item_markup() { return true; }
 
-bool notifications_through_status_item() { return false; }
-
 bool status_item_click_opens_menu() { return false; }
 
 void prepare_status_item()

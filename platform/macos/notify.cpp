@@ -1,5 +1,5 @@
-// macOS: notifications go through the menu-bar item (QSystemTrayIcon), which posts them as the
-// application's own.
+// macOS: the menu-bar item's ways. Notifications go through the system's notification centre
+// (notify_centre.mm), or the menu-bar item when it can't be used; never a desktop service.
 #include "../notify.h"
 
 namespace platform {
@@ -7,8 +7,6 @@ namespace platform {
 bool status_item_monochrome() { return true; }
 
 bool status_item_markup() { return false; }
-
-bool notifications_through_status_item() { return true; }
 
 bool status_item_click_opens_menu() { return true; }
 

@@ -237,10 +237,7 @@ void send_nudge(const QString& summary, const QString& body)
         router.send(summary, body);
         return;
     }
-    if (platform::notifications_through_status_item())
-        through_status_item(summary, body);
-    else
-        (void)platform::send_notification(summary, body);
+    (void)platform::send_notification(summary, body);
 }
 
 } // namespace gui::tray
