@@ -15,11 +15,15 @@
 
 namespace platform::automation {
 
+// errAEEventNotPermitted: the student refused Apple events to the target (not declared by the SDK
+// for every deployment target).
+inline constexpr long NOT_PERMITTED = -1743;
+
 // What the system says of sending Apple events to a browser.
 enum class Answer {
     Allowed,
     WouldAsk,   // the student has not been asked yet (errAEEventWouldRequireUserConsent, -1744)
-    Refused,    // errAEEventNotPermitted, -1743
+    Refused,    // NOT_PERMITTED
     NotRunning, // procNotFound: the browser is not running
     Other,      // anything else: the script's own run will say
 };

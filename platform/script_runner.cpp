@@ -1,5 +1,7 @@
 #include "script_runner.h"
 
+#include "automation.h"
+
 #include <QRegularExpression>
 
 #include <condition_variable>
@@ -18,8 +20,7 @@ bool is_automation_refusal(const QString& error_text)
 
 ScriptOutcome::Kind failure_kind(long error_number, const QString& message)
 {
-    constexpr long NOT_PERMITTED = -1743;
-    return error_number == NOT_PERMITTED || is_automation_refusal(message) ? ScriptOutcome::Kind::Refused : ScriptOutcome::Kind::Failed;
+    return error_number == automation::NOT_PERMITTED || is_automation_refusal(message) ? ScriptOutcome::Kind::Refused : ScriptOutcome::Kind::Failed;
 }
 
 // Shared by the runner and its worker thread; the thread keeps it alive after an abandon.

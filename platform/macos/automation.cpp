@@ -7,9 +7,6 @@ namespace platform::automation {
 
 namespace {
 
-// errAEEventNotPermitted (declared only for some deployment targets).
-constexpr OSStatus NOT_PERMITTED = -1743;
-
 // The bundle identifiers of the browsers whose scripts are sent.
 QByteArray bundle_id(const QString& browser)
 {
