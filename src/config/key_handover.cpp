@@ -111,17 +111,12 @@ std::expected<QString, QString> hand_over(const QString& folder)
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return std::unexpected(QStringLiteral("no key file could be made in %1 (%2)").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    qsizetype written = 0;
-    while (written < lines.size()) {
-        const ssize_t n = ::write(fd, lines.constData() + written, size_t(lines.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written != lines.size() || !closed) {
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    const bool written = file.isOpen() && file.write(lines) == lines.size() && file.flush();
+    file.close();
+    if (!written) {
         ::unlink(path.constData());
         return std::unexpected(QStringLiteral("the key file in %1 could not be written").arg(folder));
     }
