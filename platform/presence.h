@@ -43,7 +43,8 @@ std::unique_ptr<Source> system_source();
 // they are there. `threshold` 0 turns the input rule off. `playback` is asked only when input
 // has been missing for the threshold.
 std::optional<QString> away_reason(const Reading& reading, std::chrono::seconds threshold, const std::function<bool()>& playback);
-// Whether the only sign of absence is missing input (no lock, sleep or other user).
+// Whether the only sign of absence is missing input (no lock, sleep or other user): with a
+// reason from away_reason, the input rule is why.
 bool only_input_missing(const Reading& reading);
 
 // A threshold in words: "5 min", "90 s".

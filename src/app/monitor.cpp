@@ -372,9 +372,7 @@ bool MonitorLoop::away(const QDateTime& at)
         // Away for want of input: the threshold's own stretch since the last input was nobody's
         // either, and is re-marked as away. No further back: input may have been missing longer
         // while a video played, which is presence.
-        std::int64_t for_secs = 0;
-        if (platform::presence::only_input_missing(reading) && reading.idle && threshold.count() > 0 && *reading.idle >= threshold)
-            for_secs = threshold.count();
+        const std::int64_t for_secs = platform::presence::only_input_missing(reading) ? threshold.count() : 0;
         m_state.away_since = at;
         m_state.distracted_since.reset();
         print_line(QStringLiteral("Away: ") + *reason);
