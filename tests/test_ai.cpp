@@ -1,5 +1,5 @@
 #include "config/settings.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "support/capture.h"
 #include "support/http_server.h"
 #include "support/settings.h"
@@ -486,16 +486,16 @@ private slots:
         if (!key)
             qunsetenv("GROQ_API_KEY");
         OutputCapture out;
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
         for (int i = 0; i < 2; ++i)
             (void)query_ai_for_schoolwork(m_jpeg);
-        const auto raised = ::app::notices::all_raised();
+        const auto raised = ::utils::notices::all_raised();
         QCOMPARE(raised.size(), std::size_t(told ? 1 : 0));
         if (told) {
-            QCOMPARE(raised[0], (::app::notices::Raised { ::app::notices::Notice::AiNotSetUp, named }));
+            QCOMPARE(raised[0], (::utils::notices::Raised { ::utils::notices::Notice::AiNotSetUp, named }));
             QCOMPARE(out.out().filter(QStringLiteral("AI Check Not Set Up: ")).size(), 1);
         }
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
     }
 
     // A key that would break the header (a line break starts a header of its own) is refused,

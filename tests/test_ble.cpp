@@ -1,5 +1,5 @@
 #include "app/ble.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "support/capture.h"
 #include "support/fake_central.h"
 
@@ -187,14 +187,14 @@ private slots:
     void refused_radio_is_not_scanned()
     {
         OutputCapture out;
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         FakeCentral central;
         BleClientCache cache;
         central.add("relay", "attentivore");
-        app::notices::raise(app::notices::Notice::BluetoothRefused);
+        utils::notices::raise(utils::notices::Notice::BluetoothRefused);
         QVERIFY(send_ble_command(central, "ON", cache));
         QVERIFY(send_ble_command(central, "OFF", cache));
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         QVERIFY(central.log.all().isEmpty());
         QCOMPARE(out.out().size(), 1);
         QVERIFY(out.out()[0].startsWith("Bluetooth Not Allowed: "));

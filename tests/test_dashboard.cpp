@@ -1,5 +1,5 @@
 #include "platform/activity.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "support/files.h"
 #include "config/settings_file.h"
 #include "config/settings.h"
@@ -716,7 +716,7 @@ private slots:
     // A permission refusal is shown once, whichever side found it and however often.
     void permission_notices_are_shown_once()
     {
-        namespace notices = ::app::notices;
+        namespace notices = ::utils::notices;
         OutputCapture out;
         notices::reset_for_tests();
         auto gui = fresh_app();

@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "app/monitor.h"
 #include "app/plan.h"
 #include "support/files.h"
@@ -24,6 +24,7 @@
 
 using namespace app;
 using namespace app::monitor;
+namespace notices = utils::notices;
 using gui::models::Notification;
 using gui::models::NotificationType;
 

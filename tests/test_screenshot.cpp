@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "platform/permissions.h"
 #include "support/capture.h"
 #include "utils/screenshot.h"
@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<QString>("not_said");
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("notice");
-        using ::app::notices::Notice;
+        using ::utils::notices::Notice;
         QTest::newRow("refused") << QByteArray("denied") << "Screen Recording" << "Screen Recording Not Allowed" << "Restart to Use"
                                  << int(platform::State::Refused) << int(Notice::ScreenRecordingRefused);
         QTest::newRow("asked in this run") << QByteArray("asked") << "takes effect when Attentivore starts again"
@@ -109,7 +109,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, notice);
         OutputCapture out;
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
         qputenv("ATTENTIVORE_TEST_SCREEN_CAPTURE", staged);
         const QString path = m_dir.filePath(QString::fromLatin1(staged) + QStringLiteral(".jpg"));
@@ -124,11 +124,11 @@ private slots:
         QVERIFY(out.out().filter(not_said).isEmpty());
         QVERIFY(out.err().isEmpty());
         QCOMPARE(int(platform::state(platform::Permission::ScreenRecording)), state);
-        QCOMPARE(::app::notices::text(::app::notices::Notice(notice)).action, ::app::notices::Action::Restart);
+        QCOMPARE(::utils::notices::text(::utils::notices::Notice(notice)).action, ::utils::notices::Action::Restart);
         // Allowed again: the next capture works and reads so.
         QVERIFY(capture_screenshot(path));
         QCOMPARE(platform::state(platform::Permission::ScreenRecording), platform::State::NotNeeded);
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
     }
 

@@ -1,7 +1,7 @@
 // Browsers' scripts run in-process on a worker: with fake engines behind the engine interface
 // (the real one is macOS's), what the caller gets, and that a script that never answers holds
 // neither the caller past its limit nor shutdown.
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "platform/permissions.h"
 #include "platform/script_runner.h"
 #include "support/capture.h"
@@ -152,7 +152,7 @@ private slots:
         QFETCH(bool, refusal_told);
         QFETCH(bool, fallback_said);
         OutputCapture out;
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         auto state = make_shared_state();
         FakeOsascript osascript;
         osascript.answer("\"https://out.example/\"");
@@ -163,9 +163,9 @@ private slots:
         utils::system::set_page_engine_for_tests({});
         qunsetenv("ATTENTIVORE_PROBE");
         QCOMPARE(osascript.calls(), osascript_runs);
-        QCOMPARE(app::notices::raised(app::notices::Notice::AutomationRefused), refusal_told);
+        QCOMPARE(utils::notices::raised(utils::notices::Notice::AutomationRefused), refusal_told);
         QCOMPARE(out.out().filter(QStringLiteral("Pages are read through osascript: ")).size(), fallback_said ? 1 : 0);
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
     }
 
 #ifndef Q_OS_MACOS

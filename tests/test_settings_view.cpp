@@ -527,7 +527,7 @@ private slots:
         QTest::addColumn<int>("notice");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("type");
-        using ::app::notices::Notice;
+        using ::utils::notices::Notice;
         const int warning = int(models::NotificationType::Warning);
         QTest::newRow("screen recording") << int(Notice::ScreenRecordingRefused) << "Restart Attentivore" << warning;
         QTest::newRow("no AI check") << int(Notice::AiNotSetUp) << "Open Settings" << warning;
@@ -544,7 +544,7 @@ private slots:
         QFETCH(int, notice);
         QFETCH(QString, button);
         QFETCH(int, type);
-        namespace notices = ::app::notices;
+        namespace notices = ::utils::notices;
         OwnSettings own;
         OutputCapture quiet;
         notices::reset_for_tests();
@@ -611,7 +611,7 @@ private slots:
         values.llm_base_url = base;
         OwnSettings own(values);
         OutputCapture quiet;
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
         {
             FakeOsascript fake;
@@ -647,7 +647,7 @@ private slots:
         const auto ai_row = tree::ancestor(shown, ai->path, ui::Kind::Row);
         QVERIFY(ai_row);
         QVERIFY(tree::text(*ai_row->element, set_up ? QStringLiteral("set up") : QStringLiteral("not set up")));
-        ::app::notices::reset_for_tests();
+        ::utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
     }
 

@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "support/capture.h"
 #include "support/fake_osascript.h"
 #include "platform/front_app.h"
@@ -303,7 +303,7 @@ private slots:
     void automation_refusal_is_reported_once()
     {
         OutputCapture out;
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         FakeOsascript fake;
         fake.answer("", 1, "execution error: Not authorized to send Apple events to System Events. (-1743)");
         for (int i = 0; i < 3; ++i) {
@@ -311,11 +311,11 @@ private slots:
             QVERIFY(!r);
             QVERIFY2(r.error().message.contains(QStringLiteral("Privacy & Security → Automation")), qPrintable(r.error().message));
         }
-        QVERIFY(app::notices::raised(app::notices::Notice::AutomationRefused));
+        QVERIFY(utils::notices::raised(utils::notices::Notice::AutomationRefused));
         // Said once, on standard output: standard error keeps only the two error lines.
         QCOMPARE(out.out().filter(QStringLiteral("Automation Not Allowed: ")).size(), 1);
         QVERIFY(out.err().isEmpty());
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
     }
 
     void signal_killed_run_keeps_its_error_text()
@@ -427,18 +427,18 @@ private slots:
         QFETCH(QString, named);
         QFETCH(int, state);
         OutputCapture out;
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
         FakeOsascript fake;
         fake.answer(status == 0 ? "\"https://a.example/\"" : "", status, err);
         for (int i = 0; i < 2; ++i)
             (void)get_browser_url(app);
-        const auto raised = app::notices::all_raised();
+        const auto raised = utils::notices::all_raised();
         if (named.isEmpty()) {
             QVERIFY(raised.empty());
         } else {
             QCOMPARE(raised.size(), std::size_t(1));
-            QCOMPARE(raised[0], (app::notices::Raised { app::notices::Notice::AutomationRefused, named }));
+            QCOMPARE(raised[0], (utils::notices::Raised { utils::notices::Notice::AutomationRefused, named }));
             QCOMPARE(out.out().filter(QStringLiteral("Automation Not Allowed: ")).size(), 1);
             QVERIFY(out.out().filter(QStringLiteral("Automation Not Allowed: "))[0].contains(named + QStringLiteral(" shows")));
         }
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(int(platform::state(platform::Permission(permission))),
                  asked || state == int(platform::State::Refused) ? state : int(platform::State::NotNeeded));
         QVERIFY(out.err().isEmpty());
-        app::notices::reset_for_tests();
+        utils::notices::reset_for_tests();
         platform::reset_states_for_tests();
     }
 

@@ -1,6 +1,6 @@
 #include "app/ble.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "utils/output.h"
 
 namespace app::ble {
@@ -128,7 +128,7 @@ std::optional<std::expected<void, Error>> write_relay(Peripheral& peripheral, co
 std::expected<void, Error> send_ble_command(Central& central, const QString& command, BleClientCache& cache)
 {
     // Refused by the system: nothing to scan with until the user allows it (reported once).
-    if (notices::raised(notices::Notice::BluetoothRefused)) {
+    if (utils::notices::raised(utils::notices::Notice::BluetoothRefused)) {
         cache.state = RelayState::Refused;
         return {};
     }

@@ -3,7 +3,7 @@
 
 #include "app/ble_central.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "platform/permissions.h"
 #include "utils/module.h"
 
@@ -16,7 +16,7 @@ using Make = void (*)(std::shared_ptr<Central>*, void (*)());
 void refused()
 {
     platform::record(platform::Permission::Bluetooth, platform::State::Refused);
-    notices::raise(notices::Notice::BluetoothRefused);
+    utils::notices::raise(utils::notices::Notice::BluetoothRefused);
 }
 
 // Without the module every relay command fails with the reason, as without an adapter.

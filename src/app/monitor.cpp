@@ -1,5 +1,5 @@
 #include "app/monitor.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "app/plan.h"
 
 #include "config/constants.h"
@@ -231,7 +231,7 @@ void MonitorLoop::remember(const history::Observation& seen)
     if (!m_history)
         return;
     if (auto written = m_history->record(seen); !written) {
-        notices::raise(notices::Notice::HistoryUnavailable, written.error().message);
+        utils::notices::raise(utils::notices::Notice::HistoryUnavailable, written.error().message);
         m_history = nullptr;
     }
 }
@@ -241,7 +241,7 @@ void MonitorLoop::close_history_session(const QDateTime& at)
     if (!m_history)
         return;
     if (auto closed = m_history->close_session(at.isValid() ? at : QDateTime::currentDateTime()); !closed) {
-        notices::raise(notices::Notice::HistoryUnavailable, closed.error().message);
+        utils::notices::raise(utils::notices::Notice::HistoryUnavailable, closed.error().message);
         m_history = nullptr;
     }
 }
@@ -320,7 +320,7 @@ void MonitorLoop::run_cycle()
             // and a distraction under way starts its grace period again.
             if (m_history)
                 if (auto broken = m_history->break_stretch(); !broken) {
-                    notices::raise(notices::Notice::HistoryUnavailable, broken.error().message);
+                    utils::notices::raise(utils::notices::Notice::HistoryUnavailable, broken.error().message);
                     m_history = nullptr;
                 }
             m_state.distracted_since.reset();
@@ -380,7 +380,7 @@ bool MonitorLoop::away(const QDateTime& at)
         relay(QStringLiteral("OFF"));
         if (for_secs > 0 && m_history)
             if (auto marked = m_history->mark_away_since(at.addSecs(-for_secs), at); !marked) {
-                notices::raise(notices::Notice::HistoryUnavailable, marked.error().message);
+                utils::notices::raise(utils::notices::Notice::HistoryUnavailable, marked.error().message);
                 m_history = nullptr;
             }
     }
@@ -441,7 +441,7 @@ void MonitorLoop::observe(const QDateTime&)
         if (stopping())
             return;
         if (!url && browser_name == QLatin1StringView("firefox") && !utils::system::firefox_pages_readable())
-            notices::raise(notices::Notice::FirefoxUnreadable);
+            utils::notices::raise(utils::notices::Notice::FirefoxUnreadable);
         if (url) {
             print_line(QStringLiteral("Browser URL: ") + printable_address(*url));
             if (m_state.last_url && *m_state.last_url != *url) {
@@ -562,7 +562,7 @@ void MonitorLoop::content_step(bool& is_distracted, history::Reason& reason, con
     // 7. The AI check.
     const QString shot = screenshot_path();
     if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
-        notices::raise(notices::Notice::ScreenshotElsewhere, shot);
+        utils::notices::raise(utils::notices::Notice::ScreenshotElsewhere, shot);
     // The image is on disk only while the request is made: removed once it is done, however it
     // ended, so that no page's picture stays behind.
     const auto remove_shot = qScopeGuard([&shot] { QFile::remove(shot); });

@@ -2,7 +2,7 @@
 
 #include "app/ble.h"
 #include "app/monitor.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "utils/event_wait.h"
 #include "gui/app.h"
 #include "utils/ai.h"
@@ -93,9 +93,9 @@ void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
         if (auto opened = history::Store::open(history::Store::default_path(), &moved_to))
             store = std::move(*opened);
         else
-            notices::raise(notices::Notice::HistoryUnavailable, opened.error().message);
+            utils::notices::raise(utils::notices::Notice::HistoryUnavailable, opened.error().message);
         if (!moved_to.isEmpty())
-            notices::raise(notices::Notice::HistoryMovedAside, moved_to);
+            utils::notices::raise(utils::notices::Notice::HistoryMovedAside, moved_to);
         return store.get();
     };
     MonitorLoop loop(std::move(channels), *probes, interrupt, stop, open_history);

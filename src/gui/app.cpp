@@ -2,7 +2,7 @@
 #include "gui/tray.h"
 #include "history/store.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "platform/activity.h"
 #include "platform/front_app.h"
 #include "platform/notify.h"
@@ -242,10 +242,10 @@ void AttentivoreGUI::came_back()
                                              NotificationType::Info));
 }
 
-Notification notice_notification(const ::app::notices::Raised& raised)
+Notification notice_notification(const ::utils::notices::Raised& raised)
 {
-    using ::app::notices::Action;
-    const auto t = ::app::notices::text(raised);
+    using ::utils::notices::Action;
+    const auto t = ::utils::notices::text(raised);
     Notification n = Notification::make(t.title, t.message, t.tip ? NotificationType::Tip : NotificationType::Warning);
     switch (t.action) {
     case Action::None: break;
@@ -358,7 +358,7 @@ Command AttentivoreGUI::update(Message message)
                 relay_wanted = config::settings::relay_wanted();
                 Command planned = plan_changed(planner.tick(clock()), clock());
                 // Permission refusals found since the last tick, each shown once.
-                const auto raised = ::app::notices::all_raised();
+                const auto raised = ::utils::notices::all_raised();
                 for (; notices_shown < raised.size(); ++notices_shown)
                     add_notification(notice_notification(raised[notices_shown]));
                 // The history views follow the history while they are shown (every few
@@ -654,7 +654,7 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
             platform::record(platform::Permission::Bluetooth,
                              access == platform::Access::Granted ? platform::State::Allowed : platform::State::Refused);
             if (access == platform::Access::Denied)
-                ::app::notices::raise(::app::notices::Notice::BluetoothRefused);
+                ::utils::notices::raise(::utils::notices::Notice::BluetoothRefused);
         });
     };
     hooks.stopped = [on_close = std::move(on_close)] {

@@ -2,7 +2,7 @@
 
 #include "app/ble.h"
 #include "app/channel.h"
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "app/plan.h"
 #include "app/status.h"
 #include "gui/messages.h"
@@ -265,7 +265,7 @@ QString session_ended_line(const history::Plan& plan, const history::Split& spli
 QString session_summary(const history::Plan& plan, const history::PlanFigures& figures, int break_minutes);
 
 // The dashboard notification of a notice, with the button it offers.
-Notification notice_notification(const ::app::notices::Raised& raised);
+Notification notice_notification(const ::utils::notices::Raised& raised);
 
 // Starts `open` (macOS) or `xdg-open` with the URL as its single argument; does not wait.
 void open_url(const QString& url);

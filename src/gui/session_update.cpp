@@ -158,7 +158,7 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
             QString moved_to;
             auto store = history::Store::open(path, &moved_to);
             if (!moved_to.isEmpty())
-                ::app::notices::raise(::app::notices::Notice::HistoryMovedAside, moved_to);
+                ::utils::notices::raise(::utils::notices::Notice::HistoryMovedAside, moved_to);
             if (!store)
                 return Message(PlanSaved { store.error().message });
             auto saved = (*store)->save_plan(plan);

@@ -1,6 +1,6 @@
 #include "gui/tray.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "config/settings.h"
 #include "gui/styles.h"
 #include "platform/notify.h"
@@ -232,7 +232,7 @@ void send_nudge(const QString& summary, const QString& body)
     // due), else through the status item, which is said once.
     if (const auto centre = platform::notifications::system_centre()) {
         static platform::notifications::Router router(centre, &through_status_item, [](const QString& why) {
-            ::app::notices::raise(::app::notices::Notice::NotificationsFallback, why);
+            ::utils::notices::raise(::utils::notices::Notice::NotificationsFallback, why);
         });
         router.send(summary, body);
         return;

@@ -1,7 +1,7 @@
 #include "utils/ai.h"
 #include "utils/key_store.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 
 #include "config/settings.h"
 #include "utils/http.h"
@@ -393,7 +393,7 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
     auto key = api_key(base ? *base : QString());
     // Without an address or a key every unknown page counts as a distraction: the student is told.
     if (announce && (!base || (!key && key.error().message == NO_KEY)))
-        app::notices::raise(app::notices::Notice::AiNotSetUp, base ? key_store::origin_of(*base) : QString());
+        utils::notices::raise(utils::notices::Notice::AiNotSetUp, base ? key_store::origin_of(*base) : QString());
     if (!key)
         return std::unexpected(key.error());
     if (!base)

@@ -2,7 +2,7 @@
 
 #include "config/settings.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "platform/permissions.h"
 #include "utils/output.h"
 
@@ -73,12 +73,12 @@ std::expected<QImage, Error> grab_first_screen()
     case platform::Access::Asked:
         // The system's own prompt is up: no refusal of ours over it.
         platform::record(platform::Permission::ScreenRecording, platform::State::AskedRestart);
-        ::app::notices::raise(::app::notices::Notice::ScreenRecordingAsked);
+        ::utils::notices::raise(::utils::notices::Notice::ScreenRecordingAsked);
         return std::unexpected(Error(QStringLiteral("Error capturing screenshot: Screen Recording was just asked for; the answer "
                                                     "takes effect when Attentivore starts again")));
     case platform::Access::Denied:
         platform::record(platform::Permission::ScreenRecording, platform::State::Refused);
-        ::app::notices::raise(::app::notices::Notice::ScreenRecordingRefused);
+        ::utils::notices::raise(::utils::notices::Notice::ScreenRecordingRefused);
         return std::unexpected(Error(QStringLiteral("Error capturing screenshot: screen recording is not allowed; allow "
                                                     "Attentivore in System Settings → Privacy & Security → Screen Recording")));
     }

@@ -7,7 +7,7 @@
 #include "platform/programs.h"
 #include "platform/script_runner.h"
 
-#include "app/notices.h"
+#include "utils/notices.h"
 #include "config/constants.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
@@ -172,7 +172,7 @@ namespace {
 void refused_by(platform::Permission permission, const QString& app)
 {
     platform::record(permission, platform::State::Refused);
-    app::notices::raise(app::notices::Notice::AutomationRefused, app);
+    utils::notices::raise(utils::notices::Notice::AutomationRefused, app);
 }
 
 // Runs a probe's script for the app behind `permission`, and keeps what the answer says of it.
@@ -301,10 +301,10 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
     }
     case Kind::AccessOff:
         platform::record(platform::Permission::WebPages, platform::State::Refused);
-        app::notices::raise(app::notices::Notice::PagesUnreadable, out.text);
+        utils::notices::raise(utils::notices::Notice::PagesUnreadable, out.text);
         return std::optional<QString> {};
     case Kind::NotOnBus:
-        app::notices::raise(app::notices::Notice::RestartBrowser, request.window.app.isEmpty() ? browser_display_name(app_name) : request.window.app);
+        utils::notices::raise(utils::notices::Notice::RestartBrowser, request.window.app.isEmpty() ? browser_display_name(app_name) : request.window.app);
         return std::optional<QString> {};
     case Kind::Failed:
     case Kind::TimedOut:

@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "utils/notices.h"
 
 #include "platform/permissions.h"
 #include "platform/programs.h"
@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-namespace app::notices {
+namespace utils::notices {
 
 namespace {
 
@@ -175,4 +175,4 @@ void reset_for_tests()
     state().raised.clear();
 }
 
-} // namespace app::notices
+} // namespace utils::notices

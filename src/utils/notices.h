@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace app::notices {
+namespace utils::notices {
 
 enum class Notice {
     BluetoothRefused,  // the relay cannot be used until Bluetooth is allowed
@@ -64,4 +64,4 @@ std::vector<Raised> all_raised();
 // Forgets every notice (tests).
 void reset_for_tests();
 
-} // namespace app::notices
+} // namespace utils::notices
