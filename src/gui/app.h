@@ -2,13 +2,15 @@
 
 #include "app/ble.h"
 #include "app/channel.h"
-#include "utils/notices.h"
 #include "app/plan.h"
 #include "app/status.h"
 #include "gui/messages.h"
 #include "gui/models/app_usage.h"
 #include "gui/models/notification.h"
+#include "gui/models/session_stats.h"
 #include "gui/models/settings_form.h"
+#include "gui/nudge.h"
+#include "utils/notices.h"
 #include "gui/widgets.h"
 #include "ui/command.h"
 #include "ui/element.h"
@@ -34,53 +36,9 @@ using Command = ui::Command<Message>;
 using Subscription = ui::Subscription<Message>;
 using models::Notification;
 
-// The words of a nudge: "www.youtube.com — back to organic chemistry?".
-QString nudge_text(const QString& subject, const QString& goal);
-
-} // namespace gui::app
-
-namespace gui::tray {
-// Shows a nudge: through the menu-bar item where the system wants that, else the system's service.
-void send_nudge(const QString& summary, const QString& body);
-} // namespace gui::tray
-
-namespace gui::app {
-
-// The session's figures.
-struct SessionStats {
-    QDateTime period_start;
-    std::chrono::nanoseconds focused_time { 0 };
-    std::chrono::nanoseconds distracted_time { 0 };
-    bool is_distracted = false;
-    // Nobody is there (since `away_since`), or a planned break is under way: the time counts as
-    // neither.
-    bool is_away = false;
-    bool on_break = false;
-    QDateTime away_since;
-    // The last moment the dashboard saw (a tick or a status): what lies after a gap since it is
-    // never counted.
-    QDateTime last_seen;
-
-    // Starts now, both durations zero, focused.
-    static SessionStats fresh();
-    // Adds the running period up to `until` (never less than nothing) to its state's time, and
-    // starts the next period at `next`.
-    void close_period(const QDateTime& until, const QDateTime& next);
-    // Notes the moment `now`; after a gap (more than GAP_SECS since the last moment seen, or a
-    // clock set back) the running period ends at the last moment seen and resumes now.
-    void note_time(const QDateTime& now);
-    static constexpr qint64 GAP_SECS = 5;
-    // Nobody was there since `since` (the last input, before `now`): the running period counts up
-    // to then only, the last period closed gives back what it counted after then, and the next
-    // period starts at `now`.
-    void count_away_since(const QDateTime& since, const QDateTime& now);
-    // The last period whose time was counted, so that time found to be nobody's can be taken back.
-    struct Closed {
-        QDateTime start, end;
-        bool distracted = false;
-    };
-    std::optional<Closed> last_closed;
-};
+using models::SessionFigures;
+using models::SessionStats;
+using models::session_figures;
 
 // The form a planned session is started from: its goal (the study goal to begin with), its
 // length and break in minutes as typed, and why it could not start.
@@ -144,6 +102,8 @@ public:
     void add_notification(Notification n);
 
     // The model.
+    // The seeded usage rows and focus history: kept as the dashboard's model has them (the
+    // history follows every status change), though no view reads them.
     std::vector<models::AppUsage> app_usage;
     std::vector<widgets::FocusEntry> focus_history;
     std::vector<Notification> notifications;
@@ -202,14 +162,80 @@ public:
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    // The nudge: a system notification when a distraction counts, at most one per distraction and
-    // one every NUDGE_EVERY, none while this window is in front (tests set their own of both).
-    static constexpr qint64 NUDGE_EVERY_SECS = 300;
+    // The nudge (gui/nudge.h): at most one per distraction and one every nudge::EVERY_SECS, none
+    // while this window is in front (tests set their own of both).
     std::optional<QDateTime> last_nudge;
     std::function<bool()> window_in_front = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    std::function<void(const QString& summary, const QString& body)> send_nudge = &tray::send_nudge;
+    std::function<void(const QString& summary, const QString& body)> send_nudge = &nudge::send;
 
 private:
+    // One handler per message, by family; `update` hands each message to its own.
+
+    // Start-up loading (loading_update.cpp).
+    Command on(messages::msg::StartLoading);
+    Command on(messages::msg::ImageLoaded m);
+    Command on(messages::msg::IconLoaded m);
+    Command on(messages::msg::FontLoaded);
+    Command on(messages::msg::InitializeComplete);
+    // Monitoring, the monitor's status and the tick (monitoring_update.cpp).
+    Command on(messages::msg::ToggleMonitoring m);
+    Command on(messages::msg::DistractionStatusChanged m);
+    Command on(messages::msg::Tick);
+    Command on(messages::msg::Reset);
+    Command on(messages::msg::StatusReceived m);
+    // The tabs and the notifications list (app.cpp).
+    Command on(messages::msg::ChangeTab m);
+    Command on(messages::msg::ChangeDataRepresentation m);
+    Command on(messages::msg::StarApp);
+    Command on(messages::msg::AddNotification m);
+    Command on(messages::msg::DismissNotification m);
+    Command on(messages::msg::MarkNotificationAsRead m);
+    Command on(messages::msg::DismissAllNotifications);
+    Command on(messages::msg::MarkAllNotificationsAsRead);
+    // The system: a link, a restart (run_gui.cpp).
+    Command on(messages::msg::OpenUrl m);
+    Command on(messages::msg::RestartAttentivore);
+    // The history views (history_update.cpp).
+    Command on(messages::msg::ChangeInspectRange m);
+    Command on(messages::msg::HistoryLoaded m);
+    Command on(messages::msg::ExportHistory);
+    Command on(messages::msg::HistoryExported m);
+    Command on(messages::msg::EraseHistory);
+    Command on(messages::msg::ConfirmEraseHistory m);
+    Command on(messages::msg::HistoryErased m);
+    // Corrections (correction_update.cpp).
+    Command on(messages::msg::CountAsStudy m);
+    Command on(messages::msg::Correct m);
+    Command on(messages::msg::RemarkHistory m);
+    Command on(messages::msg::HistoryRemarked m);
+    // The Settings view and the first run's set-up (settings_update.cpp).
+    Command on(messages::msg::ShowSettings m);
+    Command on(messages::msg::ShowSetup m);
+    Command on(messages::msg::EndSetup m);
+    Command on(messages::msg::LeaveSettings m);
+    Command on(messages::msg::EditSetting m);
+    Command on(messages::msg::SaveSettings);
+    Command on(messages::msg::AddListItem m);
+    Command on(messages::msg::RemoveListItem m);
+    Command on(messages::msg::SaveKey);
+    Command on(messages::msg::RemoveKey);
+    Command on(messages::msg::KeyChecked m);
+    Command on(messages::msg::TestService);
+    Command on(messages::msg::ServiceTested m);
+    Command on(messages::msg::SwitchOn m);
+    Command on(messages::msg::SwitchedOn m);
+    // Planned sessions (session_update.cpp).
+    Command on(messages::msg::ShowSessionForm m);
+    Command on(messages::msg::EditSessionForm m);
+    Command on(messages::msg::StartSession);
+    Command on(messages::msg::EndSession);
+    Command on(messages::msg::PlanRestored m);
+    Command on(messages::msg::PlanSaved m);
+    Command on(messages::msg::SessionSummarised m);
+
+    // Whether a nudge may go out now: the student wants them and is not looking at this window.
+    bool may_nudge() const;
+    // A distraction's nudge, paced (nudge.cpp).
     void nudge(const QString& subject, const QDateTime& now);
     void status_change(bool distracted, const QString& subject = {}, bool site = false, const QString& page = {});
     // Lists a correction in the settings; false (with a notification) when it cannot be saved.
@@ -218,8 +244,6 @@ private:
     // Nobody there, for `for_secs` already (the input threshold's stretch), or from now.
     void went_away(std::int64_t for_secs = 0);
     void came_back();
-    Command settings_step(Message message);
-    Command session_step(Message message);
     // Records, tells and passes on what the planner did at `now`.
     Command plan_changed(const ::app::plan::Change& change, const QDateTime& now);
     // The goal of the session there is (else the setting's) as the study goal everywhere.
@@ -239,7 +263,6 @@ private:
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
     bool save_settings(const config::settings_file::Values& values);
     Command check_key();
-    Command restart();
     Command load_report();
     bool daily_target_set() const;
     Command fonts_step();
@@ -253,10 +276,6 @@ private:
     ui::Element tab_area() const;
     ui::Element footer() const;
 };
-
-// The session figures of the view.
-using SessionFigures = history::Figures;
-SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now);
 
 // The task in words: the goal, "Focus Training" without one (the Active Task, a planned
 // session); the line written when a session ends, and the summary shown then.

@@ -3,12 +3,11 @@
 
 #include "config/settings.h"
 #include "gui/app.h"
+#include "gui/history_tasks.h"
+#include "gui/nudge.h"
 #include "gui/widgets.h"
 #include "history/report.h"
 #include "utils/output.h"
-
-#include <chrono>
-#include <thread>
 
 namespace gui::app {
 
@@ -18,9 +17,6 @@ using models::NotificationType;
 using Outcome = history::Plan::Outcome;
 
 namespace {
-
-// How long a summary waits for the monitor's last stretches: 50 ms steps, 3 s in all.
-constexpr int SUMMARY_WAIT_STEPS = 60;
 
 // A whole number of minutes within [lo, hi] from what was typed.
 std::optional<int> minutes_of(const QString& text, int lo, int hi)
@@ -68,102 +64,103 @@ QString session_summary(const history::Plan& plan, const history::PlanFigures& f
     return text;
 }
 
-Command AttentivoreGUI::session_step(Message message)
+Command AttentivoreGUI::on(ShowSessionForm m)
+{
+    session_form.open = m.open;
+    if (m.open) {
+        session_form.goal = config::settings::study_goal();
+        session_form.problem.clear();
+        settings_open = false;
+        active_tab = Tab::Overview;
+    }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(EditSessionForm m)
+{
+    switch (m.field) {
+    case SessionField::Goal: session_form.goal = m.text; break;
+    case SessionField::Minutes: session_form.minutes = m.text; break;
+    case SessionField::BreakMinutes: session_form.break_minutes = m.text; break;
+    }
+    session_form.problem.clear();
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(StartSession)
 {
     const QDateTime now = clock();
-    return std::visit(
-        [&](auto& m) -> Command {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, ShowSessionForm>) {
-                session_form.open = m.open;
-                if (m.open) {
-                    session_form.goal = config::settings::study_goal();
-                    session_form.problem.clear();
-                    settings_open = false;
-                    active_tab = Tab::Overview;
-                }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, EditSessionForm>) {
-                switch (m.field) {
-                case SessionField::Goal: session_form.goal = m.text; break;
-                case SessionField::Minutes: session_form.minutes = m.text; break;
-                case SessionField::BreakMinutes: session_form.break_minutes = m.text; break;
-                }
-                session_form.problem.clear();
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, StartSession>) {
-                const auto minutes = minutes_of(session_form.minutes, 1, ::app::plan::MAX_MINUTES);
-                const auto break_minutes = minutes_of(session_form.break_minutes, 0, ::app::plan::MAX_BREAK_MINUTES);
-                if (!minutes || !break_minutes) {
-                    session_form.problem = !minutes ? QStringLiteral("The length is a number of minutes from 1 to %1.").arg(::app::plan::MAX_MINUTES)
-                                                    : QStringLiteral("The break is a number of minutes from 0 to %1.").arg(::app::plan::MAX_BREAK_MINUTES);
-                    return Command::none();
-                }
-                session_form.open = false;
-                history::Plan plan;
-                plan.goal = session_form.goal.trimmed();
-                plan.minutes = *minutes;
-                plan.break_minutes = *break_minutes;
-                return plan_changed(planner.start(std::move(plan), now), now);
-            } else if constexpr (std::is_same_v<T, EndSession>) {
-                return plan_changed(planner.end_early(now), now);
-            } else if constexpr (std::is_same_v<T, PlanRestored>) {
-                // Not when the student already started one.
-                if (!m.plan || planner.phase() != ::app::plan::Planner::Phase::Idle)
-                    return Command::none();
-                planner.restore(*m.plan);
-                follow_plan_goal();
-                // Over already, or monitoring on by now: settled at once.
-                if (monitoring || now >= m.plan->planned_end())
-                    return plan_changed(planner.resume(now), now);
-                print_line(QStringLiteral("Session waiting: ") + task_text(m.plan->goal)
-                           + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
-                add_notification(Notification::make(QStringLiteral("Session Waiting"),
-                                                    QStringLiteral("%1: %2 left. Switch monitoring on to go on.")
-                                                        .arg(widgets::shown(task_text(m.plan->goal)), widgets::format_duration(planner.secs_left(now))),
-                                                    NotificationType::Info));
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, PlanSaved>) {
-                if (!m.error.isEmpty())
-                    add_notification(Notification::make(QStringLiteral("Session Not Recorded"), m.error, NotificationType::Warning));
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, SessionSummarised>) {
-                const std::optional<history::PlanFigures>& figures = m.figures ? m.figures : m.fallback;
-                if (figures)
-                    print_line(session_ended_line(m.plan, figures->split));
-                else
-                    print_line(QStringLiteral("Session ended: %1 min planned (no figures: the history could not be read)").arg(m.plan.minutes));
-                const int break_minutes = m.break_started ? m.plan.break_minutes : 0;
-                const QString title = m.plan.outcome == Outcome::EndedEarly ? QStringLiteral("Session Ended Early") : QStringLiteral("Session Complete");
-                const QString text = figures ? session_summary(m.plan, *figures, break_minutes)
-                                             : QStringLiteral("%1 min planned.").arg(m.plan.minutes);
-                add_notification(Notification::make(title, widgets::shown(task_text(m.plan.goal)) + QStringLiteral(": ") + text, NotificationType::Achievement));
-                // Through the nudge channel too, unless the student has it off or is looking.
-                if (config::settings::nudges_wanted() && !window_in_front())
-                    send_nudge(QStringLiteral("Attentivore"),
-                               title + QStringLiteral(": ") + text);
-                return Command::none();
-            } else {
-                return Command::none();
-            }
-        },
-        message);
+    const auto minutes = minutes_of(session_form.minutes, 1, ::app::plan::MAX_MINUTES);
+    const auto break_minutes = minutes_of(session_form.break_minutes, 0, ::app::plan::MAX_BREAK_MINUTES);
+    if (!minutes || !break_minutes) {
+        session_form.problem = !minutes ? QStringLiteral("The length is a number of minutes from 1 to %1.").arg(::app::plan::MAX_MINUTES)
+                                        : QStringLiteral("The break is a number of minutes from 0 to %1.").arg(::app::plan::MAX_BREAK_MINUTES);
+        return Command::none();
+    }
+    session_form.open = false;
+    history::Plan plan;
+    plan.goal = session_form.goal.trimmed();
+    plan.minutes = *minutes;
+    plan.break_minutes = *break_minutes;
+    return plan_changed(planner.start(std::move(plan), now), now);
+}
+
+Command AttentivoreGUI::on(EndSession)
+{
+    const QDateTime now = clock();
+    return plan_changed(planner.end_early(now), now);
+}
+
+Command AttentivoreGUI::on(PlanRestored m)
+{
+    const QDateTime now = clock();
+    // Not when the student already started one.
+    if (!m.plan || planner.phase() != ::app::plan::Planner::Phase::Idle)
+        return Command::none();
+    planner.restore(*m.plan);
+    follow_plan_goal();
+    // Over already, or monitoring on by now: settled at once.
+    if (monitoring || now >= m.plan->planned_end())
+        return plan_changed(planner.resume(now), now);
+    print_line(QStringLiteral("Session waiting: ") + task_text(m.plan->goal)
+               + QStringLiteral(" (monitoring is off; it goes on when monitoring is on)"));
+    add_notification(Notification::make(QStringLiteral("Session Waiting"),
+                                        QStringLiteral("%1: %2 left. Switch monitoring on to go on.")
+                                            .arg(widgets::shown(task_text(m.plan->goal)), widgets::format_duration(planner.secs_left(now))),
+                                        NotificationType::Info));
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(PlanSaved m)
+{
+    if (!m.error.isEmpty())
+        add_notification(Notification::make(QStringLiteral("Session Not Recorded"), m.error, NotificationType::Warning));
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(SessionSummarised m)
+{
+    const std::optional<history::PlanFigures>& figures = m.figures ? m.figures : m.fallback;
+    if (figures)
+        print_line(session_ended_line(m.plan, figures->split));
+    else
+        print_line(QStringLiteral("Session ended: %1 min planned (no figures: the history could not be read)").arg(m.plan.minutes));
+    const int break_minutes = m.break_started ? m.plan.break_minutes : 0;
+    const QString title = m.plan.outcome == Outcome::EndedEarly ? QStringLiteral("Session Ended Early") : QStringLiteral("Session Complete");
+    const QString text = figures ? session_summary(m.plan, *figures, break_minutes)
+                                 : QStringLiteral("%1 min planned.").arg(m.plan.minutes);
+    add_notification(Notification::make(title, widgets::shown(task_text(m.plan.goal)) + QStringLiteral(": ") + text, NotificationType::Achievement));
+    // Through the nudge channel too, unless the student has it off or is looking.
+    if (may_nudge())
+        send_nudge(QStringLiteral("Attentivore"), title + QStringLiteral(": ") + text);
+    return Command::none();
 }
 
 Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QDateTime& now)
 {
     std::vector<Command> out;
     const auto save = [path = history_path](history::Plan plan) {
-        return Command::perform([path, plan = std::move(plan)] {
-            QString moved_to;
-            auto store = history::Store::open(path, &moved_to);
-            if (!moved_to.isEmpty())
-                ::utils::notices::raise(::utils::notices::Notice::HistoryMovedAside, moved_to);
-            if (!store)
-                return Message(PlanSaved { store.error().message });
-            auto saved = (*store)->save_plan(plan);
-            return Message(PlanSaved { saved ? QString() : saved.error().message });
-        });
+        return Command::perform([path, plan = std::move(plan)] { return history_tasks::save_plan(path, plan); });
     };
     if (change.ended) {
         const history::Plan& plan = *change.ended;
@@ -178,15 +175,7 @@ Command AttentivoreGUI::plan_changed(const ::app::plan::Change& change, const QD
         // What follows the session is a session of its own in the history; this one ends at its end.
         history::request_new_session(plan.end);
         out.push_back(Command::perform([path = history_path, plan, fallback, rest = change.break_started] {
-            std::optional<history::PlanFigures> figures;
-            if (auto store = history::Store::open_for_reading(path)) {
-                // The monitor records about once a second: its stretches up to the end are waited
-                // for (a few seconds at most: a slow page check holds its cycle up).
-                for (int i = 0; i < SUMMARY_WAIT_STEPS && (*store)->recording_toward(plan.end); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                figures = history::plan_figures(**store, plan.start, plan.end);
-            }
-            return Message(SessionSummarised { plan, figures, fallback, rest });
+            return history_tasks::summarise(path, plan, fallback, rest);
         }));
     }
     if (change.break_started) {

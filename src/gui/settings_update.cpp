@@ -1,5 +1,5 @@
 // The Settings view's side of the dashboard: editing, saving, the keychain, the service test,
-// and the one-click correction of a distraction.
+// the first run's set-up and leaving the view.
 
 #include "config/settings.h"
 #include "config/settings_file.h"
@@ -120,302 +120,255 @@ Command AttentivoreGUI::check_key()
     });
 }
 
-Command AttentivoreGUI::settings_step(Message message)
+Command AttentivoreGUI::on(ShowSettings m)
 {
-    return std::visit(
-        [this](auto& m) -> Command {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, ShowSettings>) {
-                if (m.open == settings_open)
-                    return Command::none();
-                if (m.open) {
-                    settings_open = true;
-                    // Fresh from the file unless something typed is still waiting to be saved.
-                    if (!settings.dirty())
-                        settings = models::SettingsForm::from(config::settings_file::current());
-                    settings.note.clear();
-                    return check_key();
-                }
-                // Changes not saved: the student is asked first (save, discard or keep editing).
-                if (settings.dirty()) {
-                    settings.leaving = true;
-                    settings.note.clear();
-                    return Command::none();
-                }
-                leave_settings();
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, ShowSetup>) {
-                if (!m.open) {
-                    settings.setup = false; // every setting, from the set-up
-                    return Command::none();
-                }
-                Command opened = settings_open ? Command::none() : settings_step(Message(ShowSettings { true }));
-                settings.setup = settings_open;
-                return opened;
-            } else if constexpr (std::is_same_v<T, EndSetup>) {
-                // Done: saved as "Save" saves; skipped: the settings as they are, so that the first
-                // run is over either way.
-                if (m.how == SetupEnd::Skip)
-                    settings = models::SettingsForm::from(config::settings_file::current());
-                const auto saved = save_form();
-                if (!saved)
-                    return Command::none();
-                settings.show_saved(*saved);
-                settings.setup = false;
-                leave_settings();
-                // Its card has done its part.
-                for (Notification& n : notifications)
-                    if (n.action == models::notification::NotificationAction::SetUp) {
-                        n.read = true;
-                        n.action = models::notification::NotificationAction::None;
-                    }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, LeaveSettings>) {
-                settings.leaving = false;
-                switch (m.choice) {
-                case LeaveChoice::KeepEditing: return Command::none();
-                case LeaveChoice::Discard:
-                    settings = models::SettingsForm::from(config::settings_file::current());
-                    leave_settings();
-                    return Command::none();
-                case LeaveChoice::Save: break;
-                }
-                const auto saved = save_form();
-                if (!saved) {
-                    // Said beside the field, and the question stays.
-                    settings.leaving = true;
-                    return Command::none();
-                }
-                settings.show_saved(*saved);
-                leave_settings();
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, EditSetting>) {
-                settings.text(m.field) = m.text;
-                settings.note.clear();
-                if (settings.problem_field == m.field) {
-                    settings.problem.clear();
-                    settings.problem_field.reset();
-                }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, SaveSettings>) {
-                if (const auto saved = save_form()) {
-                    settings.show_saved(*saved);
-                    settings.note = QStringLiteral("Saved.");
-                    // Another service: the key shown is that service's.
-                    if (key_origin() != settings.key_origin)
-                        return check_key();
-                }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, AddListItem>) {
-                QString& typed = settings.text(models::add_field(m.list));
-                auto entry = models::list_entry(m.list, typed);
-                if (!entry) {
-                    settings.problem = entry.error();
-                    return Command::none();
-                }
-                Values v = settings.saved;
-                models::add_to(v, m.list, *entry);
-                if (save_settings(v)) {
-                    typed.clear();
-                    settings.note = QStringLiteral("Added %1.").arg(*entry);
-                }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, RemoveListItem>) {
-                Values v = settings.saved;
-                models::list_in(v, m.list).removeAll(m.entry);
-                if (save_settings(v))
-                    settings.note = QStringLiteral("Removed %1.").arg(m.entry);
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, SaveKey>) {
-                const QString key = settings.key_text.trimmed();
-                if (key.isEmpty()) {
-                    settings.key_text.clear();
-                    settings.problem = QStringLiteral("Type or paste the key first.");
-                    return Command::none();
-                }
-                // The key is for the address shown: one typed and not yet saved is saved first.
-                const QString typed = settings.draft.llm_base_url.trimmed();
-                if (typed != settings.saved.llm_base_url) {
-                    if (const QString problem = models::base_url_problem(typed); !problem.isEmpty()) {
-                        settings.problem = QStringLiteral("Key not saved: ") + problem;
-                        return Command::none();
-                    }
-                    Values v = settings.saved;
-                    v.llm_base_url = typed;
-                    if (!save_settings(v))
-                        return Command::none();
-                    settings.draft.llm_base_url = typed;
-                }
-                settings.key_origin = key_origin();
-                if (settings.key_origin.isEmpty()) {
-                    settings.problem = QStringLiteral("Set the service's address first: the key is kept for that service only.");
-                    return Command::none();
-                }
-                // The key stays in its field until the keychain has it: a prompt cancelled or a
-                // refusal leaves it there to try again.
-                settings.key_busy = true;
-                settings.key_saving = true;
-                return Command::perform([key, origin = settings.key_origin] {
-                    return Message(key_outcome(utils::key_store::write(origin, key, KEYCHAIN_PROMPT_LIMIT), true,
-                                               QStringLiteral("The key is stored in the keychain.")));
-                });
-            } else if constexpr (std::is_same_v<T, RemoveKey>) {
-                settings.key_text.clear();
-                settings.key_origin = key_origin();
-                if (settings.key_origin.isEmpty())
-                    return Command::none();
-                settings.key_busy = true;
-                return Command::perform([origin = settings.key_origin] {
-                    return Message(key_outcome(utils::key_store::remove(origin, KEYCHAIN_PROMPT_LIMIT), false,
-                                               QStringLiteral("The key is removed from the keychain.")));
-                });
-            } else if constexpr (std::is_same_v<T, KeyChecked>) {
-                const bool saving = std::exchange(settings.key_saving, false);
-                const bool failed = !m.unreachable.isEmpty() || !m.refused.isEmpty();
-                settings.key_busy = false;
-                settings.key_known = !failed;
-                settings.key_stored = m.stored;
-                settings.key_problem = m.unreachable;
-                // Handed on: the key is not kept here.
-                if (saving && !failed)
-                    settings.key_text.clear();
-                if (saving && failed)
-                    settings.problem = QStringLiteral("The key was not stored: the keychain was locked, the request was cancelled or refused "
-                                                      "(%1). It is still in its field: choose Save key to try again.")
-                                           .arg(widgets::shown(m.refused.isEmpty() ? m.unreachable : m.refused));
-                else if (!m.refused.isEmpty())
-                    settings.problem = QStringLiteral("The keychain did not say whether a key is stored: it was locked, or the request was "
-                                                      "cancelled or refused (%1).")
-                                           .arg(widgets::shown(m.refused));
-                else if (!m.note.isEmpty())
-                    settings.note = m.note;
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, TestService>) {
-                // The test asks the service as it is saved: what is typed is saved first.
-                if (settings.dirty() && !save_form())
-                    return Command::none();
-                // The first step missing, only: the address, then the key.
-                if (const QString missing = first_missing_step(); !missing.isEmpty()) {
-                    settings.test_ok = false;
-                    settings.test_result = missing;
-                    return Command::none();
-                }
-                settings.testing = true;
-                settings.test_result.clear();
-                return Command::perform([] {
-                    auto answer = utils::ai::test_service();
-                    if (!answer && !answer.error().answered.isEmpty())
-                        return Message(ServiceTested { false, wrong_answer_text(answer.error().answered) });
-                    if (!answer)
-                        return Message(ServiceTested { false, utils::ai::redact(answer.error().full()) });
-                    return Message(ServiceTested { true, QStringLiteral("The service answered: is_schoolwork = %1")
-                                                             .arg(*answer ? QStringLiteral("true") : QStringLiteral("false")) });
-                });
-            } else if constexpr (std::is_same_v<T, SwitchOn>) {
-                settings.switched_on = QStringLiteral("Turning it on…");
-                settings.switch_ok = true;
-                return Command::perform([permission = m.permission] {
-                    return Message(SwitchedOn { permission, platform::switch_on(permission).value_or(QString()) });
-                });
-            } else if constexpr (std::is_same_v<T, SwitchedOn>) {
-                settings.switch_ok = m.error.isEmpty();
-                if (settings.switch_ok) {
-                    platform::record(m.permission, platform::State::Allowed);
-                    settings.switched_on = QStringLiteral("On. Firefox reads its pages from now on; restart Chromium if it is open.");
-                } else {
-                    settings.switched_on = QStringLiteral("Not turned on: ") + m.error;
-                }
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, ServiceTested>) {
-                settings.testing = false;
-                settings.test_ok = m.ok;
-                settings.test_result = m.text;
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, CountAsStudy>) {
-                auto it = std::find_if(notifications.begin(), notifications.end(), [&](const Notification& n) { return n.id == m.id; });
-                if (it == notifications.end() || it->correctable.isEmpty() || it->corrected)
-                    return Command::none();
-                const Scope scope = !it->correctable_site ? Scope::App : m.scope == Scope::Page && !it->correctable_page.isEmpty() ? Scope::Page : Scope::Site;
-                if (!apply_correction(true, scope, it->correctable, it->correctable_page))
-                    return Command::none();
-                it->corrected = true;
-                it->corrected_as = scope == Scope::Page ? it->correctable_page : it->correctable;
-                it->read = true;
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, Correct>) {
-                if (m.subject.isEmpty() || !apply_correction(m.study, m.scope, m.subject, m.page))
-                    return Command::none();
-                if (!m.remark || m.scope == Scope::Page)
-                    return Command::none();
-                // The range shown, re-marked as the student now says.
-                const QDateTime now = clock();
-                const QDateTime from = history::range_start(inspect_range, now);
-                return Command::perform([path = history_path, from, now, m] {
-                    auto store = history::Store::open_for_reading(path);
-                    if (!store)
-                        return Message(HistoryRemarked { store.error().message, 0 });
-                    auto done = (*store)->remark(from, now, m.scope == Scope::App ? m.subject : QString(),
-                                                 m.scope == Scope::Site ? m.subject : QString(), !m.study);
-                    return done ? Message(HistoryRemarked { {}, *done }) : Message(HistoryRemarked { done.error().message, 0 });
-                });
-            } else if constexpr (std::is_same_v<T, RemarkHistory>) {
-                remark_history = m.on;
-                return Command::none();
-            } else if constexpr (std::is_same_v<T, HistoryRemarked>) {
-                if (!m.error.isEmpty())
-                    add_notification(Notification::make(QStringLiteral("History Not Changed"), m.error, NotificationType::Warning));
-                else
-                    add_notification(Notification::make(QStringLiteral("History Changed"),
-                                                        QStringLiteral("%1 stretches re-marked as you said.").arg(m.rows), NotificationType::Info));
-                report.reset();
-                return load_report();
-            } else {
-                return Command::none();
-            }
-        },
-        message);
+    if (m.open == settings_open)
+        return Command::none();
+    if (m.open) {
+        settings_open = true;
+        // Fresh from the file unless something typed is still waiting to be saved.
+        if (!settings.dirty())
+            settings = models::SettingsForm::from(config::settings_file::current());
+        settings.note.clear();
+        return check_key();
+    }
+    // Changes not saved: the student is asked first (save, discard or keep editing).
+    if (settings.dirty()) {
+        settings.leaving = true;
+        settings.note.clear();
+        return Command::none();
+    }
+    leave_settings();
+    return Command::none();
 }
 
-bool AttentivoreGUI::apply_correction(bool study, Scope scope, const QString& subject, const QString& page)
+Command AttentivoreGUI::on(ShowSetup m)
 {
-    // The entry goes into the list the student chose and out of the one that says the opposite.
-    List to = List::StudySites, from = List::Distracting;
-    QString entry = subject.toLower();
-    switch (scope) {
-    case Scope::Page:
-        to = study ? List::StudyPages : List::DistractingPages;
-        from = study ? List::DistractingPages : List::StudyPages;
-        entry = page;
-        break;
-    case Scope::Site:
-        to = study ? List::StudySites : List::Distracting;
-        from = study ? List::Distracting : List::StudySites;
-        break;
-    case Scope::App:
-        to = study ? List::FocusApps : List::DistractingApps;
-        from = study ? List::DistractingApps : List::FocusApps;
-        break;
+    if (!m.open) {
+        settings.setup = false; // every setting, from the set-up
+        return Command::none();
     }
-    if (entry.isEmpty())
-        return false;
-    // A page with an address of a megabyte would make a settings file too large to read again.
-    if (entry.size() > config::settings_file::MAX_ENTRY_LENGTH) {
-        add_notification(Notification::make(QStringLiteral("Not Counted"),
-                                            QStringLiteral("This %1 is too long to keep in a list (at most %2 characters): %3")
-                                                .arg(scope == Scope::Page ? QStringLiteral("page's address") : QStringLiteral("name"))
-                                                .arg(config::settings_file::MAX_ENTRY_LENGTH)
-                                                .arg(widgets::shown(entry, 60)),
-                                            NotificationType::Warning));
-        return false;
+    Command opened = settings_open ? Command::none() : on(ShowSettings { true });
+    settings.setup = settings_open;
+    return opened;
+}
+
+Command AttentivoreGUI::on(EndSetup m)
+{
+    // Done: saved as "Save" saves; skipped: the settings as they are, so that the first
+    // run is over either way.
+    if (m.how == SetupEnd::Skip)
+        settings = models::SettingsForm::from(config::settings_file::current());
+    const auto saved = save_form();
+    if (!saved)
+        return Command::none();
+    settings.show_saved(*saved);
+    settings.setup = false;
+    leave_settings();
+    // Its card has done its part.
+    for (Notification& n : notifications)
+        if (n.action == models::notification::NotificationAction::SetUp) {
+            n.read = true;
+            n.action = models::notification::NotificationAction::None;
+        }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(LeaveSettings m)
+{
+    settings.leaving = false;
+    switch (m.choice) {
+    case LeaveChoice::KeepEditing: return Command::none();
+    case LeaveChoice::Discard:
+        settings = models::SettingsForm::from(config::settings_file::current());
+        leave_settings();
+        return Command::none();
+    case LeaveChoice::Save: break;
     }
-    Values v = config::settings_file::current();
-    models::add_to(v, to, entry);
-    models::list_in(v, from).removeAll(entry);
-    if (!save_settings(v)) {
-        add_notification(Notification::make(QStringLiteral("Settings Not Saved"), settings.problem, NotificationType::Warning));
-        return false;
+    const auto saved = save_form();
+    if (!saved) {
+        // Said beside the field, and the question stays.
+        settings.leaving = true;
+        return Command::none();
     }
-    return true;
+    settings.show_saved(*saved);
+    leave_settings();
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(EditSetting m)
+{
+    settings.text(m.field) = m.text;
+    settings.note.clear();
+    if (settings.problem_field == m.field) {
+        settings.problem.clear();
+        settings.problem_field.reset();
+    }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(SaveSettings)
+{
+    if (const auto saved = save_form()) {
+        settings.show_saved(*saved);
+        settings.note = QStringLiteral("Saved.");
+        // Another service: the key shown is that service's.
+        if (key_origin() != settings.key_origin)
+            return check_key();
+    }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(AddListItem m)
+{
+    QString& typed = settings.text(models::add_field(m.list));
+    auto entry = models::list_entry(m.list, typed);
+    if (!entry) {
+        settings.problem = entry.error();
+        return Command::none();
+    }
+    Values v = settings.saved;
+    models::add_to(v, m.list, *entry);
+    if (save_settings(v)) {
+        typed.clear();
+        settings.note = QStringLiteral("Added %1.").arg(*entry);
+    }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(RemoveListItem m)
+{
+    Values v = settings.saved;
+    models::list_in(v, m.list).removeAll(m.entry);
+    if (save_settings(v))
+        settings.note = QStringLiteral("Removed %1.").arg(m.entry);
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(SaveKey)
+{
+    const QString key = settings.key_text.trimmed();
+    if (key.isEmpty()) {
+        settings.key_text.clear();
+        settings.problem = QStringLiteral("Type or paste the key first.");
+        return Command::none();
+    }
+    // The key is for the address shown: one typed and not yet saved is saved first.
+    const QString typed = settings.draft.llm_base_url.trimmed();
+    if (typed != settings.saved.llm_base_url) {
+        if (const QString problem = models::base_url_problem(typed); !problem.isEmpty()) {
+            settings.problem = QStringLiteral("Key not saved: ") + problem;
+            return Command::none();
+        }
+        Values v = settings.saved;
+        v.llm_base_url = typed;
+        if (!save_settings(v))
+            return Command::none();
+        settings.draft.llm_base_url = typed;
+    }
+    settings.key_origin = key_origin();
+    if (settings.key_origin.isEmpty()) {
+        settings.problem = QStringLiteral("Set the service's address first: the key is kept for that service only.");
+        return Command::none();
+    }
+    // The key stays in its field until the keychain has it: a prompt cancelled or a
+    // refusal leaves it there to try again.
+    settings.key_busy = true;
+    settings.key_saving = true;
+    return Command::perform([key, origin = settings.key_origin] {
+        return Message(key_outcome(utils::key_store::write(origin, key, KEYCHAIN_PROMPT_LIMIT), true,
+                                   QStringLiteral("The key is stored in the keychain.")));
+    });
+}
+
+Command AttentivoreGUI::on(RemoveKey)
+{
+    settings.key_text.clear();
+    settings.key_origin = key_origin();
+    if (settings.key_origin.isEmpty())
+        return Command::none();
+    settings.key_busy = true;
+    return Command::perform([origin = settings.key_origin] {
+        return Message(key_outcome(utils::key_store::remove(origin, KEYCHAIN_PROMPT_LIMIT), false,
+                                   QStringLiteral("The key is removed from the keychain.")));
+    });
+}
+
+Command AttentivoreGUI::on(KeyChecked m)
+{
+    const bool saving = std::exchange(settings.key_saving, false);
+    const bool failed = !m.unreachable.isEmpty() || !m.refused.isEmpty();
+    settings.key_busy = false;
+    settings.key_known = !failed;
+    settings.key_stored = m.stored;
+    settings.key_problem = m.unreachable;
+    // Handed on: the key is not kept here.
+    if (saving && !failed)
+        settings.key_text.clear();
+    if (saving && failed)
+        settings.problem = QStringLiteral("The key was not stored: the keychain was locked, the request was cancelled or refused "
+                                          "(%1). It is still in its field: choose Save key to try again.")
+                               .arg(widgets::shown(m.refused.isEmpty() ? m.unreachable : m.refused));
+    else if (!m.refused.isEmpty())
+        settings.problem = QStringLiteral("The keychain did not say whether a key is stored: it was locked, or the request was "
+                                          "cancelled or refused (%1).")
+                               .arg(widgets::shown(m.refused));
+    else if (!m.note.isEmpty())
+        settings.note = m.note;
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(TestService)
+{
+    // The test asks the service as it is saved: what is typed is saved first.
+    if (settings.dirty() && !save_form())
+        return Command::none();
+    // The first step missing, only: the address, then the key.
+    if (const QString missing = first_missing_step(); !missing.isEmpty()) {
+        settings.test_ok = false;
+        settings.test_result = missing;
+        return Command::none();
+    }
+    settings.testing = true;
+    settings.test_result.clear();
+    return Command::perform([] {
+        auto answer = utils::ai::test_service();
+        if (!answer && !answer.error().answered.isEmpty())
+            return Message(ServiceTested { false, wrong_answer_text(answer.error().answered) });
+        if (!answer)
+            return Message(ServiceTested { false, utils::ai::redact(answer.error().full()) });
+        return Message(ServiceTested { true, QStringLiteral("The service answered: is_schoolwork = %1")
+                                                 .arg(*answer ? QStringLiteral("true") : QStringLiteral("false")) });
+    });
+}
+
+Command AttentivoreGUI::on(SwitchOn m)
+{
+    settings.switched_on = QStringLiteral("Turning it on…");
+    settings.switch_ok = true;
+    return Command::perform([permission = m.permission] {
+        return Message(SwitchedOn { permission, platform::switch_on(permission).value_or(QString()) });
+    });
+}
+
+Command AttentivoreGUI::on(SwitchedOn m)
+{
+    settings.switch_ok = m.error.isEmpty();
+    if (settings.switch_ok) {
+        platform::record(m.permission, platform::State::Allowed);
+        settings.switched_on = QStringLiteral("On. Firefox reads its pages from now on; restart Chromium if it is open.");
+    } else {
+        settings.switched_on = QStringLiteral("Not turned on: ") + m.error;
+    }
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(ServiceTested m)
+{
+    settings.testing = false;
+    settings.test_ok = m.ok;
+    settings.test_result = m.text;
+    return Command::none();
 }
 
 } // namespace gui::app

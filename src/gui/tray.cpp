@@ -1,6 +1,5 @@
 #include "gui/tray.h"
 
-#include "utils/notices.h"
 #include "config/settings.h"
 #include "gui/styles.h"
 #include "platform/notify.h"
@@ -215,29 +214,10 @@ std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
 
 StatusItem* current() { return g_current; }
 
-namespace {
-
-// Posted by the status item, which must be shown; no sound.
-void through_status_item(const QString& summary, const QString& body)
+void show_message(const QString& summary, const QString& body)
 {
     if (StatusItem* item = current(); item && item->item()->isVisible())
         item->item()->showMessage(summary, body, QIcon(), 10'000);
-}
-
-} // namespace
-
-void send_nudge(const QString& summary, const QString& body)
-{
-    // Through the system's notification centre once it allows them (asked the first time one is
-    // due), else through the status item, which is said once.
-    if (const auto centre = platform::notifications::system_centre()) {
-        static platform::notifications::Router router(centre, &through_status_item, [](const QString& why) {
-            ::utils::notices::raise(::utils::notices::Notice::NotificationsFallback, why);
-        });
-        router.send(summary, body);
-        return;
-    }
-    (void)platform::send_notification(summary, body);
 }
 
 } // namespace gui::tray

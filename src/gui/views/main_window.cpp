@@ -17,24 +17,6 @@ namespace gui::app {
 using namespace messages::msg;
 using ui::Length;
 
-SessionFigures session_figures(const SessionStats& session, bool monitoring, const QDateTime& now)
-{
-    using std::chrono::duration_cast;
-    using std::chrono::seconds;
-    SessionFigures f;
-    f.focused_secs = duration_cast<seconds>(session.focused_time).count();
-    f.distracted_secs = duration_cast<seconds>(session.distracted_time).count();
-    if (monitoring && !session.is_away && !session.on_break) {
-        // Whole seconds of the running period, truncated toward zero; nothing after a gap the
-        // dashboard has not yet seen the end of, nor before a clock set back.
-        const QDateTime until = session.last_seen.isValid() && session.last_seen.msecsTo(now) > SessionStats::GAP_SECS * 1000
-            ? session.last_seen : now;
-        const std::int64_t running = std::max<qint64>(0, session.period_start.msecsTo(until)) / 1000;
-        (session.is_distracted ? f.distracted_secs : f.focused_secs) += running;
-    }
-    return history::figures(f.focused_secs, f.distracted_secs);
-}
-
 std::optional<ui::ImageHandle> AttentivoreGUI::icon(const char* name) const
 {
     auto it = icons.find(QLatin1StringView(name));

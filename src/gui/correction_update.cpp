@@ -1,0 +1,101 @@
+// Corrections: a page, a site or an application counted as study or as a distraction from the
+// next check on, from a notification or the Inspect tab, and the range's history re-marked when
+// the student asks.
+
+#include "config/settings_file.h"
+#include "gui/app.h"
+#include "gui/history_tasks.h"
+#include "gui/widgets.h"
+
+namespace gui::app {
+
+using namespace messages::msg;
+using models::List;
+using models::NotificationType;
+
+Command AttentivoreGUI::on(CountAsStudy m)
+{
+    auto it = std::find_if(notifications.begin(), notifications.end(), [&](const Notification& n) { return n.id == m.id; });
+    if (it == notifications.end() || it->correctable.isEmpty() || it->corrected)
+        return Command::none();
+    const Scope scope = !it->correctable_site ? Scope::App : m.scope == Scope::Page && !it->correctable_page.isEmpty() ? Scope::Page : Scope::Site;
+    if (!apply_correction(true, scope, it->correctable, it->correctable_page))
+        return Command::none();
+    it->corrected = true;
+    it->corrected_as = scope == Scope::Page ? it->correctable_page : it->correctable;
+    it->read = true;
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(Correct m)
+{
+    if (m.subject.isEmpty() || !apply_correction(m.study, m.scope, m.subject, m.page))
+        return Command::none();
+    if (!m.remark || m.scope == Scope::Page)
+        return Command::none();
+    // The range shown, re-marked as the student now says.
+    const QDateTime now = clock();
+    const QDateTime from = history::range_start(inspect_range, now);
+    return Command::perform([path = history_path, from, now, m] { return history_tasks::remark(path, from, now, m); });
+}
+
+Command AttentivoreGUI::on(RemarkHistory m)
+{
+    remark_history = m.on;
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(HistoryRemarked m)
+{
+    if (!m.error.isEmpty())
+        add_notification(Notification::make(QStringLiteral("History Not Changed"), m.error, NotificationType::Warning));
+    else
+        add_notification(Notification::make(QStringLiteral("History Changed"), QStringLiteral("%1 stretches re-marked as you said.").arg(m.rows),
+                                            NotificationType::Info));
+    report.reset();
+    return load_report();
+}
+
+bool AttentivoreGUI::apply_correction(bool study, Scope scope, const QString& subject, const QString& page)
+{
+    // The entry goes into the list the student chose and out of the one that says the opposite.
+    List to = List::StudySites, from = List::Distracting;
+    QString entry = subject.toLower();
+    switch (scope) {
+    case Scope::Page:
+        to = study ? List::StudyPages : List::DistractingPages;
+        from = study ? List::DistractingPages : List::StudyPages;
+        entry = page;
+        break;
+    case Scope::Site:
+        to = study ? List::StudySites : List::Distracting;
+        from = study ? List::Distracting : List::StudySites;
+        break;
+    case Scope::App:
+        to = study ? List::FocusApps : List::DistractingApps;
+        from = study ? List::DistractingApps : List::FocusApps;
+        break;
+    }
+    if (entry.isEmpty())
+        return false;
+    // A page with an address of a megabyte would make a settings file too large to read again.
+    if (entry.size() > config::settings_file::MAX_ENTRY_LENGTH) {
+        add_notification(Notification::make(QStringLiteral("Not Counted"),
+                                            QStringLiteral("This %1 is too long to keep in a list (at most %2 characters): %3")
+                                                .arg(scope == Scope::Page ? QStringLiteral("page's address") : QStringLiteral("name"))
+                                                .arg(config::settings_file::MAX_ENTRY_LENGTH)
+                                                .arg(widgets::shown(entry, 60)),
+                                            NotificationType::Warning));
+        return false;
+    }
+    config::settings_file::Values v = config::settings_file::current();
+    models::add_to(v, to, entry);
+    models::list_in(v, from).removeAll(entry);
+    if (!save_settings(v)) {
+        add_notification(Notification::make(QStringLiteral("Settings Not Saved"), settings.problem, NotificationType::Warning));
+        return false;
+    }
+    return true;
+}
+
+} // namespace gui::app

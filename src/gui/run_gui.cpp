@@ -1,0 +1,109 @@
+// The dashboard's process: the window run until it closes, with what the system needs around it
+// (the status item, the front application's watch, Bluetooth's permission), a link opened by
+// the system, and Attentivore started again.
+
+#include "config/key_handover.h"
+#include "config/settings.h"
+#include "gui/app.h"
+#include "gui/tray.h"
+#include "platform/activity.h"
+#include "platform/front_app.h"
+#include "platform/notify.h"
+#include "platform/permissions.h"
+#include "platform/programs.h"
+#include "utils/key_store.h"
+#include "utils/notices.h"
+#include "utils/output.h"
+#include "utils/screenshot.h"
+#include "utils/system.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+
+namespace gui::app {
+
+using namespace messages::msg;
+using ::utils::output::print_line;
+
+void open_url(const QString& url)
+{
+    QProcess opener;
+    opener.setProgram(platform::url_opener_program());
+    opener.setArguments({ url });
+    opener.setProcessEnvironment(utils::system::child_environment());
+    opener.startDetached();
+}
+
+Command AttentivoreGUI::on(OpenUrl m)
+{
+    print_line(QStringLiteral("Opening URL: ") + m.url);
+    open_url(m.url);
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(RestartAttentivore)
+{
+    // The helper waits for this process to end, which ends as a closed window does.
+    return Command::on_main([]() -> Message {
+        platform::Restart again = platform::restart_of(utils::system::child_environment());
+        if (again.through_launcher) {
+            // The key goes to the launcher in a file of its own, never through the waiting helper.
+            const auto key_file = config::key_handover::hand_over(QDir::tempPath());
+            if (!key_file)
+                print_line(QStringLiteral("The key was not handed to the new start: ") + key_file.error());
+            else if (!key_file->isEmpty())
+                again.environment.insert(QString::fromLatin1(config::key_handover::VARIABLE), *key_file);
+        }
+        if (platform::relaunch_after_exit(again))
+            QGuiApplication::quit();
+        else
+            print_line(QStringLiteral("Attentivore could not be restarted: start it again yourself"));
+        return Tick {};
+    });
+}
+
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close)
+{
+    ui::WindowSettings settings;
+    settings.size = QSize(1024, 768);
+    settings.resizable = true;
+    settings.decorations = true;
+    settings.antialiasing = false;
+    settings.default_text_size = 16;
+    ui::RunHooks hooks;
+    hooks.started = [] {
+        ::utils::screenshot::set_gui_thread_serving(true);
+        // Where the system tells of a new front application, it does so on this thread.
+        platform::watch_front_app();
+        // Asked once, before the monitor needs the radio (never without a relay light); the
+        // system answers on this thread.
+        if (config::settings::relay_wanted())
+            platform::request_bluetooth_access([](platform::Access access) {
+            platform::record(platform::Permission::Bluetooth,
+                             access == platform::Access::Granted ? platform::State::Allowed : platform::State::Refused);
+            if (access == platform::Access::Denied)
+                ::utils::notices::raise(::utils::notices::Notice::BluetoothRefused);
+        });
+    };
+    hooks.stopped = [on_close = std::move(on_close)] {
+        platform::hold_monitoring_activity(false);
+        ::utils::screenshot::set_gui_thread_serving(false);
+        // A keychain prompt left open does not hold the closing program.
+        ::utils::key_store::cancel_waits();
+        if (on_close)
+            on_close();
+    };
+    // The status item's menu is made of widgets: the application is a QApplication.
+    hooks.application = [](int& argc, char** argv) -> std::unique_ptr<QGuiApplication> {
+        auto application = std::make_unique<QApplication>(argc, argv);
+        // Without a screen (the offscreen and minimal platforms) no tray is asked for.
+        if (const QString name = QGuiApplication::platformName(); name != QLatin1String("offscreen") && name != QLatin1String("minimal"))
+            platform::prepare_status_item();
+        return application;
+    };
+    return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks, &tray::make);
+}
+
+} // namespace gui::app
