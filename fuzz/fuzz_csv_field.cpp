@@ -1,6 +1,7 @@
 // One field of the history's CSV export: any text. Read back by RFC 4180's rules it gives the
 // text again (with the ' that keeps a formula-like start as text), no field a spreadsheet reads can
 // start like a formula (after white space too), and no unquoted field holds a semicolon.
+#include "history/csv_export.h"
 #include "history/store.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The focus history against real SQLite files in a temporary folder.
 
+#include "history/csv_export.h"
 #include "history/report.h"
 #include "history/store.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+#include "history/csv_export.h"
 #include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/inspect.h"

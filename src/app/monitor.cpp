@@ -1,3 +1,4 @@
+#include "history/session_request.h"
 #include "app/monitor.h"
 #include "utils/notices.h"
 #include "app/plan.h"

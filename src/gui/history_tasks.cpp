@@ -1,3 +1,4 @@
+#include "history/csv_export.h"
 #include "gui/history_tasks.h"
 
 #include "utils/notices.h"

@@ -1,5 +1,6 @@
 // The history views on the dashboard's side: the range shown, its report, the export and erasing.
 
+#include "history/session_request.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"

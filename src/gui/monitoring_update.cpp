@@ -1,6 +1,7 @@
 // Monitoring on the dashboard's side: the switch, what the monitor says each cycle, the
 // session's figures as they go, time away, and the one-second tick.
 
+#include "history/session_request.h"
 #include "app/ble.h"
 #include "config/settings.h"
 #include "config/settings_file.h"

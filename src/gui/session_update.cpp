@@ -1,6 +1,7 @@
 // Planned sessions on the dashboard's side: the form, starting and ending, the break, and the
 // summary at the end.
 
+#include "history/session_request.h"
 #include "config/settings.h"
 #include "gui/app.h"
 #include "gui/history_tasks.h"

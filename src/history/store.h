@@ -7,10 +7,11 @@
 // cycle (planned sessions by the dashboard as they start and end); read by queries that the
 // dashboard runs off its own thread.
 //
-// A Store holds its own connection and is used on the thread that opened it.
+// A Store holds its own connection and is used on the thread that opened it. Opening is in
+// store.cpp, writing in store_write.cpp, reading in store_query.cpp; the CSV export and the
+// monitor's new-session request have headers of their own.
 
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QString>
 
 #include <algorithm>
@@ -177,8 +178,6 @@ private:
     Store(QString path, QString connection);
     std::expected<void, Problem> prepare();
     static QString add_connection(const QString& path);
-    // Runs `select` over the table `clipped`: the stretches that overlap [from, to), cut to it.
-    QSqlQuery over_range(const char* select, const QDateTime& from, const QDateTime& to) const;
     std::expected<void, Problem> exec(const QString& sql);
 
     QString m_path;
@@ -194,26 +193,5 @@ private:
     std::optional<Open> m_open; // the stretch this writer is extending
     std::int64_t m_session = 0; // the session this writer is writing, 0: none
 };
-
-// A reset from the dashboard: the monitor's next record starts a new session, and the one before
-// ends `at` (a planned session's end), else at that record. Safe from any thread; costs no file
-// access.
-void request_new_session(const QDateTime& at = {});
-// Whether a new session was requested since the last call, and when the one before ends (invalid:
-// at this record). The monitor asks once a cycle.
-std::optional<QDateTime> take_new_session_request();
-
-// One CSV field (RFC 4180): quoted with doubled quotes when it holds a comma, a semicolon, a quote
-// or a line break; a field that a spreadsheet would take for a formula (=, +, -, @ first, after any
-// white space; tab or CR first) starts with ' so that it stays text.
-QByteArray csv_field(const QString& value);
-
-// The stretches as CSV (a header, CRLF line ends, fields as above), times in local ISO 8601
-// with their UTC offset.
-QByteArray to_csv(const std::vector<Interval>& intervals);
-
-// Writes `contents` to a new file in `folder` named `<stem>.csv` (or `<stem>-2.csv`, … when
-// that exists: an existing file is never replaced). Returns the path written.
-std::expected<QString, Problem> write_new_file(const QString& folder, const QString& stem, const QByteArray& contents);
 
 } // namespace history
