@@ -1,14 +1,10 @@
 #include "app/run_with_gui.h"
 
-#include "app/ble.h"
 #include "app/monitor.h"
 #include "utils/notices.h"
 #include "utils/event_wait.h"
 #include "gui/app.h"
-#include "utils/ai.h"
 #include "utils/output.h"
-#include "utils/screenshot.h"
-#include "utils/system.h"
 
 #include <QThread>
 
@@ -20,62 +16,6 @@
 namespace app::monitor {
 
 using utils::output::print_line;
-
-namespace {
-
-// The real outside world of a monitor cycle.
-class SystemProbes final : public Probes {
-public:
-    explicit SystemProbes(utils::StopToken stop) : m_stop(std::move(stop)) {}
-
-    // The browser's page is read from the window the same cycle found in front.
-    std::expected<utils::system::FrontApp, utils::Error> active_app_name() override
-    {
-        auto app = utils::system::get_front_app(m_stop);
-        m_window = app ? app->window : platform::FrontWindow {};
-        return app;
-    }
-    std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_window, m_stop); }
-    std::expected<void, utils::Error> capture_screenshot(const QString& path) override
-    {
-        return utils::screenshot::capture_screenshot(path);
-    }
-    std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
-    {
-        return utils::ai::query_ai_for_schoolwork(path, utils::ai::REQUEST_TIME_LIMIT, m_stop);
-    }
-    void send_ble_command(const QString& command) override
-    {
-        if (!m_central)
-            m_central = ble::make_qt_central(ble::WaitPolicy { ble::WaitPolicy {}.limit, m_stop });
-        (void)ble::send_ble_command(*m_central, command);
-    }
-    void release_relay() override
-    {
-        if (m_central)
-            ble::switch_off_and_release(*m_central);
-        m_central.reset();
-    }
-    // Made at the first cycle, when the toolkit (which the system bus needs) has started.
-    platform::presence::Source* presence() override
-    {
-        if (!m_presence) {
-            m_presence = platform::presence::system_source();
-            platform::presence::remember_in_use(m_presence->in_use());
-        }
-        return m_presence.get();
-    }
-
-private:
-    utils::StopToken m_stop;
-    platform::FrontWindow m_window;
-    std::shared_ptr<ble::Central> m_central;
-    std::unique_ptr<platform::presence::Source> m_presence;
-};
-
-} // namespace
-
-std::unique_ptr<Probes> make_system_probes(utils::StopToken stop) { return std::make_unique<SystemProbes>(std::move(stop)); }
 
 void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
 {
@@ -111,6 +51,8 @@ std::expected<void, utils::Error> run_with_gui()
     auto [status_tx, status_rx] = channel::make_channel<Status>(channel::CAPACITY);
     auto notification_channel = channel::make_channel<gui::models::Notification>(channel::CAPACITY);
     channel::Sender<gui::models::Notification> notification_tx = std::move(notification_channel.first);
+    // The monitor's notifications have no receiver: the dashboard raises its own, and what the
+    // monitor sends is dropped as the channel does with a value nobody receives.
     { auto discarded = std::move(notification_channel.second); }
 
     const channel::Sender<channel::Signal> kept_shutdown_tx = shutdown_tx;
