@@ -1,7 +1,7 @@
 #pragma once
 
 // The application in front, read in-process (no process started): from the window system on
-// Linux (X11), from NSWorkspace on macOS. Each system's own: front_app_x11.cpp, macos/front_app.mm.
+// Linux (X11), from NSWorkspace on macOS. Each system's own: linux/front_app_x11.cpp, macos/front_app.mm.
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
 // The system permissions Attentivore uses, what it last saw of each, and the system's own ways of
-// asking. The table of permissions and the calls are each system's own: permissions_other.cpp
-// (nothing is asked) and macos/permissions.cpp; what was seen is kept by permission_state.cpp.
+// asking. The table of permissions and the calls are each system's own: linux/permissions.cpp
+// (nothing is asked) and macos/permissions.cpp; what was seen is kept by permissions.cpp.
 
 #include <QString>
 #include <QStringList>

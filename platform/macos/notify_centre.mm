@@ -1,5 +1,5 @@
 // macOS: notifications through UNUserNotificationCenter. Only the calls live here; when leave is
-// asked and where a notification goes otherwise is decided in notifications.cpp.
+// asked and where a notification goes otherwise is decided in notify.cpp.
 #include "../notify.h"
 
 #import <Foundation/Foundation.h>

@@ -1,5 +1,5 @@
 // What was last seen of each permission, for every system.
-#include "permissions.h"
+#include "platform/permissions.h"
 
 #include <array>
 #include <mutex>

@@ -3,9 +3,9 @@
 // switches on here.
 // ATTENTIVORE_TEST_SCREEN_CAPTURE=denied, set by tests only, stands in for a refused Screen
 // Recording permission.
-#include "permissions.h"
+#include "platform/permissions.h"
 
-#include "linux/page_atspi.h"
+#include "platform/linux/page_atspi.h"
 
 #include <QtGlobal>
 

@@ -3,9 +3,9 @@
 // process and title (_NET_WM_NAME, else WM_NAME), which the page reader looks for. One connection per
 // thread, made anew when lost (xcb never ends the program over a lost connection); a read is a
 // few round trips and starts no process.
-#include "front_app.h"
+#include "platform/front_app.h"
 
-#include "linux/page_atspi.h"
+#include "platform/linux/page_atspi.h"
 
 #include <QFile>
 

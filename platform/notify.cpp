@@ -1,5 +1,5 @@
-#include "notify.h"
-#include "permissions.h"
+#include "platform/notify.h"
+#include "platform/permissions.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

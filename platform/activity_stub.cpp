@@ -1,5 +1,5 @@
 // Systems that do not throttle a covered window's process: only whether it is held is kept.
-#include "activity.h"
+#include "platform/activity.h"
 
 namespace platform {
 

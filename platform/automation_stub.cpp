@@ -1,5 +1,5 @@
 // Elsewhere browsers are sent no Apple events: nothing to consent to.
-#include "automation.h"
+#include "platform/automation.h"
 
 namespace platform::automation {
 
