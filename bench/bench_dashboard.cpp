@@ -2,6 +2,7 @@
 
 #include "gui/app.h"
 #include "gui_main.h"
+#include "ui/damage.h"
 #include "ui/events.h"
 #include "ui/renderer.h"
 #include "ui/window.h"

@@ -1,5 +1,6 @@
 // Input routing and repaint decisions as pure functions: no window.
 
+#include "ui/damage.h"
 #include "ui/events.h"
 
 #include <QTest>

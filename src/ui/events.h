@@ -1,8 +1,8 @@
 #pragma once
 
-// Input and change, as pure functions of the tree, its layout and the window's states: which
-// widget an event reaches, what it emits, which states it changes and what must be repainted;
-// and what a rebuilt tree changes on screen. The window only feeds them Qt's events.
+// Input, as pure functions of the tree, its layout and the window's states: which widget an
+// event reaches, what it emits, which states it changes and what must be repainted. The window
+// only feeds them Qt's events. What a rebuilt tree changes on screen is ui/damage.h.
 
 #include "ui/element.h"
 #include "ui/layout.h"
@@ -56,16 +56,7 @@ struct Located {
 };
 Located locate(const Element& tree, const Node& layout, const States& states, Id id);
 
-// Whether two trees lay out alike: same kinds, sizes, keys, texts, images and spacing. When
-// they do, the old layout serves the new tree.
-bool same_layout(const Element& a, const Element& b);
-
-// The window rectangles that differ between the old tree and the new one, each laid out.
-std::vector<QRectF> damage(const Element& old_tree, const Node& old_layout, const Element& new_tree, const Node& new_layout,
-                           const States& states);
-
-// The states kept for ids still in the layout, with every offset clamped to its content.
-// `clamped` receives the viewports whose offset moved.
-States prune(const Element& tree, const Node& layout, States states, std::vector<QRectF>* clamped = nullptr);
+// The text input that has the keyboard, if it is still in the tree; empty otherwise.
+Located focused_field(const Element& tree, const Node& layout, const States& states);
 
 } // namespace ui

@@ -1,5 +1,8 @@
 #include "ui/window.h"
 
+#include "ui/damage.h"
+#include "ui/keys.h"
+
 #include <QCloseEvent>
 
 #include "platform/secure_input.h"
@@ -13,52 +16,10 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <bit>
 #include <utility>
 #include <cmath>
 
 namespace ui {
-
-float QtMeasurer::width(const QString& text, const Font& font, float size) const
-{
-    constexpr size_t max_widths = 4096;
-    Key key { text, font.family, qRound(size * 4), 0 };
-    if (auto known = m_widths.find(key); known != m_widths.end())
-        return known->second;
-    const auto metrics_key = std::make_pair(font.family, key.quarter_pixels);
-    auto it = m_metrics.find(metrics_key);
-    if (it == m_metrics.end())
-        it = m_metrics.emplace(metrics_key, QFontMetricsF(qfont(font, size))).first;
-    const float w = float(it->second.horizontalAdvance(text));
-    // A long text is measured once when it is laid out; keeping it would only hold its copy.
-    if (text.size() > 1024)
-        return w;
-    if (m_widths.size() >= max_widths)
-        m_widths.clear();
-    m_widths.emplace(std::move(key), w);
-    return w;
-}
-
-std::vector<TextLine> QtMeasurer::lines(const QString& text, const Font& font, float size, float max_width) const
-{
-    constexpr size_t max_lines = 2048;
-    // Keyed by the exact width, so a kept answer is the one a fresh measurement would give.
-    Key key { text, font.family, qRound(size * 4), std::bit_cast<int>(max_width) };
-    if (auto known = m_lines.find(key); known != m_lines.end())
-        return known->second;
-    auto out = TextMeasurer::lines(text, font, size, max_width);
-    if (m_lines.size() >= max_lines)
-        m_lines.clear();
-    m_lines.emplace(std::move(key), out);
-    return out;
-}
-
-void QtMeasurer::clear()
-{
-    m_metrics.clear();
-    m_widths.clear();
-    m_lines.clear();
-}
 
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
 {
@@ -94,7 +55,7 @@ void HostWindow::follow_secure_entry()
 {
     bool secret = false;
     if (m_states.focused && isActive()) {
-        const Located at = locate(m_tree, m_layout, m_states, *m_states.focused);
+        const Located at = focused_field(m_tree, m_layout, m_states);
         const auto* input = at.element ? at.element->as<widgets::TextInput>() : nullptr;
         secret = input && input->secure;
     }
@@ -237,73 +198,6 @@ void HostWindow::deliver(const Event& event)
     follow_secure_entry();
 }
 
-namespace {
-
-// The edit a key asks for, where it asks for one: the platform's shortcuts first, then the
-// keys of a field, then typed text.
-std::optional<KeyInput> key_input(QKeyEvent* e)
-{
-    using SK = QKeySequence::StandardKey;
-    struct Shortcut {
-        SK key;
-        EditKey edit;
-        bool select;
-    };
-    static constexpr Shortcut shortcuts[] = {
-        { SK::SelectAll, EditKey::SelectAll, false },
-        { SK::Copy, EditKey::Copy, false },
-        { SK::Cut, EditKey::Cut, false },
-        { SK::Paste, EditKey::Paste, false },
-        { SK::DeleteStartOfWord, EditKey::DeleteWordBack, false },
-        { SK::DeleteEndOfWord, EditKey::DeleteWordForward, false },
-        { SK::MoveToPreviousWord, EditKey::WordLeft, false },
-        { SK::MoveToNextWord, EditKey::WordRight, false },
-        { SK::SelectPreviousWord, EditKey::WordLeft, true },
-        { SK::SelectNextWord, EditKey::WordRight, true },
-        { SK::MoveToPreviousChar, EditKey::Left, false },
-        { SK::MoveToNextChar, EditKey::Right, false },
-        { SK::SelectPreviousChar, EditKey::Left, true },
-        { SK::SelectNextChar, EditKey::Right, true },
-        { SK::MoveToStartOfLine, EditKey::Home, false },
-        { SK::MoveToEndOfLine, EditKey::End, false },
-        { SK::MoveToStartOfBlock, EditKey::Home, false },
-        { SK::MoveToEndOfBlock, EditKey::End, false },
-        { SK::MoveToStartOfDocument, EditKey::Home, false },
-        { SK::MoveToEndOfDocument, EditKey::End, false },
-        { SK::SelectStartOfLine, EditKey::Home, true },
-        { SK::SelectEndOfLine, EditKey::End, true },
-        { SK::SelectStartOfBlock, EditKey::Home, true },
-        { SK::SelectEndOfBlock, EditKey::End, true },
-        { SK::SelectStartOfDocument, EditKey::Home, true },
-        { SK::SelectEndOfDocument, EditKey::End, true },
-        { SK::Delete, EditKey::Delete, false },
-    };
-    for (const Shortcut& s : shortcuts)
-        if (e->matches(s.key)) {
-            KeyInput k { s.edit, s.select, {} };
-            if (s.edit == EditKey::Paste)
-                if (const QClipboard* clipboard = QGuiApplication::clipboard())
-                    k.text = clipboard->text();
-            return k;
-        }
-    switch (e->key()) {
-    case Qt::Key_Backspace: return KeyInput { EditKey::Backspace };
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return KeyInput { EditKey::Submit };
-    case Qt::Key_Escape: return KeyInput { EditKey::Escape };
-    case Qt::Key_Tab: return KeyInput { EditKey::FocusNext };
-    case Qt::Key_Backtab: return KeyInput { EditKey::FocusPrevious };
-    default: break;
-    }
-    const QString text = e->text();
-    // Text typed with the command keys held is a shortcut of somebody else's.
-    if (text.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || !text.front().isPrint())
-        return std::nullopt;
-    return KeyInput { EditKey::Insert, false, text };
-}
-
-} // namespace
-
 void HostWindow::keyPressEvent(QKeyEvent* event)
 {
     settle();
@@ -324,9 +218,7 @@ void HostWindow::keyPressEvent(QKeyEvent* event)
 
 void HostWindow::answer_input_method(QInputMethodQueryEvent* query) const
 {
-    Located at;
-    if (m_states.focused)
-        at = locate(m_tree, m_layout, m_states, *m_states.focused);
+    const Located at = focused_field(m_tree, m_layout, m_states);
     const auto* field = at.element ? at.element->as<widgets::TextInput>() : nullptr;
     if (!field || !field->on_input) {
         query->setValue(Qt::ImEnabled, false);
