@@ -1,5 +1,8 @@
 #pragma once
 
+// The AI check: the request (ai.cpp), the service's answer (ai_reply.cpp), and the service and
+// its key as the settings give them (ai_service.cpp).
+
 #include "utils/error.h"
 #include "utils/stop.h"
 
@@ -74,6 +77,8 @@ QString reason_phrase(int status);
 // no Authorization header. A key with anything but printable ASCII without spaces is refused,
 // naming where it came from.
 std::expected<std::optional<QString>, Error> api_key(const QString& base);
+// Whether api_key's error is that there is no key at all (rather than one that can't be sent).
+bool no_key(const Error& e);
 
 // Whether a service address names this computer (localhost or a loopback address).
 bool is_loopback_address(const QString& base);

@@ -1,0 +1,109 @@
+// Linux: the window in front as the accessibility bus tells it, for desktops whose X server names
+// no active window (Wayland): a watcher on a thread of its own follows the windows' activations.
+
+#include "atspi_bus.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <mutex>
+#include <optional>
+
+namespace platform::atspi {
+
+// Follows the windows' activations on a thread of its own, whose event loop receives them.
+class ActivationWatcher : public QObject {
+    Q_OBJECT
+public:
+    struct Window {
+        QString service, path, app;
+        qint64 pid = 0;
+    };
+
+    static ActivationWatcher* instance()
+    {
+        static ActivationWatcher* made = [] {
+            auto* thread = new QThread;
+            thread->setObjectName(QStringLiteral("attentivore-activations"));
+            auto* w = new ActivationWatcher;
+            w->moveToThread(thread);
+            thread->start();
+            QMetaObject::invokeMethod(w, &ActivationWatcher::start, Qt::BlockingQueuedConnection);
+            return w;
+        }();
+        return made;
+    }
+
+    std::optional<Window> current()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_current;
+    }
+    QDBusConnection bus() const { return QDBusConnection(NAME); }
+
+public slots:
+    void activated(const QDBusMessage& message) { take(message.service(), message.path()); }
+    void deactivated(const QDBusMessage& message)
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_current && m_current->service == message.service() && m_current->path == message.path())
+            m_current.reset();
+    }
+
+private:
+    static inline const QString NAME = QStringLiteral("attentivore-activations");
+
+    void start()
+    {
+        const QDBusConnection session = QDBusConnection::sessionBus();
+        const QDBusMessage reply = call_on(session, A11Y_BUS_SERVICE, A11Y_BUS_PATH, A11Y_BUS_SERVICE, QStringLiteral("GetAddress"), {}, 2000);
+        if (!ok(reply))
+            return;
+        QDBusConnection a11y = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), NAME);
+        if (!a11y.isConnected())
+            return;
+        const QString window = QStringLiteral("org.a11y.atspi.Event.Window");
+        a11y.connect(QString(), QString(), window, QStringLiteral("Activate"), this, SLOT(activated(QDBusMessage)));
+        a11y.connect(QString(), QString(), window, QStringLiteral("Deactivate"), this, SLOT(deactivated(QDBusMessage)));
+        for (const char* event : { "window:activate", "window:deactivate" })
+            call_on(a11y, REGISTRY, QStringLiteral("/org/a11y/atspi/registry"), REGISTRY, QStringLiteral("RegisterEvent"),
+                    { QString::fromLatin1(event), QStringList {}, QString() });
+        // A window already active when watching begins says so by its state.
+        const QDBusMessage apps = call_on(a11y, REGISTRY, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
+        if (!ok(apps))
+            return;
+        for (const Ref& app : refs_of(apps.arguments().at(0).value<QDBusArgument>())) {
+            const QDBusMessage frames = call_on(a11y, app.service, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
+            if (!ok(frames))
+                continue;
+            for (const Ref& frame : refs_of(frames.arguments().at(0).value<QDBusArgument>()))
+                if (active(a11y, frame.service, frame.path)) {
+                    take(frame.service, frame.path);
+                    return;
+                }
+        }
+    }
+
+    void take(const QString& service, const QString& path)
+    {
+        Window w { service, path, name_of(bus(), service, ROOT), pid_of(bus(), service) };
+        std::lock_guard guard(m_mutex);
+        m_current = std::move(w);
+    }
+
+    std::mutex m_mutex;
+    std::optional<Window> m_current;
+};
+
+std::optional<Activated> last_activated()
+{
+    ActivationWatcher* watcher = ActivationWatcher::instance();
+    const auto w = watcher->current();
+    if (!w)
+        return std::nullopt;
+    return Activated { w->app, w->pid, name_of(watcher->bus(), w->service, w->path), quint32(qHash(w->service + w->path) | 1u) };
+}
+
+} // namespace platform::atspi
+
+#include "atspi_activation.moc"

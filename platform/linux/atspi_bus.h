@@ -1,0 +1,86 @@
+#pragma once
+
+// The plain D-Bus calls the Linux page reader and the activation watcher share: the accessibility
+// bus's names, one limited call, and the replies they read. Internal to platform/linux.
+
+#include "page_atspi.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace platform::atspi {
+
+inline const QString A11Y_BUS_SERVICE = QStringLiteral("org.a11y.Bus");
+inline const QString A11Y_BUS_PATH = QStringLiteral("/org/a11y/bus");
+inline const QString STATUS = QStringLiteral("org.a11y.Status");
+inline const QString REGISTRY = QStringLiteral("org.a11y.atspi.Registry");
+inline const QString ROOT = QStringLiteral("/org/a11y/atspi/accessible/root");
+inline const QString ACCESSIBLE = QStringLiteral("org.a11y.atspi.Accessible");
+inline const QString DOCUMENT = QStringLiteral("org.a11y.atspi.Document");
+inline const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
+
+inline constexpr uint RELATION_EMBEDS = 13;
+inline constexpr uint STATE_ACTIVE = 1;
+
+inline QDBusMessage call_on(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
+                     const QString& method, const QVariantList& args = {}, int limit = CALL_LIMIT_MS)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+    m.setArguments(args);
+    return bus.call(m, QDBus::Block, limit);
+}
+
+inline bool ok(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty(); }
+
+inline QVariant property_of(const QDBusMessage& reply) { return ok(reply) ? reply.arguments().at(0).value<QDBusVariant>().variant() : QVariant(); }
+
+struct Ref {
+    QString service;
+    QString path;
+};
+
+// a(so): references to accessible objects.
+inline QList<Ref> refs_of(const QDBusArgument& arg)
+{
+    QList<Ref> out;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> service >> path;
+        arg.endStructure();
+        out.push_back({ service, path.path() });
+    }
+    arg.endArray();
+    return out;
+}
+
+inline QString name_of(const QDBusConnection& bus, const QString& service, const QString& path)
+{
+    return property_of(call_on(bus, service, path, PROPERTIES, QStringLiteral("Get"), { ACCESSIBLE, QStringLiteral("Name") })).toString();
+}
+
+inline qint64 pid_of(const QDBusConnection& bus, const QString& service)
+{
+    const QDBusMessage reply = call_on(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service });
+    return ok(reply) ? reply.arguments().at(0).toLongLong() : 0;
+}
+
+inline bool active(const QDBusConnection& bus, const QString& service, const QString& path)
+{
+    const QDBusMessage state = call_on(bus, service, path, ACCESSIBLE, QStringLiteral("GetState"));
+    if (!ok(state))
+        return false;
+    const auto bits = qdbus_cast<QList<uint>>(state.arguments().at(0));
+    return !bits.isEmpty() && (bits.at(0) & (1u << STATE_ACTIVE));
+}
+
+} // namespace platform::atspi
