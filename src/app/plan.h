@@ -56,8 +56,6 @@ public:
     void restore(history::Plan plan);
 
     const std::optional<history::Plan>& plan() const { return m_plan; }
-    // When the break under way ends.
-    const std::optional<QDateTime>& break_until() const { return m_break_until; }
     // The plan's time left at `now` (never below zero).
     qint64 secs_left(const QDateTime& now) const;
 

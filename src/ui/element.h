@@ -267,11 +267,6 @@ TextInputBuilder text_input(QString placeholder, QString value, F&& make_message
     return TextInputBuilder(std::move(placeholder), std::move(value),
                             [f = std::forward<F>(make_message)](QString v) -> std::any { return Msg(f(std::move(v))); });
 }
-// A field that shows its value and cannot be edited.
-inline TextInputBuilder read_only_text_input(QString placeholder, QString value)
-{
-    return TextInputBuilder(std::move(placeholder), std::move(value), {});
-}
 
 // Visits every element with its path (the child indices from the root).
 void for_each_element(const Element& root, const std::function<void(const Element&, const std::vector<int>&)>& visit);
