@@ -10,7 +10,7 @@
 using gui::models::Notification;
 using gui::models::NotificationType;
 
-class TestBasics : public QObject {
+class TestUtils : public QObject {
     Q_OBJECT
 private slots:
     void quoted_form_data()
@@ -90,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBasics)
-#include "test_basics.moc"
+QTEST_GUILESS_MAIN(TestUtils)
+#include "test_utils.moc"
