@@ -9,6 +9,24 @@
 Q_DECLARE_METATYPE(app::monitor::Rule)
 Q_DECLARE_METATYPE(history::Reason)
 
+namespace {
+
+// A student's own lists, with a page, a site and an application on both sides of a rule.
+config::settings_file::Values student_lists()
+{
+    config::settings_file::Values mine;
+    mine.focus_apps = { "anki", "steam" };
+    mine.study_sites = { "example.com" };
+    mine.distracting_sites = { "khanacademy.org" };
+    mine.never_screenshot = { "private.example.org" };
+    mine.distracting_pages = { "sub.example.com/feed" };
+    mine.study_pages = { "private.example.org/notes?page=2", "www.khanacademy.org/lecture", "www.youtube.com/watch?v=abc" };
+    mine.distracting_apps = { "xcode", "steam" };
+    return mine;
+}
+
+} // namespace
+
 class TestClassify : public QObject {
     Q_OBJECT
 private slots:
@@ -61,16 +79,8 @@ private slots:
         QFETCH(Rule, rule);
         QFETCH(QString, host);
         QFETCH(QString, page);
-        config::settings_file::Values mine;
-        mine.focus_apps = { "anki" };
-        mine.study_sites = { "example.com" };
-        mine.distracting_sites = { "khanacademy.org" };
-        mine.never_screenshot = { "private.example.org" };
-        mine.distracting_pages = { "sub.example.com/feed" };
-        mine.study_pages = { "www.khanacademy.org/lecture", "www.youtube.com/watch?v=abc" };
-        mine.distracting_apps = { "xcode" };
         const utils::system::FrontApp front(app);
-        const Classified c = classify(front, browser_name(front), url, mine);
+        const Classified c = classify(front, browser_name(front), url, student_lists());
         QCOMPARE(c.distracted, distracted);
         QCOMPARE(c.reason, reason);
         QCOMPARE(c.rule, rule);
@@ -139,16 +149,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, distracted);
         QFETCH(int, captures);
-        config::settings_file::Values mine;
-        mine.focus_apps = { "anki" };
-        mine.study_sites = { "example.com" };
-        mine.distracting_sites = { "khanacademy.org" };
-        mine.never_screenshot = { "private.example.org" };
-        mine.distracting_pages = { "sub.example.com/feed" };
-        mine.study_pages = { "private.example.org/notes?page=2", "www.khanacademy.org/lecture", "www.youtube.com/watch?v=abc" };
-        mine.distracting_apps = { "xcode", "steam" };
-        mine.focus_apps << "steam";
-        const OwnSettings own(mine);
+        const OwnSettings own(student_lists());
         OutputCapture out;
         Harness h;
         h.probes.apps = { app };
