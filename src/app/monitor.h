@@ -64,6 +64,9 @@ public:
     // monitoring goes on without). Opened then, it never races the toolkit's start.
     MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop = {},
                 std::function<history::Store*()> open_history = {});
+    // Its AI check keeps references to the loop's clock and stop token: it stays where it is made.
+    MonitorLoop(const MonitorLoop&) = delete;
+    MonitorLoop& operator=(const MonitorLoop&) = delete;
 
     // Waits and cycles until the interrupt or the shutdown signal; then prints
     // "Monitoring thread stopped".
