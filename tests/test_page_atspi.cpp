@@ -1,8 +1,11 @@
 // The rules of the Linux page reader: which pages are the browser's own, which document belongs
-// to the window in front, and when a page read a moment ago is still the page. (The reader itself
-// runs against real browsers in test_browsers.)
+// to the window in front, and when a page read a moment ago is still the page; and the reader
+// against a stand-in browser that answers with wrong types. (The reader itself runs against real
+// browsers in test_browsers.)
 #include "platform/linux/page_atspi.h"
+#include "platform/script_runner.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace platform::atspi;
@@ -90,6 +93,8 @@ private slots:
     // has the accessibility bus (a private one), switching on is seen at once.
     void the_switch()
     {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") == QLatin1StringView("standin"))
+            QSKIP("the stand-in browser owns the accessibility bus here");
         if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") == QLatin1StringView("present")) {
             QCOMPARE(accessibility_enabled(), std::optional<bool>(false));
             const auto error = enable_accessibility();
@@ -103,6 +108,72 @@ private slots:
         const auto error = enable_accessibility();
         QVERIFY(error);
         QVERIFY(!error->isEmpty());
+    }
+
+    // Whatever answers on the bus may answer with any type: a reply of the wrong type for any call
+    // reads as no answer (a page that can't be read), never as a crash. Against a stand-in browser
+    // on a private bus (tests/a11y/standin_browser.py), one wrong call per row.
+    void wrong_reply_types_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("answer");
+        const QString lecture = QStringLiteral("Lecture - Browser");
+        const QString page = QStringLiteral("\"https://example.org/lecture\"");
+        const QString none = QStringLiteral("\"\"");
+        const int answered = int(platform::ScriptOutcome::Kind::Answered);
+        const int not_on_bus = int(platform::ScriptOutcome::Kind::NotOnBus);
+        const int access_off = int(platform::ScriptOutcome::Kind::AccessOff);
+        QTest::newRow("every answer right") << "good" << lecture << answered << page;
+        QTest::newRow("the bus's address as a number") << "address-u" << lecture << access_off << QString();
+        for (const char* wrong : { "a(ss)", "aas", "empty-aas", "s" }) {
+            const QString w = QString::fromLatin1(wrong);
+            QTest::addRow("the registry's applications as %s", wrong) << "registry-children-" + w << lecture << not_on_bus << QString();
+            QTest::addRow("the application's frames as %s", wrong) << "app-children-" + w << lecture << answered << none;
+            QTest::addRow("the frame's relations as %s", wrong) << "relations-" + w << lecture << answered << none;
+            QTest::addRow("the document's attributes as %s", wrong) << "attributes-" + w << lecture << answered << none;
+            // The frame is then found by its state, as for a window whose title differs.
+            QTest::addRow("the frame's state as %s", wrong) << "state-" + w << "Another window" << answered << none;
+        }
+        QTest::newRow("the frame's relations' targets as a(ss)") << "relations-a(ua(ss))" << lecture << answered << none;
+        QTest::newRow("the document's attributes as a{sv}") << "attributes-a{sv}" << lecture << answered << none;
+        QTest::newRow("the frame's state as u") << "state-u" << "Another window" << answered << none;
+        // A name that is no text is no name: the frame is found by its state instead.
+        QTest::newRow("the frame's name not in a variant") << "name-frame-s" << lecture << answered << page;
+        QTest::newRow("the frame's name as a list") << "name-frame-variant-as" << lecture << answered << page;
+    }
+    void wrong_reply_types()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        QFETCH(QString, mode);
+        QFETCH(QString, window);
+        QFETCH(int, kind);
+        QFETCH(QString, answer);
+        QProcess browser;
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        browser.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ATTENTIVORE_STANDIN_BROWSER), mode });
+        QVERIFY(browser.waitForStarted());
+        // Its names are taken once it says so.
+        QByteArray said;
+        while (!said.contains("ready") && browser.state() == QProcess::Running)
+            if (browser.waitForReadyRead(30'000))
+                said += browser.readAll();
+        QVERIFY2(said.contains("ready"), said.constData());
+
+        const auto engine = platform::page_engine()();
+        platform::PageRequest request;
+        request.window.id = 7;
+        request.window.pid = browser.processId();
+        request.window.title = window;
+        const platform::ScriptOutcome outcome = engine->run(request);
+        QCOMPARE(int(outcome.kind), kind);
+        if (!answer.isNull())
+            QCOMPARE(outcome.text, answer);
+        QCOMPARE(browser.state(), QProcess::Running);
+        browser.kill();
+        browser.waitForFinished();
     }
 };
 

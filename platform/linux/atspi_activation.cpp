@@ -57,7 +57,7 @@ private:
     {
         const QDBusConnection session = QDBusConnection::sessionBus();
         const QDBusMessage reply = call_on(session, A11Y_BUS_SERVICE, A11Y_BUS_PATH, A11Y_BUS_SERVICE, QStringLiteral("GetAddress"), {}, 2000);
-        if (!ok(reply))
+        if (!ok(reply, signature::TEXT))
             return;
         QDBusConnection a11y = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), NAME);
         if (!a11y.isConnected())
@@ -70,11 +70,11 @@ private:
                     { QString::fromLatin1(event), QStringList {}, QString() });
         // A window already active when watching begins says so by its state.
         const QDBusMessage apps = call_on(a11y, REGISTRY, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
-        if (!ok(apps))
+        if (!ok(apps, signature::REFS))
             return;
         for (const Ref& app : refs_of(apps.arguments().at(0).value<QDBusArgument>())) {
             const QDBusMessage frames = call_on(a11y, app.service, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
-            if (!ok(frames))
+            if (!ok(frames, signature::REFS))
                 continue;
             for (const Ref& frame : refs_of(frames.arguments().at(0).value<QDBusArgument>()))
                 if (active(a11y, frame.service, frame.path)) {

@@ -36,16 +36,35 @@ inline QDBusMessage call_on(const QDBusConnection& bus, const QString& service, 
     return bus.call(m, QDBus::Block, limit);
 }
 
-inline bool ok(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty(); }
+// The replies' types. Whatever sits on the bus may answer with any type at all, and reading a
+// reply as a type it is not can crash the reader: a reply is read only when it has the type
+// asked for, and any other reads as no answer.
+namespace signature {
+inline constexpr char REFS[] = "a(so)"; // references to accessible objects
+inline constexpr char RELATIONS[] = "a(ua(so))";
+inline constexpr char ATTRIBUTES[] = "a{ss}";
+inline constexpr char STATES[] = "au";
+inline constexpr char PROPERTY[] = "v";
+inline constexpr char TEXT[] = "s";
+inline constexpr char NUMBER[] = "u";
+} // namespace signature
 
-inline QVariant property_of(const QDBusMessage& reply) { return ok(reply) ? reply.arguments().at(0).value<QDBusVariant>().variant() : QVariant(); }
+inline bool ok(const QDBusMessage& reply, const char* type)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.signature() == QLatin1StringView(type);
+}
+
+inline QVariant property_of(const QDBusMessage& reply)
+{
+    return ok(reply, signature::PROPERTY) ? reply.arguments().at(0).value<QDBusVariant>().variant() : QVariant();
+}
 
 struct Ref {
     QString service;
     QString path;
 };
 
-// a(so): references to accessible objects.
+// a(so): references to accessible objects (a reply checked to be of that type).
 inline QList<Ref> refs_of(const QDBusArgument& arg)
 {
     QList<Ref> out;
@@ -71,13 +90,13 @@ inline qint64 pid_of(const QDBusConnection& bus, const QString& service)
 {
     const QDBusMessage reply = call_on(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service });
-    return ok(reply) ? reply.arguments().at(0).toLongLong() : 0;
+    return ok(reply, signature::NUMBER) ? reply.arguments().at(0).toLongLong() : 0;
 }
 
 inline bool active(const QDBusConnection& bus, const QString& service, const QString& path)
 {
     const QDBusMessage state = call_on(bus, service, path, ACCESSIBLE, QStringLiteral("GetState"));
-    if (!ok(state))
+    if (!ok(state, signature::STATES))
         return false;
     const auto bits = qdbus_cast<QList<uint>>(state.arguments().at(0));
     return !bits.isEmpty() && (bits.at(0) & (1u << STATE_ACTIVE));

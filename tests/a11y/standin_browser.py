@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""A stand-in browser on the accessibility bus, for the page reader's tests.
+
+    standin_browser.py MODE
+
+It answers on the session bus, which it also names as the accessibility bus: the bus's address,
+the registry with one application, the application with one frame titled "Lecture - Browser", the
+frame's EMBEDS relation to a document titled "Lecture" whose address is
+https://example.org/lecture. MODE "good" answers every call as a browser does; any other mode
+names the one call that answers with a wrong type ("relations-aas": the frame's GetRelationSet
+answers with an array of string arrays). Prints "ready" once its names are taken.
+"""
+import os
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+MODE = sys.argv[1]
+ROOT = "/org/a11y/atspi/accessible/root"
+FRAME = "/org/a11y/atspi/accessible/frame"
+DOC = "/org/a11y/atspi/accessible/doc"
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+# The application on a connection of its own, so that the registry and it are told apart.
+app_bus = dbus.bus.BusConnection(dbus.bus.BUS_SESSION)
+APP = app_bus.get_unique_name()
+
+
+def refs(*paths):
+    return dbus.Array([dbus.Struct((APP, dbus.ObjectPath(p)), signature="so") for p in paths], signature="(so)")
+
+
+# What each mode answers instead of the good value.
+WRONG = {
+    "a(ss)": lambda: dbus.Array([dbus.Struct((APP, DOC), signature="ss")], signature="(ss)"),
+    "aas": lambda: dbus.Array([dbus.Array([APP, DOC], signature="s")], signature="as"),
+    "empty-aas": lambda: dbus.Array([dbus.Array([], signature="s")], signature="as"),
+    "s": lambda: dbus.String("nonsense"),
+    "u": lambda: dbus.UInt32(7),
+    "a{sv}": lambda: dbus.Dictionary({"URI": dbus.Array([dbus.String("x")], signature="s")}, signature="sv"),
+    "a(ua(ss))": lambda: dbus.Array(
+        [dbus.Struct((dbus.UInt32(13), dbus.Array([dbus.Struct((APP, DOC), signature="ss")], signature="(ss)")), signature="ua(ss)")],
+        signature="(ua(ss))"),
+    "variant-as": lambda: dbus.Array(["Lecture - Browser"], signature="s", variant_level=1),
+}
+
+
+def answer(call, good):
+    """The good value, unless the mode makes this call answer a wrong type."""
+    prefix = call + "-"
+    if MODE.startswith(prefix):
+        return WRONG[MODE[len(prefix):]]()
+    return good
+
+
+class Registry(dbus.service.Object):
+    @dbus.service.method("org.a11y.atspi.Registry", in_signature=None, out_signature="")
+    def RegisterEvent(self, *args):
+        pass
+
+
+class RegistryRoot(dbus.service.Object):
+    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None)
+    def GetChildren(self):
+        return answer("registry-children", dbus.Array([dbus.Struct((APP, dbus.ObjectPath(ROOT)), signature="so")], signature="(so)"))
+
+
+class A11yBus(dbus.service.Object):
+    @dbus.service.method("org.a11y.Bus", in_signature="", out_signature=None)
+    def GetAddress(self):
+        return answer("address", dbus.String(bus_address))
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature=None)
+    def Get(self, interface, name):
+        return answer("enabled", dbus.Boolean(True, variant_level=1))
+
+
+class Accessible(dbus.service.FallbackObject):
+    """Every accessible object of the application, told apart by its path."""
+
+    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
+    def GetChildren(self, path):
+        return answer("app-children", refs(FRAME)) if path == ROOT else refs()
+
+    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
+    def GetState(self, path):
+        return answer("state", dbus.Array([dbus.UInt32(1 << 1), dbus.UInt32(0)], signature="u"))
+
+    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
+    def GetRelationSet(self, path):
+        good = dbus.Array([dbus.Struct((dbus.UInt32(13), refs(DOC)), signature="ua(so)")], signature="(ua(so))")
+        return answer("relations", good)
+
+    @dbus.service.method("org.a11y.atspi.Document", in_signature="", out_signature=None, path_keyword="path")
+    def GetAttributes(self, path):
+        return answer("attributes", dbus.Dictionary({"URI": "https://example.org/lecture"}, signature="ss"))
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature=None, path_keyword="path")
+    def Get(self, interface, name, path):
+        title = "Lecture - Browser" if path == FRAME else "Lecture"
+        return answer("name-" + ("frame" if path == FRAME else "document"), dbus.String(title, variant_level=1))
+
+
+bus_address = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+objects = [
+    A11yBus(bus, "/org/a11y/bus"),
+    Registry(bus, "/org/a11y/atspi/registry"),
+    RegistryRoot(bus, ROOT),
+    # The application's objects: one that answers for every path below.
+    Accessible(conn=app_bus, object_path="/org/a11y/atspi/accessible"),
+]
+names = [dbus.service.BusName("org.a11y.Bus", bus, do_not_queue=True),
+         dbus.service.BusName("org.a11y.atspi.Registry", bus, do_not_queue=True)]
+print("ready", flush=True)
+GLib.MainLoop().run()
