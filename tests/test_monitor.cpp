@@ -212,6 +212,11 @@ private slots:
         QTest::newRow("an @ in the query") << "https://example.com?to=a@b.c" << "https://example.com?to=a@b.c";
         QTest::newRow("no user") << "https://www.example.com/page#top" << "https://www.example.com/page#top";
         QTest::newRow("no scheme's slashes") << "about:blank@x" << "about:blank@x";
+        // A special scheme's authority is read after any slashes, or none, as browsers read it.
+        QTest::newRow("no slashes") << "https:alice:pw@mail.example.com/x" << "https:mail.example.com/x";
+        QTest::newRow("one slash") << "https:/alice:pw@mail.example.com/x" << "https:/mail.example.com/x";
+        QTest::newRow("backslashes") << "https:\\\\alice:pw@mail.example.com/x" << "https:\\\\mail.example.com/x";
+        QTest::newRow("three slashes") << "https:///alice:pw@mail.example.com/x" << "https:///mail.example.com/x";
         const QString huge = QStringLiteral("https://example.com/?q=") + QString(1'100'000, QLatin1Char('a'));
         QTest::newRow("1.1 MB") << huge << huge.left(2048) + QStringLiteral("… (cut at 2048 characters)");
     }

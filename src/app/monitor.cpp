@@ -105,20 +105,44 @@ void MonitorLoop::publish(QString title, QString message, NotificationType type)
 
 namespace {
 
+// The schemes browsers read an authority in even without "//" ("https:alice:pw@host" names the
+// host "host" for the user "alice"): the URL standard's special schemes.
+bool special_scheme(QStringView scheme)
+{
+    for (const char* special : { "http", "https", "ws", "wss", "ftp", "file" })
+        if (scheme.compare(QLatin1StringView(special), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Removes the user information (a name and password before "@") of the authority that starts at
+// `start`: up to the first "/", "?", "#" or "\\", which end it as they do in a browser.
+void drop_user_information(QString& out, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < out.size() && out[end] != QLatin1Char('/') && out[end] != QLatin1Char('?') && out[end] != QLatin1Char('#')
+           && out[end] != QLatin1Char('\\'))
+        ++end;
+    if (const qsizetype at = out.lastIndexOf(QLatin1Char('@'), end - 1); at >= start)
+        out.remove(start, at + 1 - start);
+}
+
 // An address as printed: without its user information (a name and password before "@" are always
 // a secret), and cut at PRINTED_ADDRESS_LIMIT characters with a marker. Nothing else is changed.
 constexpr qsizetype PRINTED_ADDRESS_LIMIT = 2048;
 QString printable_address(const QString& url)
 {
     QString out = url;
-    if (const qsizetype scheme_end = out.indexOf(QStringLiteral("://")); scheme_end > 0) {
-        const qsizetype start = scheme_end + 3;
-        qsizetype end = start;
-        while (end < out.size() && out[end] != QLatin1Char('/') && out[end] != QLatin1Char('?') && out[end] != QLatin1Char('#')
-               && out[end] != QLatin1Char('\\'))
-            ++end;
-        if (const qsizetype at = out.lastIndexOf(QLatin1Char('@'), end - 1); at >= start)
-            out.remove(start, at + 1 - start);
+    if (const qsizetype scheme_end = out.indexOf(QStringLiteral("://")); scheme_end > 0)
+        drop_user_information(out, scheme_end + 3);
+    // A special scheme followed by fewer or other slashes than "//" ("https:alice:pw@host",
+    // "https:/alice:pw@host", "https:\\alice:pw@host"): browsers skip them all and read an
+    // authority after them.
+    if (const qsizetype colon = out.indexOf(QLatin1Char(':')); colon > 0 && special_scheme(QStringView(out).left(colon))) {
+        qsizetype start = colon + 1;
+        while (start < out.size() && (out[start] == QLatin1Char('/') || out[start] == QLatin1Char('\\')))
+            ++start;
+        drop_user_information(out, start);
     }
     if (out.size() > PRINTED_ADDRESS_LIMIT)
         out = out.left(PRINTED_ADDRESS_LIMIT) + QStringLiteral("… (cut at %1 characters)").arg(PRINTED_ADDRESS_LIMIT);
