@@ -250,6 +250,16 @@ private slots:
         QTest::newRow("a date two minutes on") << now.addSecs(120).toString(Qt::RFC2822Date).toLatin1() << 120;
         QTest::newRow("a date gone by") << now.addSecs(-60).toString(Qt::RFC2822Date).toLatin1() << 0;
         QTest::newRow("a day") << QByteArray("86400") << 3600;
+        // The three forms of an HTTP date, always in UTC.
+        QTest::newRow("an HTTP date far ahead") << QByteArray("Wed, 21 Oct 2099 07:28:00 GMT") << 3600;
+        QTest::newRow("an HTTP date in 1970") << QByteArray("Thu, 01 Jan 1970 00:00:00 GMT") << 0;
+        QTest::newRow("an HTTP date two minutes on") << QByteArray("Thu, 17 Dec 2026 10:02:00 GMT") << 120;
+        QTest::newRow("the obsolete form, two minutes on") << QByteArray("Thursday, 17-Dec-26 10:02:00 GMT") << 120;
+        QTest::newRow("asctime's form, two minutes on") << QByteArray("Thu Dec 17 10:02:00 2026") << 120;
+        QTest::newRow("asctime's form of a day of one digit") << QByteArray("Sun Nov  6 08:49:37 1994") << 0;
+        QTest::newRow("the obsolete form of a year gone by") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << 0;
+        QTest::newRow("no such day") << QByteArray("Wed, 32 Oct 2099 07:28:00 GMT") << -1;
+        QTest::newRow("no such month") << QByteArray("Wed, 21 Foo 2099 07:28:00 GMT") << -1;
         QTest::newRow("negative") << QByteArray("-3") << -1;
         QTest::newRow("words") << QByteArray("later") << -1;
         QTest::newRow("empty") << QByteArray() << -1;
@@ -264,16 +274,29 @@ private slots:
         if (got)
             QCOMPARE(got->count(), qint64(seconds));
     }
+    // Only a refusal for the rate limit (429) says when to ask again; another refusal's header
+    // is not taken.
+    void a_429_says_when_to_ask_again_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("phrase");
+        QTest::addColumn<int>("seconds"); // -1: nothing
+        QTest::newRow("429") << 429 << QByteArray("Too Many Requests") << 90;
+        QTest::newRow("503") << 503 << QByteArray("Service Unavailable") << -1;
+    }
     void a_429_says_when_to_ask_again()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, phrase);
+        QFETCH(int, seconds);
         HttpServer server;
-        server.set_reply({ 429, "Too Many Requests", "application/json", "{\"error\":{\"message\":\"slow down\"}}", false, false,
+        server.set_reply({ status, phrase, "application/json", "{\"error\":{\"message\":\"slow down\"}}", false, false,
                            "Retry-After: 90\r\n" });
         qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
         OutputCapture out;
         const auto r = query_ai_for_schoolwork(m_jpeg);
         QVERIFY(!r);
-        QCOMPARE(r.error().retry_after, std::optional<std::chrono::seconds>(90));
+        QCOMPARE(r.error().retry_after, seconds < 0 ? std::nullopt : std::optional<std::chrono::seconds>(seconds));
     }
 
     // Answers meant to hurt: the key echoed back, bodies of any size. The error is bounded, and

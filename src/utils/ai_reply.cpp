@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 namespace utils::ai {
 
@@ -155,6 +157,47 @@ QString decode_body(const QByteArray& body, const QByteArray& content_type)
 
 } // namespace
 
+namespace {
+
+// An HTTP date in any of its three forms (RFC 9110, 5.6.7): "Sun, 06 Nov 1994 08:49:37 GMT",
+// the obsolete "Sunday, 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994", all in
+// UTC. A two-digit year more than 50 years ahead of `now` is one of the century before.
+std::optional<QDateTime> http_date(const QString& text, const QDateTime& now)
+{
+    static const QRegularExpression fixdate(QStringLiteral("^[A-Za-z]{3}, (\\d{2}) ([A-Za-z]{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"));
+    static const QRegularExpression rfc850(QStringLiteral("^[A-Za-z]{6,9}, (\\d{2})-([A-Za-z]{3})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"));
+    static const QRegularExpression asctime(QStringLiteral("^[A-Za-z]{3} ([A-Za-z]{3}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) (\\d{4})$"));
+    static const QStringList months { QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+                                      QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+                                      QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec") };
+    QString day, month, year, hour, minute, second;
+    if (const auto m = fixdate.match(text); m.hasMatch()) {
+        day = m.captured(1), month = m.captured(2), year = m.captured(3);
+        hour = m.captured(4), minute = m.captured(5), second = m.captured(6);
+    } else if (const auto m = rfc850.match(text); m.hasMatch()) {
+        day = m.captured(1), month = m.captured(2), year = m.captured(3);
+        hour = m.captured(4), minute = m.captured(5), second = m.captured(6);
+    } else if (const auto m = asctime.match(text); m.hasMatch()) {
+        month = m.captured(1), day = m.captured(2).trimmed(), year = m.captured(6);
+        hour = m.captured(3), minute = m.captured(4), second = m.captured(5);
+    } else {
+        return std::nullopt;
+    }
+    int y = year.toInt();
+    if (year.size() == 2) {
+        y += now.date().year() / 100 * 100;
+        if (y > now.date().year() + 50)
+            y -= 100;
+    }
+    const QDate date(y, int(months.indexOf(month)) + 1, day.toInt());
+    const QTime time(hour.toInt(), minute.toInt(), second.toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+} // namespace
+
 std::optional<std::chrono::seconds> retry_after(const QByteArray& header, const QDateTime& now)
 {
     const QByteArray text = header.trimmed();
@@ -168,10 +211,14 @@ std::optional<std::chrono::seconds> retry_after(const QByteArray& header, const 
             return std::nullopt;
         wait = std::chrono::seconds(seconds);
     } else {
-        const QDateTime at = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
-        if (!at.isValid())
+        // An HTTP date, else a date as e-mail writes it (with a numeric offset).
+        std::optional<QDateTime> at = http_date(QString::fromLatin1(text), now);
+        if (!at)
+            if (const QDateTime mail = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date); mail.isValid())
+                at = mail;
+        if (!at)
             return std::nullopt;
-        wait = std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
+        wait = std::chrono::seconds(std::max<qint64>(0, now.secsTo(*at)));
     }
     return std::min(wait, RETRY_AFTER_LIMIT);
 }
