@@ -142,6 +142,9 @@ private slots:
         // A name that is no text is no name: the frame is found by its state instead.
         QTest::newRow("the frame's name not in a variant") << "name-frame-s" << lecture << answered << page;
         QTest::newRow("the frame's name as a list") << "name-frame-variant-as" << lecture << answered << page;
+        // A document's title that can't be read is no match for the window's.
+        QTest::newRow("the document's name not in a variant") << "name-document-s" << lecture << answered << none;
+        QTest::newRow("the document's name as a list") << "name-document-variant-as" << lecture << answered << none;
     }
     void wrong_reply_types()
     {

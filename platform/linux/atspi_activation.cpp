@@ -86,7 +86,7 @@ private:
 
     void take(const QString& service, const QString& path)
     {
-        Window w { service, path, name_of(bus(), service, ROOT), pid_of(bus(), service) };
+        Window w { service, path, name_of(bus(), service, ROOT).value_or(QString()), pid_of(bus(), service) };
         std::lock_guard guard(m_mutex);
         m_current = std::move(w);
     }
@@ -101,7 +101,7 @@ std::optional<Activated> last_activated()
     const auto w = watcher->current();
     if (!w)
         return std::nullopt;
-    return Activated { w->app, w->pid, name_of(watcher->bus(), w->service, w->path), quint32(qHash(w->service + w->path) | 1u) };
+    return Activated { w->app, w->pid, name_of(watcher->bus(), w->service, w->path).value_or(QString()), quint32(qHash(w->service + w->path) | 1u) };
 }
 
 } // namespace platform::atspi

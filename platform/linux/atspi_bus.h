@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace platform::atspi {
 
 inline const QString A11Y_BUS_SERVICE = QStringLiteral("org.a11y.Bus");
@@ -81,9 +83,13 @@ inline QList<Ref> refs_of(const QDBusArgument& arg)
     return out;
 }
 
-inline QString name_of(const QDBusConnection& bus, const QString& service, const QString& path)
+// An object's name; none when it could not be read (no answer in time, or not a text).
+inline std::optional<QString> name_of(const QDBusConnection& bus, const QString& service, const QString& path)
 {
-    return property_of(call_on(bus, service, path, PROPERTIES, QStringLiteral("Get"), { ACCESSIBLE, QStringLiteral("Name") })).toString();
+    const QVariant name = property_of(call_on(bus, service, path, PROPERTIES, QStringLiteral("Get"), { ACCESSIBLE, QStringLiteral("Name") }));
+    if (name.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return name.toString();
 }
 
 inline qint64 pid_of(const QDBusConnection& bus, const QString& service)
