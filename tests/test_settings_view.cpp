@@ -733,6 +733,35 @@ private slots:
         QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("No keychain service is reachable"); }));
     }
 
+    // A key that can't be sent in a header is refused when it is saved, not when it is sent: it
+    // stays in its field, and the keychain is not asked.
+    void a_key_that_cannot_be_sent_is_refused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a space inside") << QStringLiteral("gsk_live 0123456789");
+        QTest::newRow("a tab inside") << QStringLiteral("gsk_live\t0123456789");
+        QTest::newRow("a letter beyond ASCII") << QStringLiteral("gsk_live_\u00e90123");
+        QTest::newRow("a line break inside") << QStringLiteral("gsk_live\nX-Other: 1");
+    }
+    void a_key_that_cannot_be_sent_is_refused()
+    {
+        QFETCH(QString, key);
+        OwnSettings own;
+        OutputCapture out;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.update(ShowSettings { true });
+        app.update(EditSetting { Field::BaseUrl, QStringLiteral("https://api.example.com") });
+        for (Message& m : run_tasks(app.update(SaveSettings {})))
+            app.update(std::move(m));
+        app.update(EditSetting { Field::Key, key });
+        const auto tasks = app.update(SaveKey {});
+        QVERIFY(!app.settings.key_busy);
+        QVERIFY(run_tasks(tasks).empty());
+        QVERIFY2(app.settings.problem.startsWith(QStringLiteral("Key not saved: ")), qPrintable(app.settings.problem));
+        QCOMPARE(app.settings.key_text, key);
+    }
+
     // "Test" shows what the service said, never the key, even when the service repeats the
     // request it was sent.
     void the_test_answer_holds_no_key()

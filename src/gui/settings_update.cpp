@@ -253,6 +253,12 @@ Command AttentivoreGUI::on(SaveKey)
         settings.problem = QStringLiteral("Type or paste the key first.");
         return Command::none();
     }
+    // Refused here, as the environment's key is, rather than stored and refused when it is sent.
+    if (!utils::ai::sendable_key(key)) {
+        settings.problem = QStringLiteral("Key not saved: it holds a space or a character that can't be sent (only printable ASCII "
+                                          "without spaces). It is still in its field.");
+        return Command::none();
+    }
     // The key is for the address shown: one typed and not yet saved is saved first.
     const QString typed = settings.draft.llm_base_url.trimmed();
     if (typed != settings.saved.llm_base_url) {

@@ -79,6 +79,9 @@ QString reason_phrase(int status);
 std::expected<std::optional<QString>, Error> api_key(const QString& base);
 // Whether api_key's error is that there is no key at all (rather than one that can't be sent).
 bool no_key(const Error& e);
+// Whether a key can be sent in a header: printable ASCII without spaces only (a line break would
+// start a header of its own).
+bool sendable_key(const QString& key);
 
 // Whether a service address names this computer (localhost or a loopback address).
 bool is_loopback_address(const QString& base);

@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace utils::ai {
 
 namespace {
@@ -44,9 +46,8 @@ bool is_loopback(const QUrl& url)
 // (a line break would start a header of its own).
 std::expected<std::optional<QString>, Error> sendable(const QString& key, const QString& source)
 {
-    for (QChar c : key)
-        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
-            return std::unexpected(Error(QStringLiteral("the key in %1 holds a character that can't be sent (only printable ASCII "
+    if (!sendable_key(key))
+        return std::unexpected(Error(QStringLiteral("the key in %1 holds a character that can't be sent (only printable ASCII "
                                                         "without spaces)")
                                              .arg(source)));
     return key;
@@ -163,5 +164,10 @@ bool check_path(const QString& path)
 }
 
 bool no_key(const Error& e) { return e.message == NO_KEY_TEXT; }
+
+bool sendable_key(const QString& key)
+{
+    return std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; });
+}
 
 } // namespace utils::ai
