@@ -309,6 +309,7 @@ private slots:
         QTest::addColumn<QString>("error_start");
         QTest::newRow("401 echoing the request") << 401 << 10 << true << "API error (401 Unauthorized): ";
         QTest::newRow("error body of 64 KB") << 500 << 64 * 1024 << false << "API error (500 Internal Server Error): ";
+        QTest::newRow("error body of exactly the limit") << 500 << int(REPLY_SIZE_LIMIT) << false << "API error (500 Internal Server Error): ";
         QTest::newRow("answer of 2 MB") << 200 << 2 * 1024 * 1024 << false
                                         << "error reading response body: the answer is larger than 1048576 bytes";
         QTest::newRow("error body of 2 MB") << 500 << 2 * 1024 * 1024 << false

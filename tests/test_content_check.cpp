@@ -171,6 +171,8 @@ private slots:
                                                            "935 f error", "1536 g error", "2135 h -", "2137 h true" };
         QTest::newRow("a 429 with Retry-After") << QStringList { "0 a 429", "31 b -", "119 b -", "121 b true" };
         QTest::newRow("memory off: asked each new page") << QStringList { "0 a error", "1 b error", "2 c true" };
+        QTest::newRow("asked again exactly at the rest's end") << QStringList { "0 a error", "29 b -", "30 b true" };
+        QTest::newRow("a success ends the doubling") << QStringList { "0 a error", "30 b true", "31 c error", "60 d -", "61 d true" };
     }
 
     void a_failing_service_is_given_a_rest()

@@ -127,6 +127,9 @@ private slots:
         QTest::newRow("away across a change of verdict")
             << QStringList { "0 Xcode - f", "50 Safari yt.com d", "70 Safari yt.com d", "71 away 40", "71 - - a" }
             << QStringList { "Xcode - f 0-40 s1", "- - a 40-50 s1", "- - a 50-71 s1", "- - a 71-71 s1" };
+        QTest::newRow("a stretch that starts where nobody was there any more")
+            << QStringList { "0 Xcode - f", "50 Safari yt.com d", "70 Safari yt.com d", "71 away 50", "71 - - a" }
+            << QStringList { "Xcode - f 0-50 s1", "- - a 50-71 s1", "- - a 71-71 s1" };
         QTest::newRow("away leaves an earlier session alone")
             << QStringList { "0 Xcode - f", "10 close", "20 Xcode - f", "30 Xcode - f", "31 away 5", "31 - - a" }
             << QStringList { "Xcode - f 0-10 s1", "- - a 20-31 s2", "- - a 31-31 s2" };
@@ -426,7 +429,10 @@ private slots:
                        "1000 Safari youtube.com d", "1200 Safari youtube.com d", "1200 close", "7200 Safari youtube.com d", "7300 Safari youtube.com d" });
         const QDateTime from = t0(), to = t0().addSecs(3600);
         QCOMPARE(store->totals(from, to), std::make_pair(std::int64_t(200000), std::int64_t(900000)));
+        const std::int64_t version = store->version();
         QCOMPARE(store->remark(from, to, {}, QStringLiteral("YouTube.com"), false), 3);
+        // The views' reports made before are out of date.
+        QVERIFY(store->version() > version);
         QCOMPARE(store->remark(from, to, QStringLiteral("Steam"), {}, true), 1);
         QCOMPARE(store->remark(from, to, {}, QStringLiteral("youtube.com"), false), 0); // done already
         QCOMPARE(store->totals(from, to), std::make_pair(std::int64_t(800000), std::int64_t(300000)));

@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("still loading: no address") << "" << "Lecture 3" << "Lecture 3 - Chromium" << false;
         QTest::newRow("an address of spaces") << "  " << "" << "Lecture 3 - Chromium" << false;
         QTest::newRow("the title's case differs") << "https://a.example/" << "lecture 3" << "Lecture 3 - Chromium" << false;
+        QTest::newRow("the title further on in the window's") << "https://a.example/" << "Lecture 3" << "Notes on Lecture 3 - Chromium" << false;
     }
     void a_document_belongs_to_its_window()
     {
@@ -57,6 +58,13 @@ private slots:
         QFETCH(QString, window);
         QFETCH(bool, belongs);
         QCOMPARE(belongs_to_window(url, title, window), belongs);
+    }
+
+    // The reader's calls together never hold the monitor past its cycle's second.
+    void the_read_fits_in_a_cycle()
+    {
+        QVERIFY(platform::page_engine_limit() > std::chrono::milliseconds(CALL_LIMIT_MS));
+        QVERIFY(platform::page_engine_limit() < std::chrono::seconds(1));
     }
 
     // A page read is given again without asking while the window and its title stay, for a while.

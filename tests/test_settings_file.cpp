@@ -117,6 +117,9 @@ private slots:
                                                 << QStringList {} << QStringList { "www.youtube.com/watch?v=abc", "x.org/a" } << "";
         QTest::newRow("not a list") << QByteArray("{\"never_screenshot_sites\": \"mybank.com\"}") << QStringList {} << QStringList {}
                                     << "\"never_screenshot_sites\" should be a list of texts";
+        const QString longest = QStringLiteral("x.org/") + QString(MAX_ENTRY_LENGTH - 6, QLatin1Char('a'));
+        QTest::newRow("a page of the longest length") << QByteArray("{\"study_pages\": [\"") + longest.toUtf8() + "\"]}" << QStringList {}
+                                                      << QStringList { longest } << "";
     }
     void lists_keep_their_good_entries()
     {
