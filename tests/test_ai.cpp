@@ -4,6 +4,7 @@
 #include "support/http_server.h"
 #include "support/settings.h"
 #include "utils/ai.h"
+#include "utils/http.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -297,6 +298,40 @@ private slots:
         const auto r = query_ai_for_schoolwork(m_jpeg);
         QVERIFY(!r);
         QCOMPARE(r.error().retry_after, seconds < 0 ? std::nullopt : std::optional<std::chrono::seconds>(seconds));
+    }
+
+    // An answer that trickles is abandoned once it brings less than the low-speed limit in a
+    // window, long before the time limit; an answer that is slow to begin (a model thinking) and
+    // then comes at once is taken.
+    void slow_answers_data()
+    {
+        QTest::addColumn<int>("trickle_ms");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("a byte every 50 ms") << 50 << 0 << int(utils::http::Answer::Outcome::TooSlow);
+        QTest::newRow("late, then all at once") << 0 << 1500 << int(utils::http::Answer::Outcome::Answered);
+    }
+    void slow_answers()
+    {
+        QFETCH(int, trickle_ms);
+        QFETCH(int, delay_ms);
+        QFETCH(int, outcome);
+        HttpServer server;
+        CannedReply reply { 200, "OK", "application/json", QByteArray(4096, 'x') };
+        reply.trickle_ms = trickle_ms;
+        reply.delay_ms = delay_ms;
+        server.set_reply(reply);
+        utils::http::Post post;
+        post.url = QUrl(server.base_url() + QStringLiteral("/check"));
+        post.content_type = "application/json";
+        post.body = "{}";
+        post.size_limit = REPLY_SIZE_LIMIT;
+        post.time_limit = std::chrono::seconds(100); // a trickle that were not cut would take 200 s
+        post.low_speed_window = std::chrono::milliseconds(500);
+        const utils::http::Answer answer = utils::http::post(post);
+        QCOMPARE(int(answer.outcome), outcome);
+        if (answer.outcome == utils::http::Answer::Outcome::Answered)
+            QCOMPARE(answer.body.size(), 4096);
     }
 
     // Answers meant to hurt: the key echoed back, bodies of any size. The error is bounded, and

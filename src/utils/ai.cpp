@@ -129,6 +129,11 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
     case Outcome::TooLarge:
         return std::unexpected(Error(QStringLiteral("error reading response body"),
                                      { QStringLiteral("the answer is larger than %1 bytes").arg(REPLY_SIZE_LIMIT) }));
+    case Outcome::TooSlow:
+        return std::unexpected(Error(QStringLiteral("error reading response body"),
+                                     { QStringLiteral("the answer came slower than %1 bytes in %2 seconds")
+                                           .arg(post.low_speed_bytes)
+                                           .arg(post.low_speed_window.count() / 1000.0) }));
     case Outcome::Stopped: return std::unexpected(Error(QStringLiteral("error sending request"), { QStringLiteral("stopped by shutdown") }));
     case Outcome::TimedOut:
         return std::unexpected(Error(QStringLiteral("error sending request"),

@@ -24,6 +24,11 @@ struct Post {
     QByteArray body;
     qint64 size_limit = 0; // an answer that says or sends more is abandoned
     std::chrono::milliseconds time_limit { 10'000 };
+    // Once the answer has begun, one that brings less than `low_speed_bytes` in any
+    // `low_speed_window` is abandoned (as curl's --speed-limit does): a trickle ends in seconds,
+    // not at the time limit. The wait for the answer to begin (a model thinking) is not counted.
+    qint64 low_speed_bytes = 1024;
+    std::chrono::milliseconds low_speed_window { 10'000 };
     StopToken stop;
 };
 
@@ -32,6 +37,7 @@ struct Answer {
         Answered,    // a status came (with its body, and the error that cut the body short if any)
         NoStatus,    // no HTTP answer at all: `error` says why
         TooLarge,    // the answer is larger than the size limit
+        TooSlow,     // the answer came slower than the low-speed limit
         TimedOut,    // nothing within the time limit
         Stopped,     // the stop request ended the wait
         Unavailable, // the network module could not be loaded: `error` says why

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,8 +43,26 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
         if (body.size() > limit)
             too_large = true;
     };
+    // The low-speed limit: checked every window once the answer has begun.
+    bool too_slow = false;
+    qint64 received = 0, received_before = 0;
+    QTimer slow;
+    slow.setInterval(post->low_speed_window);
+    const qint64 low_speed_bytes = post->low_speed_bytes;
     const utils::WaitOutcome waited = utils::wait_for_events(
-        [r, &too_large, limit, &take](QEventLoop& loop) {
+        [r, &too_large, limit, &take, &slow, &too_slow, &received, &received_before, low_speed_bytes](QEventLoop& loop) {
+            QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, [&slow] {
+                if (!slow.isActive())
+                    slow.start();
+            }, Qt::DirectConnection);
+            QObject::connect(&slow, &QTimer::timeout, &loop, [r, &loop, &too_slow, &received, &received_before, low_speed_bytes] {
+                if (received - received_before < low_speed_bytes) {
+                    too_slow = true;
+                    r->abort();
+                    loop.quit();
+                }
+                received_before = received;
+            });
             QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::DirectConnection);
             QObject::connect(
                 r, &QNetworkReply::readyRead, &loop,
@@ -57,7 +76,8 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
                 Qt::DirectConnection);
             QObject::connect(
                 r, &QNetworkReply::downloadProgress, &loop,
-                [r, &too_large, &loop, limit](qint64, qint64 total) {
+                [r, &too_large, &loop, limit, &received](qint64 got, qint64 total) {
+                    received = got;
                     if (total > limit) {
                         too_large = true;
                         r->abort();
@@ -66,11 +86,13 @@ extern "C" Q_DECL_EXPORT void attentivore_http_post(const utils::http::Post* pos
                 },
                 Qt::DirectConnection);
         },
-        [r, &too_large] { return r->isFinished() || too_large; }, post->time_limit, post->stop);
-    if (waited != utils::WaitOutcome::Done || too_large) {
+        [r, &too_large, &too_slow] { return r->isFinished() || too_large || too_slow; }, post->time_limit, post->stop);
+    slow.stop();
+    if (waited != utils::WaitOutcome::Done || too_large || too_slow) {
         reply->abort();
         answer->outcome = waited == utils::WaitOutcome::Stopped ? Outcome::Stopped
             : waited == utils::WaitOutcome::TimedOut            ? Outcome::TimedOut
+            : too_slow                                          ? Outcome::TooSlow
                                                                 : Outcome::TooLarge;
         return;
     }

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +30,11 @@ struct CannedReply {
     // When set, the body is this many bytes of chunked encoding, written as fast as the
     // connection takes them, until all are sent or the client goes.
     qint64 stream = 0;
+    // When set, the head goes at once and the body one byte at a time, this many milliseconds
+    // apart (a service that trickles).
+    int trickle_ms = 0;
+    // When set, the whole reply goes this many milliseconds late (a model thinking).
+    int delay_ms = 0;
 };
 
 class HttpServer {
@@ -119,11 +125,39 @@ private:
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
                 out += reply.headers;
                 out += "Connection: close\r\n\r\n";
+                if (reply.trickle_ms > 0) {
+                    trickle(socket, out, reply);
+                    return;
+                }
                 out += reply.body;
+                if (reply.delay_ms > 0) {
+                    QTimer::singleShot(reply.delay_ms, socket, [socket, out] {
+                        socket->write(out);
+                        socket->disconnectFromHost();
+                    });
+                    return;
+                }
                 socket->write(out);
                 socket->disconnectFromHost();
             });
         }
+    }
+
+    // The head at once, then the body a byte at a time; it stops when the client goes.
+    void trickle(QTcpSocket* socket, const QByteArray& head, const CannedReply& reply)
+    {
+        socket->write(head);
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+            if (socket->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(reply.trickle_ms);
     }
 
     void stream(QTcpSocket* socket, const CannedReply& reply)
