@@ -413,17 +413,44 @@ private slots:
         const QByteArray key = "gsk_Secret/Key+9a\"b\\c";
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("plain") << key << "{\"error\": \"bad key " + key + "\"}";
-        QTest::newRow("JSON-escaped") << key << QByteArray("{\"error\": \"bad key gsk_Secret\\/Key+9a\\\"b\\\\c\"}");
-        QTest::newRow("percent-encoded") << key << QByteArray("GET /?key=gsk_Secret%2FKey%2B9a%22b%5Cc HTTP/1.1");
-        QTest::newRow("percent-encoded, lower case") << key << QByteArray("GET /?key=gsk_Secret%2fKey%2b9a%22b%5cc HTTP/1.1");
-        QTest::newRow("UTF-16") << key << QByteArray("key: ") + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(key).utf16()), key.size() * 2);
-        QTest::newRow("across the cut") << key << QByteArray(2048 - 10, 'x') + key + QByteArray(100, 'y');
+        QTest::addColumn<QByteArray>("secret"); // what must not be left of it
+        QTest::newRow("plain") << key << "{\"error\": \"bad key " + key + "\"}" << QByteArray("Secret");
+        QTest::newRow("JSON-escaped") << key << QByteArray("{\"error\": \"bad key gsk_Secret\\/Key+9a\\\"b\\\\c\"}") << QByteArray("Secret");
+        QTest::newRow("percent-encoded") << key << QByteArray("GET /?key=gsk_Secret%2FKey%2B9a%22b%5Cc HTTP/1.1") << QByteArray("Secret");
+        QTest::newRow("percent-encoded, lower case") << key << QByteArray("GET /?key=gsk_Secret%2fKey%2b9a%22b%5cc HTTP/1.1") << QByteArray("Secret");
+        QTest::newRow("UTF-16") << key << QByteArray("key: ") + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(key).utf16()), key.size() * 2)
+                                << QByteArray("S\0e\0c\0r\0e\0t", 11);
+        QTest::newRow("across the cut") << key << QByteArray(2048 - 10, 'x') + key + QByteArray(100, 'y') << QByteArray("Secret");
+        QTest::newRow("hex") << key << "key=" + key.toHex() << QByteArray("Secret").toHex();
+        QTest::newRow("hex, upper case") << key << "key=" + key.toHex().toUpper() << QByteArray("Secret").toHex().toUpper();
+        QByteArray json_escapes, html_decimal, html_hex;
+        for (const char c : key) {
+            json_escapes += "\\u" + QByteArray::number(uchar(c), 16).rightJustified(4, '0');
+            html_decimal += "&#" + QByteArray::number(uchar(c)) + ";";
+            html_hex += "&#x" + QByteArray::number(uchar(c), 16) + ";";
+        }
+        QTest::newRow("every character as \\u00XX") << key << "{\"error\": \"" + json_escapes + "\"}" << QByteArray("\\u0053\\u0065\\u0063");
+        QTest::newRow("HTML entities") << key << "<p>" + html_decimal + "</p>" << QByteArray("&#83;&#101;&#99;");
+        QTest::newRow("HTML hex entities") << key << "<p>" + html_hex + "</p>" << QByteArray("&#x53;&#x65;&#x63;");
+        // Base64: of the key alone, and of the header it was sent in, at each alignment of the
+        // key's bytes; what only the key's bytes make must go.
+        const auto encoded_key = [&key](const QByteArray& plain) {
+            const qsizetype from = plain.indexOf(key);
+            const QByteArray encoded = plain.toBase64();
+            const qsizetype first = (from + 2) / 3 * 4, last = (from + key.size()) / 3 * 4;
+            return encoded.mid(first, last - first);
+        };
+        QTest::newRow("base64") << key << "token " + key.toBase64() << encoded_key(key);
+        for (int shift = 0; shift < 3; ++shift) {
+            const QByteArray header = QByteArray(shift, 'x') + "Bearer " + key;
+            QTest::addRow("base64 of the header, shifted by %d", shift) << key << "echo: " + header.toBase64() << encoded_key(header);
+        }
     }
     void echoed_key_forms()
     {
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, secret);
         const QByteArray kept = qgetenv("GROQ_API_KEY");
         qputenv("GROQ_API_KEY", key);
         HttpServer server;
@@ -433,10 +460,10 @@ private slots:
         const auto r = query_ai_for_schoolwork(m_jpeg);
         qputenv("GROQ_API_KEY", kept);
         QVERIFY(!r);
-        QString error = r.error().full();
+        const QString error = r.error().full();
         QVERIFY2(error.contains(QStringLiteral("[key]")), qPrintable(error.right(300)));
-        error.remove(QChar(0));
-        QVERIFY2(!error.contains(QStringLiteral("Secret")), qPrintable(error.right(300)));
+        QVERIFY2(!error.toUtf8().contains(secret), qPrintable(error.right(300)));
+        QVERIFY(!out.out().join(QLatin1Char('\n')).toUtf8().contains(secret));
     }
 
     void connection_refused()

@@ -125,6 +125,46 @@ std::expected<QString, Error> service_path()
     return path;
 }
 
+namespace {
+
+// The base64 text of `bytes` wherever it stands in a longer encoded text: at each of the three
+// alignments, the characters that only the key's bytes make (those it shares with its
+// neighbours differ from echo to echo and are left). Plain and URL-safe alphabets.
+QStringList base64_forms(const QByteArray& bytes)
+{
+    QStringList out;
+    for (int shift = 0; shift < 3; ++shift) {
+        const QByteArray encoded = (QByteArray(shift, '\0') + bytes).toBase64();
+        const qsizetype first = (shift + 2) / 3 * 4;            // the first group of key bytes only
+        const qsizetype last = (shift + bytes.size()) / 3 * 4;  // past the last such group
+        if (last - first < 8)
+            continue; // too short to tell apart from anything else
+        const QString middle = QString::fromLatin1(encoded.mid(first, last - first));
+        out << middle;
+        QString url_safe = middle;
+        out << url_safe.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    }
+    return out;
+}
+
+// Each character written as an escape: `\u0067` (JSON, either case of hex), `&#103;` and
+// `&#x67;` (HTML).
+QStringList escaped_forms(const QString& k)
+{
+    QString json_lower, json_upper, html_decimal, html_hex_lower, html_hex_upper;
+    for (const QChar c : k) {
+        const QString hex = QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        json_lower += QStringLiteral("\\u") + hex;
+        json_upper += QStringLiteral("\\u") + hex.toUpper();
+        html_decimal += QStringLiteral("&#%1;").arg(c.unicode());
+        html_hex_lower += QStringLiteral("&#x%1;").arg(c.unicode(), 0, 16);
+        html_hex_upper += QStringLiteral("&#x%1;").arg(QString::number(c.unicode(), 16).toUpper());
+    }
+    return { json_lower, json_upper, html_decimal, html_hex_lower, html_hex_upper };
+}
+
+} // namespace
+
 QString redact(QString text)
 {
     QStringList keys = key_store::cached_keys();
@@ -134,7 +174,8 @@ QString redact(QString text)
         if (k.isEmpty())
             continue;
         // The forms a service may echo it in: as it is, escaped in JSON, percent-encoded (either
-        // case of hex), and as UTF-16 read as bytes (a NUL beside each character).
+        // case of hex), as UTF-16 read as bytes (a NUL beside each character), in hex, every
+        // character escaped, and in base64 (alone or inside a header's encoding).
         QString json = k;
         json.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")).replace(QLatin1Char('/'), QStringLiteral("\\/"));
         const QString percent = QString::fromLatin1(QUrl::toPercentEncoding(k));
@@ -151,8 +192,13 @@ QString redact(QString text)
             utf16_be += QChar(0);
             utf16_be += c;
         }
-        for (const QString& form : { k, json, percent, percent_lower, utf16_le.chopped(1), utf16_be.mid(1) })
-            text.replace(form, QStringLiteral("[key]"), Qt::CaseSensitive);
+        const QByteArray bytes = k.toUtf8();
+        QStringList forms { k, json, percent, percent_lower, utf16_le.chopped(1), utf16_be.mid(1), QString::fromLatin1(bytes.toHex()),
+                            QString::fromLatin1(bytes.toHex()).toUpper() };
+        forms << escaped_forms(k) << base64_forms(bytes);
+        for (const QString& form : forms)
+            if (!form.isEmpty())
+                text.replace(form, QStringLiteral("[key]"), Qt::CaseSensitive);
     }
     return text;
 }
