@@ -300,6 +300,21 @@ private slots:
         QCOMPARE(r.error().retry_after, seconds < 0 ? std::nullopt : std::optional<std::chrono::seconds>(seconds));
     }
 
+    // The service's words are printed cut to a bound: an answer of half a megabyte is one line of
+    // a few kilobytes.
+    void a_long_answer_is_printed_cut()
+    {
+        HttpServer server;
+        const QByteArray words(500'000, 'w');
+        server.set_reply({ 200, "OK", "application/json", completion("\"" + words + "\"") });
+        qputenv("ATTENTIVORE_LLM_BASE_URL", server.base_url().toUtf8());
+        OutputCapture out;
+        QVERIFY(!query_ai_for_schoolwork(m_jpeg));
+        const QStringList said = out.out().filter(QStringLiteral("Received API response: "));
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first(), QStringLiteral("Received API response: ") + QString(2048, QLatin1Char('w')) + QStringLiteral("… (cut at 2048 characters)"));
+    }
+
     // An answer that trickles is abandoned once it brings less than the low-speed limit in a
     // window, long before the time limit; an answer that is slow to begin (a model thinking) and
     // then comes at once is taken.

@@ -200,6 +200,22 @@ private slots:
 
     // A printed address never carries its user information, and a huge one is cut; the page is
     // judged by its whole address all the same.
+    // Text from outside is printed cut to a bound: a window named with a megabyte is a line of a
+    // few kilobytes, not a megabyte a cycle.
+    void printed_outside_text_is_bounded()
+    {
+        OutputCapture out;
+        Harness h;
+        const QString huge(1'000'000, QLatin1Char('n'));
+        h.probes.apps = { huge, QStringLiteral("terminal") };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        QVERIFY(out.out().size() >= 4);
+        for (const QString& line : out.out())
+            QVERIFY2(line.size() < utils::output::PRINTED_TEXT_LIMIT + 100, qPrintable(line.left(80)));
+        QVERIFY(out.out().contains(QStringLiteral("Active app: ") + huge.left(2048) + QStringLiteral("… (cut at 2048 characters)")));
+    }
+
     void printed_addresses_data()
     {
         QTest::addColumn<QString>("url");

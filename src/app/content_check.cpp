@@ -57,7 +57,7 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
             key = verdicts::Key { *page, config::settings::study_goal(),
                                   base.value_or(QString()) + QLatin1Char(' ') + utils::ai::service_model() };
             if (const auto known = m_verdicts.find(*key)) {
-                print_line(QStringLiteral("Judged before: ") + url_host(url).value_or(*page)
+                print_line(QStringLiteral("Judged before: ") + utils::output::cut(url_host(url).value_or(*page))
                            + (*known ? QStringLiteral(" is schoolwork") : QStringLiteral(" is not schoolwork")));
                 take_verdict(*known, kept);
                 return { !*known, history::Reason::Kept };

@@ -13,6 +13,7 @@ namespace app::monitor {
 using gui::models::Notification;
 using gui::models::NotificationType;
 using utils::output::bool_text;
+using utils::output::cut;
 using utils::output::print_line;
 
 MonitorLoop::MonitorLoop(MonitorChannels channels, Probes& probes, InterruptSource& interrupt, utils::StopToken stop,
@@ -128,8 +129,7 @@ void drop_user_information(QString& out, qsizetype start)
 }
 
 // An address as printed: without its user information (a name and password before "@" are always
-// a secret), and cut at PRINTED_ADDRESS_LIMIT characters with a marker. Nothing else is changed.
-constexpr qsizetype PRINTED_ADDRESS_LIMIT = 2048;
+// a secret), and cut as every outside text printed is. Nothing else is changed.
 QString printable_address(const QString& url)
 {
     QString out = url;
@@ -144,9 +144,7 @@ QString printable_address(const QString& url)
             ++start;
         drop_user_information(out, start);
     }
-    if (out.size() > PRINTED_ADDRESS_LIMIT)
-        out = out.left(PRINTED_ADDRESS_LIMIT) + QStringLiteral("… (cut at %1 characters)").arg(PRINTED_ADDRESS_LIMIT);
-    return out;
+    return utils::output::cut(out);
 }
 
 } // namespace
@@ -230,11 +228,13 @@ void MonitorLoop::observe(const QDateTime&)
     if (stopping())
         return;
     if (!name) {
-        utils::output::print_error_line(QStringLiteral("Error getting active application: ") + name.error().message);
+        utils::output::print_error_line(QStringLiteral("Error getting active application: ") + cut(name.error().message));
         return;
     }
     const QString app = name->name;
-    print_line(QStringLiteral("Active app: ") + app);
+    // Names come from outside: each is printed cut to a bound.
+    const QString shown_app = cut(app);
+    print_line(QStringLiteral("Active app: ") + shown_app);
     const QString browser = browser_name(*name);
 
     // 2. Changed lists, goal or service may turn a kept verdict around: it is asked again, and no
@@ -249,7 +249,7 @@ void MonitorLoop::observe(const QDateTime&)
     if (!m_state.last_app) {
         m_state.last_app = app;
     } else if (*m_state.last_app != app) {
-        publish(QStringLiteral("Application Changed"), QStringLiteral("Switched from ") + *m_state.last_app + QStringLiteral(" to ") + app,
+        publish(QStringLiteral("Application Changed"), QStringLiteral("Switched from ") + cut(*m_state.last_app) + QStringLiteral(" to ") + shown_app,
                 built_in_focus(*name) ? NotificationType::Info : NotificationType::Warning);
         m_state.last_app = app;
     }
@@ -268,7 +268,7 @@ void MonitorLoop::observe(const QDateTime&)
                 const auto old_host = url_host(*m_state.last_url);
                 const auto new_host = url_host(*url);
                 if (old_host && new_host && *old_host != *new_host)
-                    publish(QStringLiteral("Website Changed"), QStringLiteral("Browsing: ") + *new_host,
+                    publish(QStringLiteral("Website Changed"), QStringLiteral("Browsing: ") + cut(*new_host),
                             config::constants::is_educational_url(*url) ? NotificationType::Info : NotificationType::Warning);
             }
         }
@@ -277,7 +277,7 @@ void MonitorLoop::observe(const QDateTime&)
     // 5. Classification: the student's own lists come first.
     Classified verdict = classify(*name, browser, url, config::settings_file::current());
     if (verdict.rule == Rule::NeverScreenshot)
-        print_line(QStringLiteral("Not captured: ") + verdict.host + QStringLiteral(" is a site never to screenshot; counted as a distraction"));
+        print_line(QStringLiteral("Not captured: ") + cut(verdict.host) + QStringLiteral(" is a site never to screenshot; counted as a distraction"));
 
     // 6. The AI check, for a page no list knows.
     if (verdict.rule == Rule::AskAi) {
@@ -305,14 +305,14 @@ void MonitorLoop::observe(const QDateTime&)
     status.page = verdict.page;
     m_ch.status.send(status);
     if (waiting.waiting) {
-        print_line(QStringLiteral("Distraction detected: ") + app
+        print_line(QStringLiteral("Distraction detected: ") + shown_app
                    + QStringLiteral(". Within the grace period (%1 s left); light stays OFF.").arg(waiting.left.count()));
         relay(QStringLiteral("OFF"));
     } else if (is_distracted) {
-        print_line(QStringLiteral("Distraction detected: ") + app + QStringLiteral(". Turning light ON."));
+        print_line(QStringLiteral("Distraction detected: ") + shown_app + QStringLiteral(". Turning light ON."));
         relay(QStringLiteral("ON"));
     } else {
-        print_line(QStringLiteral("No distraction detected: ") + app + QStringLiteral(". Turning light OFF."));
+        print_line(QStringLiteral("No distraction detected: ") + shown_app + QStringLiteral(". Turning light OFF."));
         relay(QStringLiteral("OFF"));
     }
 }

@@ -255,7 +255,7 @@ std::expected<bool, Error> read_reply(int status, const QByteArray& content_type
         return std::unexpected(Error(QStringLiteral("Invalid response format from API")));
 
     const QString content_text = content.toString();
-    print_line(QStringLiteral("Received API response: ") + redact(content_text));
+    print_line(QStringLiteral("Received API response: ") + utils::output::cut(redact(content_text)));
     auto check = decode_schoolwork_check(content_text);
     if (!check) {
         Error wrong = check.error();

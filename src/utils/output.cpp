@@ -135,6 +135,17 @@ void install_qt_message_filter()
     g_default_handler = qInstallMessageHandler(filtered_handler);
 }
 
+QString cut(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    // Never half of a surrogate pair.
+    qsizetype keep = limit;
+    if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep;
+    return text.left(keep) + QStringLiteral("… (cut at %1 characters)").arg(limit);
+}
+
 QString format_duration(std::int64_t seconds)
 {
     const std::int64_t hours = seconds / 3600;

@@ -44,6 +44,12 @@ void install_qt_message_filter();
 // returns lets the text reach standard error as it is.
 void set_fatal_hook(std::function<void(const QString&)> hook);
 
+// A text from outside (a window's name, an address, a service's words) as printed: at most
+// `limit` characters, then a marker that says it was cut. A name of a megabyte is one line of a
+// few kilobytes, not a megabyte a cycle.
+inline constexpr qsizetype PRINTED_TEXT_LIMIT = 2048;
+QString cut(const QString& text, qsizetype limit = PRINTED_TEXT_LIMIT);
+
 // "1h 2m 5s", "2m 5s" or "59s".
 QString format_duration(std::int64_t seconds);
 
