@@ -44,6 +44,35 @@ private slots:
         QCOMPARE(config::page_key(url).value_or(QString()), key);
     }
 
+    // Whether two addresses are one page for the AI's remembered verdicts: every parameter counts
+    // but the trackers, and a route in the fragment counts.
+    void memory_keys_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("two searches") << "https://www.google.com/search?q=organic+chemistry" << "https://www.google.com/search?q=minecraft" << false;
+        QTest::newRow("two video searches") << "https://www.youtube.com/results?search_query=calculus"
+                                            << "https://www.youtube.com/results?search_query=speedrun" << false;
+        QTest::newRow("two wiki pages by title") << "https://en.wikipedia.org/w/index.php?title=Cat" << "https://en.wikipedia.org/w/index.php?title=Dog"
+                                                 << false;
+        QTest::newRow("two routes") << "https://mail.example.com/#/inbox" << "https://mail.example.com/#/games" << false;
+        QTest::newRow("two hash-bang routes") << "https://x.example.com/#!/a" << "https://x.example.com/#!/b" << false;
+        QTest::newRow("trackers only") << "https://example.com/page?utm_source=a&id=3" << "https://example.com/page?id=3&fbclid=x&gclid=y&ref=z"
+                                       << true;
+        QTest::newRow("an anchor is no route") << "https://example.com/page#section2" << "https://example.com/page" << true;
+        QTest::newRow("parameters in another order") << "https://example.com/a?x=1&y=2" << "https://example.com/a?y=2&x=1" << true;
+        QTest::newRow("case of the host, a trailing slash") << "https://Example.com/a/" << "https://example.com/a" << true;
+    }
+    void memory_keys()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QVERIFY(config::memory_key(a));
+        QCOMPARE(config::memory_key(a) == config::memory_key(b), same);
+    }
+
     // Every entry in its place, spelled out: a typo or a reordering fails its own row.
     void allowed_apps_data()
     {

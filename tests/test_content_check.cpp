@@ -1,6 +1,7 @@
 // The AI check of a page no list knows: the screenshot, the kept and remembered verdicts, and the
 // rest a failing service is given.
 
+#include "config/settings.h"
 #include "support/monitor_harness.h"
 
 #include <QTest>
@@ -230,6 +231,9 @@ private slots:
         // The goal and the service are part of what a verdict holds for.
         QVERIFY(!memory.find({ key(2).page, QStringLiteral("other goal"), QStringLiteral("s") }));
         QVERIFY(!memory.find({ key(2).page, QStringLiteral("goal"), QStringLiteral("other service") }));
+        // The parts are kept apart: moving text from the page to the goal is another key.
+        memory.remember({ QStringLiteral("x.example/ab"), QStringLiteral("c"), QStringLiteral("s") }, true);
+        QVERIFY(!memory.find({ QStringLiteral("x.example/a"), QStringLiteral("bc"), QStringLiteral("s") }));
         memory.clear();
         QCOMPARE(memory.size(), std::size_t(0));
     }
@@ -242,7 +246,7 @@ private slots:
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("answers"); // "true", "false" or "error", in the order asked
         QTest::addColumn<bool>("memory");
-        QTest::addColumn<int>("goal_changes_before"); // the cycle before which the goal changes; -1: never
+        QTest::addColumn<int>("goal_changes_before"); // the cycle before which the goal changes; -1: never; -2: see below
         QTest::addColumn<int>("ai_calls");
         QTest::addColumn<QStringList>("judged");
         const QStringList aba { "a.example/lecture", "b.example/notes", "a.example/lecture" };
@@ -255,9 +259,15 @@ private slots:
         QTest::newRow("A B A after a goal change") << aba << QStringList { "true", "false", "false" } << true << 2 << 3 << QStringList {};
         // A failure is not remembered; the pages after it wait for the service's rest (below).
         QTest::newRow("a failure") << aba << QStringList { "error" } << true << -1 << 1 << QStringList {};
-        QTest::newRow("the same page by another address") << QStringList { "a.example/watch?v=1&t=5", "b.example/", "a.example/watch?t=9&v=1" }
-                                                          << QStringList { "false", "true" } << true << -1 << 2
-                                                          << QStringList { "Judged before: a.example is not schoolwork" };
+        QTest::newRow("the same page by another address")
+            << QStringList { "a.example/watch?v=1&utm_source=x", "b.example/", "a.example/watch?utm_medium=y&v=1#comments" }
+            << QStringList { "false", "true" } << true << -1 << 2 << QStringList { "Judged before: a.example is not schoolwork" };
+        QTest::newRow("another search on the same site") << QStringList { "a.example/search?q=cells", "a.example/search?q=games" }
+                                                         << QStringList { "true", "false" } << true << -1 << 2 << QStringList {};
+        // The page stays in front while the goal in effect changes (a planned session's own goal):
+        // the verdict kept for it was for the other goal.
+        QTest::newRow("a session's goal while the page stays") << QStringList { "a.example/lecture", "a.example/lecture", "a.example/lecture" }
+                                                               << QStringList { "true", "false" } << true << -2 << 2 << QStringList {};
     }
 
     void pages_are_judged_once()
@@ -287,9 +297,12 @@ private slots:
                 return std::unexpected(utils::Error("error sending request", { "connection refused" }));
             return a == QLatin1StringView("true");
         };
+        const auto no_session = qScopeGuard([] { config::settings::set_session_goal(std::nullopt); });
         for (int i = 0; i < pages.size(); ++i) {
             if (i == goal_changes_before)
                 qputenv("ATTENTIVORE_STUDY_GOAL", "chemistry");
+            if (goal_changes_before == -2 && i == 2) // -2: a planned session's goal from the third cycle
+                config::settings::set_session_goal(QStringLiteral("chemistry"));
             h.loop->run_cycle();
         }
         QCOMPARE(h.probes.ai_calls, ai_calls);

@@ -52,7 +52,7 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
     // A page judged earlier in this run is judged the same way again, without asking.
     std::optional<verdicts::Key> key;
     if (m_remembering)
-        if (const auto page = config::page_key(url)) {
+        if (const auto page = config::memory_key(url)) {
             const auto base = utils::ai::service_base_url();
             key = verdicts::Key { *page, config::settings::study_goal(),
                                   base.value_or(QString()) + QLatin1Char(' ') + utils::ai::service_model() };

@@ -238,11 +238,17 @@ void MonitorLoop::observe(const QDateTime&)
     const QString browser = browser_name(*name);
 
     // 2. Changed lists, goal or service may turn a kept verdict around: it is asked again, and no
-    // remembered one is used.
+    // remembered one is used. The goal in effect may change without the settings (a planned
+    // session's own goal): the kept verdict was for the other goal, and remembered ones are kept
+    // by goal.
     if (const auto g = config::settings_file::generation(); g != m_settings_seen) {
         m_settings_seen = g;
         m_state.last_verdict.reset();
         m_content.forget();
+    }
+    if (QString goal = config::settings::study_goal(); goal != m_goal_seen) {
+        m_goal_seen = std::move(goal);
+        m_state.last_verdict.reset();
     }
 
     // 3. Application change.

@@ -106,6 +106,7 @@ private:
     MonitorState m_state;
     HistoryWriter m_history;
     std::uint64_t m_settings_seen = 0;
+    QString m_goal_seen;
     ContentCheck m_content;
 };
 

@@ -14,7 +14,7 @@
 
 namespace app::verdicts {
 
-// What a verdict holds for: the page (config::page_key), the study goal and the service (its
+// What a verdict holds for: the page (config::memory_key), the study goal and the service (its
 // address and model) it was given for.
 struct Key {
     QString page;

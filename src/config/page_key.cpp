@@ -71,7 +71,12 @@ bool on_site(QStringView host, QStringView site) { return below_or_at(host, site
 
 bool on_site(QStringView host, QLatin1StringView site) { return below_or_at(host, site); }
 
-std::optional<QString> page_key(const QString& text)
+namespace {
+
+// The host (with its port) and the path without a trailing slash, the query parameters that
+// `keep` keeps, sorted, and, with `routes`, a fragment that is a route ("#/…", "#!…").
+template<class Keep>
+std::optional<QString> address_key(const QString& text, Keep keep, bool routes)
 {
     const QUrl url(inner_address(text).trimmed(), QUrl::TolerantMode);
     const std::optional<QString> host = host_of(url);
@@ -86,12 +91,36 @@ std::optional<QString> page_key(const QString& text)
     key += path.isEmpty() ? QStringLiteral("/") : path;
     std::vector<std::pair<QString, QString>> kept;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded))
-        if (std::ranges::any_of(PAGE_PARAMETERS, [&](const char* p) { return name == QLatin1String(p); }))
+        if (keep(name))
             kept.emplace_back(name, value);
     std::ranges::sort(kept);
     for (size_t i = 0; i < kept.size(); ++i)
         key += (i == 0 ? QLatin1Char('?') : QLatin1Char('&')) + kept[i].first + QLatin1Char('=') + kept[i].second;
+    if (routes)
+        if (const QString fragment = url.fragment(QUrl::FullyEncoded);
+            fragment.startsWith(QLatin1Char('/')) || fragment.startsWith(QLatin1Char('!')))
+            key += QLatin1Char('#') + fragment;
     return key;
+}
+
+bool is_tracker(const QString& name)
+{
+    return name.startsWith(QLatin1String("utm_"))
+        || std::ranges::any_of(TRACKING_PARAMETERS, [&](const char* p) { return name == QLatin1String(p); });
+}
+
+} // namespace
+
+std::optional<QString> page_key(const QString& text)
+{
+    return address_key(
+        text, [](const QString& name) { return std::ranges::any_of(PAGE_PARAMETERS, [&](const char* p) { return name == QLatin1String(p); }); },
+        false);
+}
+
+std::optional<QString> memory_key(const QString& text)
+{
+    return address_key(text, [](const QString& name) { return !is_tracker(name); }, true);
 }
 
 } // namespace config

@@ -18,6 +18,16 @@ inline constexpr const char* PAGE_PARAMETERS[] = { "v", "list", "id", "p", "page
 // "www.youtube.com/watch?v=abc". None for a text that is no address with a host.
 std::optional<QString> page_key(const QString& url);
 
+// The query parameters that only say where a visit came from (beside every "utm_…" one).
+inline constexpr const char* TRACKING_PARAMETERS[] = { "fbclid", "gclid", "dclid", "gbraid", "wbraid", "msclkid", "mc_cid", "mc_eid",
+                                                       "igshid", "yclid", "ref", "ref_src", "_ga", "_gl" };
+
+// What tells one page from another for the AI's remembered verdicts: as page_key, but with every
+// query parameter except the trackers above, and a fragment that is a route ("#/inbox",
+// "#!/item"). A search for one thing and a search for another are two pages here, though a
+// correction ("this page") treats them as one.
+std::optional<QString> memory_key(const QString& url);
+
 // The address a page stands for: the one inside a "view-source:" or "blob:" address (a source
 // view, or an object a page made, shows that page's site); any other address as it is.
 QString inner_address(const QString& url);
