@@ -180,6 +180,14 @@ private slots:
         QTest::newRow("entry written as an address") << "https://mybank.com/login?x=1" << "https://mybank.com/accounts" << true;
         QTest::newRow("look-alike") << "mybank.com" << "https://notmybank.com/" << false;
         QTest::newRow("the site in the path") << "mybank.com" << "https://evil.example/mybank.com" << false;
+        // Read as a browser reads them: dots and encodings however repeated, the address inside
+        // another, a backslash, slashes left out.
+        QTest::newRow("repeated trailing dots") << "mybank.com" << "https://mybank.com../accounts" << true;
+        QTest::newRow("encoded dots") << "mybank.com" << "https://MYBANK.com%2E%2E/x" << true;
+        QTest::newRow("an encoded dot encoded again") << "mybank.com" << "https://mybank.com%252e/x" << true;
+        QTest::newRow("a file system address") << "mybank.com" << "filesystem:https://mybank.com/temporary/x.png" << true;
+        QTest::newRow("a backslash before an @") << "mybank.com" << "https://mybank.com\\@evil.example/" << true;
+        QTest::newRow("no slashes after the scheme") << "mybank.com" << "https:mybank.com/accounts" << true;
     }
 
     void hosts_however_written()

@@ -19,6 +19,77 @@ std::optional<QString> host_of(const QUrl& url)
     return host;
 }
 
+namespace {
+
+// The schemes whose addresses browsers read with an authority however many slashes or
+// backslashes follow the colon, and with a backslash in the path read as a slash ("file" has
+// rules of its own and is left as it is).
+bool special_scheme(QStringView scheme)
+{
+    for (const char* special : { "http", "https", "ws", "wss", "ftp" })
+        if (scheme.compare(QLatin1StringView(special), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A host as browsers come to read it: percent-decoded until nothing changes (a few rounds at
+// most: "%252e" is a dot too), in lower case, without trailing dots. A host that decodes to
+// something that is no host's (a slash, an "@") is left for the parser to refuse.
+QString decoded_host(const QString& encoded)
+{
+    QString host = encoded;
+    for (int round = 0; round < 4 && host.contains(QLatin1Char('%')); ++round) {
+        const QString next = QUrl::fromPercentEncoding(host.toUtf8());
+        if (next == host)
+            break;
+        host = next;
+    }
+    for (const QChar c : host)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('@')
+            || c == QLatin1Char(':') || c.isSpace())
+            return encoded;
+    host = host.toLower();
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    return host;
+}
+
+// A special scheme's address as a browser reads it, written the usual way: "scheme://", the
+// authority with its host decoded, and the path with its backslashes as slashes. Any other
+// address as it is.
+QString browser_form(const QString& address)
+{
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || !special_scheme(QStringView(address).left(colon)))
+        return address;
+    const auto is_slash = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype start = colon + 1;
+    while (start < address.size() && is_slash(address[start]))
+        ++start;
+    qsizetype end = start;
+    while (end < address.size() && !is_slash(address[end]) && address[end] != QLatin1Char('?') && address[end] != QLatin1Char('#'))
+        ++end;
+    qsizetype query = end;
+    while (query < address.size() && address[query] != QLatin1Char('?') && address[query] != QLatin1Char('#'))
+        ++query;
+    const QString authority = address.mid(start, end - start);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    QString host = authority.mid(at + 1);
+    QString port;
+    if (!host.startsWith(QLatin1Char('['))) { // an IPv6 address is left to the parser
+        if (const qsizetype c = host.lastIndexOf(QLatin1Char(':')); c >= 0) {
+            port = host.mid(c);
+            host.truncate(c);
+        }
+        host = decoded_host(host);
+    }
+    QString path = address.mid(end, query - end);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return address.left(colon) + QStringLiteral("://") + authority.left(at + 1) + host + port + path + address.mid(query);
+}
+
+} // namespace
+
 QString inner_address(const QString& url)
 {
     QStringView rest = QStringView(url).trimmed();
@@ -27,10 +98,12 @@ QString inner_address(const QString& url)
             rest = rest.mid(12).trimmed();
         else if (rest.startsWith(QLatin1String("blob:"), Qt::CaseInsensitive))
             rest = rest.mid(5).trimmed();
+        else if (rest.startsWith(QLatin1String("filesystem:"), Qt::CaseInsensitive))
+            rest = rest.mid(11).trimmed();
         else
             break;
     }
-    return rest.size() == url.size() ? url : rest.toString();
+    return browser_form(rest.size() == url.size() ? url : rest.toString());
 }
 
 std::optional<QString> address_host(const QString& text)

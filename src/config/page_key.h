@@ -28,8 +28,11 @@ inline constexpr const char* TRACKING_PARAMETERS[] = { "fbclid", "gclid", "dclid
 // correction ("this page") treats them as one.
 std::optional<QString> memory_key(const QString& url);
 
-// The address a page stands for: the one inside a "view-source:" or "blob:" address (a source
-// view, or an object a page made, shows that page's site); any other address as it is.
+// The address a page stands for, as a browser reads it: the one inside a "view-source:", "blob:"
+// or "filesystem:" address (a source view, or an object a page made, shows that page's site);
+// for http(s), ws(s) and ftp, whatever slashes or backslashes follow the scheme, a backslash in
+// the path read as a slash, and the host percent-decoded until nothing changes, in lower case and
+// without trailing dots ("https:/MyBank.com%252e%252e/x" is read as "https://mybank.com/x").
 QString inner_address(const QString& url);
 
 // Hosts are compared in one form, whoever wrote them: lower case, percent-decoded, without
