@@ -589,10 +589,17 @@ private slots:
     }
 
     // Made private whatever the umask: the folder 0700, the file and its journal 0600, the export
-    // 0600.
+    // 0600 in folders made 0700.
+    void files_are_private_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 0;
+    }
     void files_are_private()
     {
-        const mode_t old = ::umask(022);
+        QFETCH(int, mask);
+        const mode_t old = ::umask(mode_t(mask));
         const QString path = fresh_path();
         {
             auto store = open_at(path);
@@ -601,10 +608,13 @@ private slots:
             for (const char* suffix : { "", "-wal", "-shm" })
                 QCOMPARE(mode_of(path + suffix), 0600u);
         }
-        const auto csv = write_new_file(m_dir.filePath("export"), "history", "x");
+        const QString folder = m_dir.filePath(QStringLiteral("export-%1/made").arg(mask));
+        const auto csv = write_new_file(folder, "history", "x");
         ::umask(old);
         QVERIFY(csv);
         QCOMPARE(mode_of(*csv), 0600u);
+        QCOMPARE(mode_of(folder), 0700u);
+        QCOMPARE(mode_of(QFileInfo(folder).absolutePath()), 0700u);
     }
 
     // A folder reached through a link is used when it is this account's own (and made private);

@@ -39,6 +39,22 @@ private slots:
         QVERIFY(l.problems.isEmpty());
     }
 
+    // The folders made for the settings are this account's alone, even under umask 000.
+    void folders_made_private_whatever_the_umask()
+    {
+        const QString path = m_dir.filePath("made/settings/settings.json");
+        const mode_t old = ::umask(0);
+        const auto saved = save(path, Values {});
+        ::umask(old);
+        QVERIFY(saved);
+        for (const QString& folder : { m_dir.filePath("made"), m_dir.filePath("made/settings") }) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+            QCOMPARE(unsigned(st.st_mode & 07777), 0700u);
+        }
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    }
+
     void missing_file_gives_the_defaults()
     {
         const Loaded l = load(m_dir.filePath("none.json"));

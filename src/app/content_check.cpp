@@ -6,7 +6,7 @@
 #include "utils/ai.h"
 #include "utils/notices.h"
 #include "utils/output.h"
-#include "utils/private_folder.h"
+#include "config/private_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ QString screenshot_path(const QString& standard, const QString& private_folder)
         ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/attentivore")
         : private_folder;
     // Should even that fail, the capture says why at its write.
-    (void)utils::make_private_folder(folder);
+    (void)config::make_private_folder(folder);
     return folder + QLatin1Char('/') + QFileInfo(standard).fileName();
 }
 

@@ -3,7 +3,8 @@
 #include "config/page_key.h"
 #include "platform/paths.h"
 
-#include "utils/move_aside.h"
+#include "config/move_aside.h"
+#include "config/private_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -179,7 +180,7 @@ std::expected<bool, QString> adopt_old_file(const QString& from, const QString& 
     const QFileInfo target(to);
     if (target.exists() || target.isSymLink())
         return false;
-    if (!QDir().mkpath(target.absolutePath()))
+    if (!make_folders(target.absolutePath()))
         return std::unexpected(QStringLiteral("the folder of %1 cannot be created").arg(to));
     // A rename does not replace a file made meanwhile.
     if (!QFile::rename(from, to))
@@ -214,7 +215,7 @@ Loaded load(const QString& path)
         ::close(fd);
     file.close();
     if (bytes.size() > MAX_FILE_SIZE) {
-        out.moved_to = utils::move_aside(path).value_or(QString());
+        out.moved_to = config::move_aside(path).value_or(QString());
         out.problems << QStringLiteral("the settings file is larger than %1 bytes").arg(MAX_FILE_SIZE);
         return out;
     }
@@ -222,7 +223,7 @@ Loaded load(const QString& path)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Kept, never overwritten: the next save starts a fresh file.
-        out.moved_to = utils::move_aside(path).value_or(QString());
+        out.moved_to = config::move_aside(path).value_or(QString());
         out.problems << (error.error != QJsonParseError::NoError ? QStringLiteral("the settings file is not valid JSON (%1)").arg(error.errorString())
                                                                   : QStringLiteral("the settings file does not hold a JSON object"));
         return out;
@@ -258,7 +259,8 @@ std::expected<void, QString> save(const QString& path, const Values& v, const QJ
         object.insert(QLatin1String(l.key), QJsonArray::fromStringList(v.*l.member));
     for (const NumberSetting& n : NUMBER_SETTINGS)
         object.insert(QLatin1String(n.key), v.*n.member);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // A folder made for the settings is this account's alone, whatever the umask.
+    if (!make_folders(QFileInfo(path).absolutePath()))
         return std::unexpected(QStringLiteral("the folder of %1 cannot be created").arg(path));
     // Replacing the file would write through a symbolic link into wherever it points.
     if (QFileInfo(path).isSymLink())

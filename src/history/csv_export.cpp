@@ -1,5 +1,7 @@
 #include "history/csv_export.h"
 
+#include "config/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -64,7 +66,8 @@ QByteArray to_csv(const std::vector<Interval>& intervals)
 
 std::expected<QString, Problem> write_new_file(const QString& folder, const QString& stem, const QByteArray& contents)
 {
-    if (!QDir().mkpath(folder))
+    // A folder made for the export is this account's alone, whatever the umask.
+    if (!config::make_folders(folder))
         return std::unexpected(Problem { QStringLiteral("The folder %1 cannot be created").arg(folder) });
     for (int n = 1; n < 1000; ++n) {
         const QString path = folder + QLatin1Char('/') + stem + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".csv");

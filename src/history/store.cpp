@@ -3,8 +3,8 @@
 
 #include "history/sql.h"
 
-#include "utils/move_aside.h"
-#include "utils/private_folder.h"
+#include "config/move_aside.h"
+#include "config/private_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,7 +213,7 @@ namespace {
 // -wal and -shm files, which take its mode, are private too.
 std::expected<void, Problem> make_private(const QString& path)
 {
-    if (auto folder = utils::make_private_folder(QFileInfo(path).absolutePath()); !folder)
+    if (auto folder = config::make_private_folder(QFileInfo(path).absolutePath()); !folder)
         return std::unexpected(Problem { folder.error() });
     const QByteArray file_name = QFile::encodeName(path);
     const int fd = ::open(file_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -247,7 +247,7 @@ std::expected<std::unique_ptr<Store>, Problem> Store::open(const QString& path, 
         if (!corrupt || attempt > 0)
             return std::unexpected(ready.error());
         // Kept, never deleted: the broken file and its journal move aside, and a fresh one is made.
-        const auto aside = utils::move_aside(path, { "-wal", "-shm" });
+        const auto aside = config::move_aside(path, { "-wal", "-shm" });
         if (!aside)
             return std::unexpected(Problem { QStringLiteral("The history file is unreadable and could not be moved aside") });
         if (moved_to)

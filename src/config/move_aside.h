@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <optional>
 
-namespace utils {
+namespace config {
 
 // Keeps a file the program cannot use: renames it to `<path>.broken-<local time>` beside it
 // (with "-2", "-3", … when that name is taken; nothing is ever replaced), its companion files
@@ -29,4 +29,4 @@ inline std::optional<QString> move_aside(const QString& path, std::initializer_l
     return std::nullopt;
 }
 
-} // namespace utils
+} // namespace config
