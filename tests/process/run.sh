@@ -183,9 +183,12 @@ else
   head -c 1048576 /dev/zero | tr '\0' 'W' >long-name.txt
   start_program PATH="$here:$PATH" FAKE_FRONT_APP_FILE="$work/long-name.txt"
   switch_monitoring_on
-  long_seen() { grep '^Distraction detected: w' out.txt | awk 'length($0) >= 22 + 1048576 {f = 1} END {exit !f}'; }
+  # Read whole, printed cut: every line that names it stops at 2048 characters with a marker.
+  long_cut="Distraction detected: $(head -c 2048 /dev/zero | tr '\0' w)… (cut at 2048 characters). "
+  long_seen() { grep -qF "$long_cut" out.txt; }
   wait_for 60 long_seen
-  check "a 1 MB name is read and printed whole" long_seen
+  check "a 1 MB name is read and printed cut" long_seen
+  check "a 1 MB name: no line of more than 4096 bytes" awk 'length($0) > 4096 {f = 1} END {exit f}' out.txt
   # The window still answers: a click on the Settings tab redraws it.
   shot() { timeout 10 import -window "$win" png:- 2>/dev/null | md5sum; }
   before_click=$(shot)
