@@ -30,11 +30,20 @@ struct ScriptRunner::Worker {
     std::optional<PageRequest> request;
     std::optional<ScriptOutcome> outcome;
     bool abandoned = false;
+    bool finished = false; // its thread is done with the engine
     std::thread thread;
 
     void serve(const EngineFactory& make)
     {
         std::unique_ptr<ScriptEngine> engine = make ? make() : nullptr;
+        run_jobs(engine.get());
+        engine.reset();
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+
+    void run_jobs(ScriptEngine* engine)
+    {
         for (;;) {
             PageRequest job;
             {
@@ -77,6 +86,13 @@ ScriptRunner::~ScriptRunner()
 ScriptOutcome ScriptRunner::run(const PageRequest& request, std::chrono::milliseconds limit, const std::function<bool()>& stopped)
 {
     using clock = std::chrono::steady_clock;
+    // A browser that answers slowly holds one worker, never a pile of them.
+    if (m_left) {
+        std::lock_guard lock(m_left->mutex);
+        if (!m_left->finished)
+            return { ScriptOutcome::Kind::TimedOut, QStringLiteral("the last read is still waiting for the browser") };
+    }
+    m_left.reset();
     if (!m_worker) {
         auto worker = std::make_shared<Worker>();
         worker->thread = std::thread([worker, make = m_make] { worker->serve(make); });
@@ -84,13 +100,14 @@ ScriptOutcome ScriptRunner::run(const PageRequest& request, std::chrono::millise
         ++m_started;
     }
     Worker& w = *m_worker;
+    const auto deadline = clock::now() + limit;
     {
         std::lock_guard lock(w.mutex);
         w.outcome.reset();
         w.request = request;
+        w.request->deadline = deadline;
     }
     w.cv.notify_all();
-    const auto deadline = clock::now() + limit;
     std::unique_lock lock(w.mutex);
     for (;;) {
         if (w.outcome) {
@@ -100,13 +117,13 @@ ScriptOutcome ScriptRunner::run(const PageRequest& request, std::chrono::millise
         }
         const bool stop = stopped && stopped();
         if (stop || clock::now() >= deadline) {
-            // The call under way may never return: the worker is left to it, and the next run
-            // starts a new one.
+            // The call under way may never return: the worker is left to it, and a new one is
+            // started once it has finished.
             w.abandoned = true;
             lock.unlock();
             w.cv.notify_all();
             w.thread.detach();
-            m_worker.reset();
+            m_left = std::move(m_worker);
             if (stop)
                 return { ScriptOutcome::Kind::Stopped, QStringLiteral("stopped by shutdown") };
             return { ScriptOutcome::Kind::TimedOut,

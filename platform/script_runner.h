@@ -37,6 +37,9 @@ struct PageRequest {
     QString key;
     QString program;
     FrontWindow window;
+    // When the caller stops waiting (set by the runner): an engine makes no call after it, so
+    // that a browser that answers slowly holds the worker no longer than the caller waits.
+    std::chrono::steady_clock::time_point deadline {};
 };
 
 // Reads pages; made and used on one thread, its worker's. The answer is the page's address as a
@@ -78,7 +81,8 @@ public:
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Runs the script on the worker and waits for it, at most `limit`, and no longer than
-    // `stopped` (asked every few milliseconds) says false.
+    // `stopped` (asked every few milliseconds) says false. A worker left waiting for a browser is
+    // let finish: until it has, no other is started and the run times out at once.
     ScriptOutcome run(const PageRequest& request, std::chrono::milliseconds limit, const std::function<bool()>& stopped);
 
     // How many workers were started (tests).
@@ -88,6 +92,7 @@ private:
     struct Worker;
     EngineFactory m_make;
     std::shared_ptr<Worker> m_worker;
+    std::shared_ptr<Worker> m_left; // abandoned while its read went on
     int m_started = 0;
 };
 

@@ -186,6 +186,51 @@ private slots:
         browser.kill();
         browser.waitForFinished();
     }
+
+    // A browser that answers slowly, never, or with hundreds of frames holds one worker at a
+    // time, and that worker ends with the read's wait: the next reads find it gone.
+    void a_slow_browser_holds_one_worker_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("250 ms a call") << "slow";
+        QTest::newRow("no answer") << "hang";
+        QTest::newRow("400 frames, 250 ms a call") << "frames";
+    }
+    void a_slow_browser_holds_one_worker()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        QFETCH(QString, mode);
+        QProcess browser;
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        browser.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ATTENTIVORE_STANDIN_BROWSER), mode });
+        QVERIFY(browser.waitForStarted());
+        QByteArray said;
+        while (!said.contains("ready") && browser.state() == QProcess::Running)
+            if (browser.waitForReadyRead(30'000))
+                said += browser.readAll();
+        QVERIFY2(said.contains("ready"), said.constData());
+
+        platform::ScriptRunner runner(platform::page_engine());
+        platform::PageRequest request;
+        request.window.id = 7;
+        request.window.pid = browser.processId();
+        request.window.title = QStringLiteral("Lecture - Browser");
+        const auto read = [&] { return runner.run(request, platform::page_engine_limit(), [] { return false; }); };
+        for (int i = 0; i < 5; ++i) {
+            const platform::ScriptOutcome out = read();
+            QVERIFY2(out.kind == platform::ScriptOutcome::Kind::TimedOut || out.kind == platform::ScriptOutcome::Kind::Answered,
+                     qPrintable(out.text));
+        }
+        QVERIFY(runner.workers_started() <= 2);
+        // The worker left waiting ends with its read's wait, not with the browser's answers.
+        // (Each read has effects: once one finds the worker gone, it is not read again.)
+        bool ended = false;
+        QTRY_VERIFY_WITH_TIMEOUT(ended || (ended = read().text != QStringLiteral("the last read is still waiting for the browser")), 10'000);
+        QCOMPARE(browser.state(), QProcess::Running);
+        browser.kill();
+        browser.waitForFinished();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageAtspi)

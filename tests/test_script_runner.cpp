@@ -114,10 +114,17 @@ private slots:
         const ScriptOutcome out = runner.run({ QStringLiteral("safari"), QStringLiteral("program") },
                                              shutdown ? LIMIT : std::chrono::milliseconds(50), [shutdown] { return shutdown; });
         QCOMPARE(out.kind, shutdown ? Kind::Stopped : Kind::TimedOut);
-        // The stuck worker is let go; the next run starts another (which hangs too, until released).
+        // While the stuck worker waits, no other is started: each run times out at once, however
+        // many come.
+        for (int i = 0; i < 5; ++i) {
+            const ScriptOutcome busy = runner.run({ QStringLiteral("safari"), QStringLiteral("program") }, LIMIT, never);
+            QCOMPARE(busy.kind, Kind::TimedOut);
+            QCOMPARE(busy.text, QStringLiteral("the last read is still waiting for the browser"));
+        }
+        QCOMPARE(runner.workers_started(), 1);
+        // Once it has finished, the next run has a worker of its own.
         release(shared);
-        const ScriptOutcome next = runner.run({ QStringLiteral("safari"), QStringLiteral("program") }, LIMIT, never);
-        QCOMPARE(next.kind, Kind::Answered);
+        QTRY_COMPARE(runner.run({ QStringLiteral("safari"), QStringLiteral("program") }, LIMIT, never).kind, Kind::Answered);
         QCOMPARE(runner.workers_started(), 2);
     }
 

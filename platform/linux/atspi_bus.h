@@ -7,6 +7,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -31,8 +32,11 @@ inline constexpr uint RELATION_EMBEDS = 13;
 inline constexpr uint STATE_ACTIVE = 1;
 
 inline QDBusMessage call_on(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
-                     const QString& method, const QVariantList& args = {}, int limit = CALL_LIMIT_MS)
+                            const QString& method, const QVariantList& args = {}, int limit = CALL_LIMIT_MS)
 {
+    // No time left: no call at all.
+    if (limit <= 0)
+        return QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("no time left for the call"));
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
     return bus.call(m, QDBus::Block, limit);
@@ -84,24 +88,24 @@ inline QList<Ref> refs_of(const QDBusArgument& arg)
 }
 
 // An object's name; none when it could not be read (no answer in time, or not a text).
-inline std::optional<QString> name_of(const QDBusConnection& bus, const QString& service, const QString& path)
+inline std::optional<QString> name_of(const QDBusConnection& bus, const QString& service, const QString& path, int limit = CALL_LIMIT_MS)
 {
-    const QVariant name = property_of(call_on(bus, service, path, PROPERTIES, QStringLiteral("Get"), { ACCESSIBLE, QStringLiteral("Name") }));
+    const QVariant name = property_of(call_on(bus, service, path, PROPERTIES, QStringLiteral("Get"), { ACCESSIBLE, QStringLiteral("Name") }, limit));
     if (name.typeId() != QMetaType::QString)
         return std::nullopt;
     return name.toString();
 }
 
-inline qint64 pid_of(const QDBusConnection& bus, const QString& service)
+inline qint64 pid_of(const QDBusConnection& bus, const QString& service, int limit = CALL_LIMIT_MS)
 {
     const QDBusMessage reply = call_on(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service });
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { service }, limit);
     return ok(reply, signature::NUMBER) ? reply.arguments().at(0).toLongLong() : 0;
 }
 
-inline bool active(const QDBusConnection& bus, const QString& service, const QString& path)
+inline bool active(const QDBusConnection& bus, const QString& service, const QString& path, int limit = CALL_LIMIT_MS)
 {
-    const QDBusMessage state = call_on(bus, service, path, ACCESSIBLE, QStringLiteral("GetState"));
+    const QDBusMessage state = call_on(bus, service, path, ACCESSIBLE, QStringLiteral("GetState"), {}, limit);
     if (!ok(state, signature::STATES))
         return false;
     const auto bits = qdbus_cast<QList<uint>>(state.arguments().at(0));

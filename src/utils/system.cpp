@@ -306,8 +306,16 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
     case Kind::NotOnBus:
         utils::notices::raise(utils::notices::Notice::RestartBrowser, request.window.app.isEmpty() ? browser_display_name(app_name) : request.window.app);
         return std::optional<QString> {};
+    case Kind::TimedOut: {
+        // Said once: a browser that answers too slowly counts as a page that can't be read.
+        static std::atomic<bool> said = false;
+        if (!said.exchange(true))
+            utils::output::print_line(QStringLiteral("The page of %1 was not read in time (%2): the browser answers too slowly, and its "
+                                                     "pages count as pages that can't be read while it does")
+                                          .arg(utils::output::cut(browser_display_name(app_name)), out.text));
+        return std::optional<QString> {};
+    }
     case Kind::Failed:
-    case Kind::TimedOut:
     case Kind::Stopped:
         return std::optional<QString> {};
     }

@@ -6,12 +6,15 @@
 It answers on the session bus, which it also names as the accessibility bus: the bus's address,
 the registry with one application, the application with one frame titled "Lecture - Browser", the
 frame's EMBEDS relation to a document titled "Lecture" whose address is
-https://example.org/lecture. MODE "good" answers every call as a browser does; any other mode
-names the one call that answers with a wrong type ("relations-aas": the frame's GetRelationSet
-answers with an array of string arrays). Prints "ready" once its names are taken.
+https://example.org/lecture. MODE "good" answers every call as a browser does; "slow" answers each of the application's
+calls after 250 ms; "hang" never answers the application's list of frames; "frames" has 400
+frames, none of them the window's, each call answered after 250 ms; any other mode names the one
+call that answers with a wrong type ("relations-aas": the frame's GetRelationSet answers with an
+array of string arrays). Prints "ready" once its names are taken.
 """
 import os
 import sys
+import time
 
 import dbus
 import dbus.mainloop.glib
@@ -81,29 +84,51 @@ class A11yBus(dbus.service.Object):
         return answer("enabled", dbus.Boolean(True, variant_level=1))
 
 
+def slowly():
+    if MODE in ("slow", "frames"):
+        time.sleep(0.25)
+
+
+OTHER_FRAMES = ["/org/a11y/atspi/accessible/other%d" % i for i in range(400)]
+
+
 class Accessible(dbus.service.FallbackObject):
     """Every accessible object of the application, told apart by its path."""
 
-    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
-    def GetChildren(self, path):
-        return answer("app-children", refs(FRAME)) if path == ROOT else refs()
+    @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path",
+                         async_callbacks=("reply", "error"))
+    def GetChildren(self, path, reply, error):
+        if MODE == "hang":
+            return  # never answered
+        slowly()
+        if path != ROOT:
+            reply(refs())
+        elif MODE == "frames":
+            reply(refs(*OTHER_FRAMES))
+        else:
+            reply(answer("app-children", refs(FRAME)))
 
     @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
     def GetState(self, path):
-        return answer("state", dbus.Array([dbus.UInt32(1 << 1), dbus.UInt32(0)], signature="u"))
+        slowly()
+        active = 0 if MODE == "frames" else 1 << 1
+        return answer("state", dbus.Array([dbus.UInt32(active), dbus.UInt32(0)], signature="u"))
 
     @dbus.service.method(ACCESSIBLE, in_signature="", out_signature=None, path_keyword="path")
     def GetRelationSet(self, path):
+        slowly()
         good = dbus.Array([dbus.Struct((dbus.UInt32(13), refs(DOC)), signature="ua(so)")], signature="(ua(so))")
         return answer("relations", good)
 
     @dbus.service.method("org.a11y.atspi.Document", in_signature="", out_signature=None, path_keyword="path")
     def GetAttributes(self, path):
+        slowly()
         return answer("attributes", dbus.Dictionary({"URI": "https://example.org/lecture"}, signature="ss"))
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature=None, path_keyword="path")
     def Get(self, interface, name, path):
-        title = "Lecture - Browser" if path == FRAME else "Lecture"
+        slowly()
+        title = "Lecture - Browser" if path == FRAME else "Other" if path in OTHER_FRAMES else "Lecture"
         return answer("name-" + ("frame" if path == FRAME else "document"), dbus.String(title, variant_level=1))
 
 
