@@ -9,6 +9,25 @@
 #include <QTest>
 
 using namespace platform::atspi;
+
+namespace {
+
+// Starts the stand-in browser in `mode` (tests/a11y/standin_browser.py); true once its names are
+// taken on the bus.
+bool start_standin(QProcess& browser, const QString& mode)
+{
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ATTENTIVORE_STANDIN_BROWSER), mode });
+    if (!browser.waitForStarted())
+        return false;
+    QByteArray said;
+    while (!said.contains("ready") && browser.state() == QProcess::Running)
+        if (browser.waitForReadyRead(30'000))
+            said += browser.readAll();
+    return said.contains("ready");
+}
+
+} // namespace
 using std::chrono::milliseconds;
 
 class TestPageAtspi : public QObject {
@@ -163,15 +182,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, answer);
         QProcess browser;
-        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        browser.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ATTENTIVORE_STANDIN_BROWSER), mode });
-        QVERIFY(browser.waitForStarted());
-        // Its names are taken once it says so.
-        QByteArray said;
-        while (!said.contains("ready") && browser.state() == QProcess::Running)
-            if (browser.waitForReadyRead(30'000))
-                said += browser.readAll();
-        QVERIFY2(said.contains("ready"), said.constData());
+        QVERIFY(start_standin(browser, mode));
 
         const auto engine = platform::page_engine()();
         platform::PageRequest request;
@@ -202,14 +213,7 @@ private slots:
             QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
         QFETCH(QString, mode);
         QProcess browser;
-        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        browser.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ATTENTIVORE_STANDIN_BROWSER), mode });
-        QVERIFY(browser.waitForStarted());
-        QByteArray said;
-        while (!said.contains("ready") && browser.state() == QProcess::Running)
-            if (browser.waitForReadyRead(30'000))
-                said += browser.readAll();
-        QVERIFY2(said.contains("ready"), said.constData());
+        QVERIFY(start_standin(browser, mode));
 
         platform::ScriptRunner runner(platform::page_engine());
         platform::PageRequest request;
