@@ -372,6 +372,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(*file));
         qunsetenv("GROQ_API_KEY");
 
+        // A key holding a line break is not handed over: its second line would be a variable of
+        // its own in the file.
+        qputenv("GROQ_API_KEY", "gsk_a\nATTENTIVORE_LLM_BASE_URL=https://elsewhere.example");
+        QCOMPARE(config::key_handover::hand_over(dir.path()), QString());
+        QVERIFY(QDir(dir.path()).isEmpty());
+        qunsetenv("GROQ_API_KEY");
+
         // Nowhere to write it: said, and no key in the words.
         qputenv("GROQ_API_KEY", "gsk_a=b");
         const auto nowhere = config::key_handover::hand_over(dir.filePath("missing"));
