@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +159,43 @@ private slots:
         const auto sessions = again->sessions(t0(), t0().addSecs(60));
         QCOMPARE(sessions.size(), 2u);
         QCOMPARE(sessions[1].focused_ms, 2000);
+    }
+
+    // Processes that open one new file at the same moment all open it: the in-process turn-taking
+    // does not reach across processes, the write lock does. Each opener is this test again, run
+    // with the file's path (the slot below).
+    void a_new_file_opened_by_several_processes_at_once()
+    {
+        for (int round = 0; round < 3; ++round) {
+            const QString path = fresh_path();
+            constexpr int processes = 6;
+            std::vector<std::unique_ptr<QProcess>> openers;
+            for (int i = 0; i < processes; ++i) {
+                auto p = std::make_unique<QProcess>();
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("ATTENTIVORE_TEST_OPEN_HISTORY"), path);
+                p->setProcessEnvironment(env);
+                p->setProcessChannelMode(QProcess::MergedChannels);
+                p->start(QCoreApplication::applicationFilePath(), { QStringLiteral("open_history_as_one_of_several") });
+                openers.push_back(std::move(p));
+            }
+            for (auto& p : openers) {
+                QVERIFY(p->waitForFinished(60'000));
+                QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAll().constData());
+            }
+            auto store = open_at(path);
+            QVERIFY(store->record({ t0(), "Xcode", {}, false, Reason::AllowedApp }));
+            QCOMPARE(store->interval_count(), 1);
+        }
+    }
+    // One of the processes above (nothing to do when run on its own).
+    void open_history_as_one_of_several()
+    {
+        const QString path = qEnvironmentVariable("ATTENTIVORE_TEST_OPEN_HISTORY");
+        if (path.isEmpty())
+            QSKIP("an opener for a_new_file_opened_by_several_processes_at_once");
+        auto store = Store::open(path);
+        QVERIFY2(store, store ? "" : qPrintable(store.error().message));
     }
 
     // Threads that open one new file at the same moment all open it, and its tables are made
