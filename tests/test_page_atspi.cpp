@@ -79,6 +79,27 @@ private slots:
         QCOMPARE(belongs_to_window(url, title, window), belongs);
     }
 
+    // Where each browser puts the document's address.
+    void the_document_address_data()
+    {
+        QTest::addColumn<QStringList>("attributes"); // name, value, name, value, …
+        QTest::addColumn<QString>("address");
+        QTest::newRow("chromium") << QStringList { "URI", "https://a.example/", "tag", "#document" } << "https://a.example/";
+        QTest::newRow("firefox") << QStringList { "DocURL", "https://b.example/", "tag", "document" } << "https://b.example/";
+        QTest::newRow("both: chromium's first") << QStringList { "DocURL", "https://b.example/", "URI", "https://a.example/" } << "https://a.example/";
+        QTest::newRow("blanks around it") << QStringList { "URI", "  https://a.example/\n" } << "https://a.example/";
+        QTest::newRow("neither") << QStringList { "tag", "document" } << "";
+    }
+    void the_document_address()
+    {
+        QFETCH(QStringList, attributes);
+        QFETCH(QString, address);
+        QMap<QString, QString> map;
+        for (qsizetype i = 0; i + 1 < attributes.size(); i += 2)
+            map.insert(attributes[i], attributes[i + 1]);
+        QCOMPARE(document_address(map), address);
+    }
+
     // The reader's calls together never hold the monitor past its cycle's second.
     void the_read_fits_in_a_cycle()
     {

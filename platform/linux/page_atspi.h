@@ -4,6 +4,7 @@
 // accessibility bus. The engine is page_engine() (script_runner.h); these are its rules and the
 // switch that lets browsers publish their pages, kept apart so that they are tested on their own.
 
+#include <QMap>
 #include <QString>
 
 #include <chrono>
@@ -25,6 +26,10 @@ bool browser_own_page(const QString& url);
 // Whether a document read belongs to the window in front: it has an address, and its title starts
 // the window's title (a tab that has just changed, or a page still loading, says otherwise).
 bool belongs_to_window(const QString& url, const QString& document_title, const QString& window_title);
+
+// The document's address among its attributes: Chromium names it "URI", Firefox "DocURL"; the
+// first given wins, blanks around it dropped.
+QString document_address(const QMap<QString, QString>& attributes);
 
 // What is kept between reads of one engine: the last page accepted for a window.
 struct Remembered {
