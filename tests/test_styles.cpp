@@ -116,6 +116,12 @@ private slots:
         QTest::newRow("TopBar pressed") << TopBarButton {}(Status::Pressed) << btn(Color::rgba(1, 1, 1, 0), t().text, 4, 0, clear);
         QTest::newRow("TopBar disabled") << TopBarButton {}(Status::Disabled)
                                          << btn(Color::rgba(1, 1, 1, 0), t().text.with_alpha(0.5f), 4, 0, clear);
+        // A chosen chip is filled with the accent and its words are in the background's colour,
+        // so that they stand out on it; the others are outlined, in the body's colour.
+        QTest::newRow("chip chosen") << ChoiceChip { true }(Status::Active) << btn(p, t().background, t().border_radius, 1, p);
+        QTest::newRow("chip not chosen") << ChoiceChip { false }(Status::Active)
+                                         << btn(clear, t().text, t().border_radius, 1, t().text_secondary.with_alpha(0.5f));
+        QTest::newRow("chip chosen, hovered") << ChoiceChip { true }(Status::Hovered) << btn(p, t().background, t().border_radius, 1, p);
     }
     void buttons()
     {
