@@ -380,6 +380,14 @@ private slots:
         QCOMPARE(item().tooltip_text(), QStringLiteral("Attentivore: on a break — break: 4m 59s left"));
         action("End break")->trigger();
         QTRY_COMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Start session…", "Quit" }));
+        // A session that waits while monitoring is off can still be ended from here.
+        m_runtime->dispatch(ShowSessionForm { true });
+        m_runtime->dispatch(StartSession {});
+        QTRY_VERIFY(shown_actions().contains(QStringLiteral("End session")));
+        m_runtime->dispatch(ToggleMonitoring { false });
+        QTRY_COMPARE(shown_actions(), (QStringList { "Open Attentivore", "Monitoring", "Session waiting: 1m 0s left", "End session", "Quit" }));
+        action("End session")->trigger();
+        QTRY_VERIFY(!shown_actions().contains(QStringLiteral("End session")));
         m_runtime->dispatch(ToggleMonitoring { false });
         gui().clock = [] { return QDateTime::currentDateTime(); };
     }
