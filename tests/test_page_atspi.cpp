@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace platform::atspi;
 
 namespace {
@@ -156,6 +159,25 @@ private slots:
         const auto error = enable_accessibility();
         QVERIFY(error);
         QVERIFY(!error->isEmpty());
+    }
+
+    // Where the X server names no window in front, the watcher of activations starts without
+    // holding its caller, however slowly a browser with hundreds of frames answers.
+    void the_activation_watcher_starts_without_waiting()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        QProcess browser;
+        QVERIFY(start_standin(browser, QStringLiteral("frames")));
+        std::atomic<bool> answered = false;
+        std::thread asker([&answered] {
+            (void)last_activated();
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10'000);
+        asker.join();
+        browser.kill();
+        browser.waitForFinished();
     }
 
     // Whatever answers on the bus may answer with any type: a reply of the wrong type for any call

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -15,9 +17,10 @@ namespace platform::atspi {
 class ActivationWatcher : public QObject {
     Q_OBJECT
 public:
+    // What a window's activation says: who sent it, and the window's object. The rest is asked
+    // for only when the window in front is wanted, so that a flood of signals costs no calls.
     struct Window {
-        QString service, path, app;
-        qint64 pid = 0;
+        QString service, path;
     };
 
     static ActivationWatcher* instance()
@@ -28,7 +31,8 @@ public:
             auto* w = new ActivationWatcher;
             w->moveToThread(thread);
             thread->start();
-            QMetaObject::invokeMethod(w, &ActivationWatcher::start, Qt::BlockingQueuedConnection);
+            // Not waited for: until it has looked, no window is known to be in front.
+            QMetaObject::invokeMethod(w, &ActivationWatcher::start, Qt::QueuedConnection);
             return w;
         }();
         return made;
@@ -68,28 +72,37 @@ private:
         for (const char* event : { "window:activate", "window:deactivate" })
             call_on(a11y, REGISTRY, QStringLiteral("/org/a11y/atspi/registry"), REGISTRY, QStringLiteral("RegisterEvent"),
                     { QString::fromLatin1(event), QStringList {}, QString() });
-        // A window already active when watching begins says so by its state.
-        const QDBusMessage apps = call_on(a11y, REGISTRY, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
+        // A window already active when watching begins says so by its state: looked for among a
+        // few applications and frames, for a second at most.
+        const auto deadline = std::chrono::steady_clock::now() + START_BUDGET;
+        const auto budget = [&deadline] { return call_budget(deadline); };
+        const QDBusMessage apps = call_on(a11y, REGISTRY, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"), {}, budget());
         if (!ok(apps, signature::REFS))
             return;
-        for (const Ref& app : refs_of(apps.arguments().at(0).value<QDBusArgument>())) {
-            const QDBusMessage frames = call_on(a11y, app.service, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"));
+        for (const Ref& app : refs_of(apps.arguments().at(0).value<QDBusArgument>()).mid(0, MAX_APPLICATIONS)) {
+            const QDBusMessage frames = call_on(a11y, app.service, ROOT, ACCESSIBLE, QStringLiteral("GetChildren"), {}, budget());
             if (!ok(frames, signature::REFS))
                 continue;
-            for (const Ref& frame : refs_of(frames.arguments().at(0).value<QDBusArgument>()))
-                if (active(a11y, frame.service, frame.path)) {
+            for (const Ref& frame : refs_of(frames.arguments().at(0).value<QDBusArgument>()).mid(0, MAX_FRAMES)) {
+                if (budget() <= 0)
+                    return;
+                if (active(a11y, frame.service, frame.path, budget())) {
                     take(frame.service, frame.path);
                     return;
                 }
+            }
         }
     }
 
     void take(const QString& service, const QString& path)
     {
-        Window w { service, path, name_of(bus(), service, ROOT).value_or(QString()), pid_of(bus(), service) };
         std::lock_guard guard(m_mutex);
-        m_current = std::move(w);
+        m_current = Window { service, path };
     }
+
+    static constexpr std::chrono::milliseconds START_BUDGET { 1000 };
+    static constexpr qsizetype MAX_APPLICATIONS = 64;
+    static constexpr qsizetype MAX_FRAMES = 32;
 
     std::mutex m_mutex;
     std::optional<Window> m_current;
@@ -101,7 +114,9 @@ std::optional<Activated> last_activated()
     const auto w = watcher->current();
     if (!w)
         return std::nullopt;
-    return Activated { w->app, w->pid, name_of(watcher->bus(), w->service, w->path).value_or(QString()), quint32(qHash(w->service + w->path) | 1u) };
+    const QDBusConnection bus = watcher->bus();
+    return Activated { name_of(bus, w->service, ROOT).value_or(QString()), pid_of(bus, w->service),
+                       name_of(bus, w->service, w->path).value_or(QString()), quint32(qHash(w->service + w->path) | 1u) };
 }
 
 } // namespace platform::atspi

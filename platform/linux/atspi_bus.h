@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace platform::atspi {
@@ -30,6 +32,14 @@ inline const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Propertie
 
 inline constexpr uint RELATION_EMBEDS = 13;
 inline constexpr uint STATE_ACTIVE = 1;
+
+// The time the next call may take when all of them share `deadline`: what is left of it, at most
+// one call's limit.
+inline int call_budget(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return int(std::clamp<qint64>(left, 0, CALL_LIMIT_MS));
+}
 
 inline QDBusMessage call_on(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
                             const QString& method, const QVariantList& args = {}, int limit = CALL_LIMIT_MS)
