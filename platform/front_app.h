@@ -59,6 +59,13 @@ void watch_front_app();
 // match too. Empty names are left out, and each name is kept once.
 FrontApp app_names(const QString& executable, const QString& bundle_name, const QString& localized_name, const QString& bundle_path);
 
+// Linux under Wayland: the name of the application whose window says it was activated. Any
+// process may say so, under any name: the name it gives is taken only when its own program
+// (`program`, the executable's file name, else `comm`, the name the process gives itself) starts
+// with it, spaces aside and in any case ("Firefox" is "firefox-esr"); otherwise the process's
+// program names it. "Unknown" when there is nothing to go by.
+QString activated_app_name(const QString& claimed, const QString& program, const QString& comm);
+
 // The front application ("Unknown" when no window is active); any thread, each thread its own
 // connection. The error says why it could not be read.
 std::expected<FrontApp, QString> read_front_app();

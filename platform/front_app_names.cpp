@@ -21,4 +21,15 @@ FrontApp app_names(const QString& executable, const QString& bundle_name, const 
     return out;
 }
 
+QString activated_app_name(const QString& claimed, const QString& program, const QString& comm)
+{
+    const QString wanted = QString(claimed).remove(QLatin1Char(' ')).toLower();
+    for (const QString& own : { program, comm })
+        if (!wanted.isEmpty() && own.toLower().startsWith(wanted))
+            return claimed;
+    if (!program.isEmpty())
+        return program;
+    return comm.isEmpty() ? QStringLiteral("Unknown") : comm;
+}
+
 } // namespace platform

@@ -27,6 +27,31 @@ void xfront(const QString& display, const QStringList& args)
 class TestFrontApp : public QObject {
     Q_OBJECT
 private slots:
+    // Under Wayland a window's word is checked against its process: a stand-in that says it is
+    // Chromium is its own program.
+    void an_activated_window_is_named_by_its_process_data()
+    {
+        QTest::addColumn<QString>("claimed");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("comm");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chromium") << "Chromium" << "chromium" << "chromium" << "Chromium";
+        QTest::newRow("firefox esr") << "Firefox" << "firefox-esr" << "firefox-esr" << "Firefox";
+        QTest::newRow("a name of two words") << "Text Editor" << "texteditor" << "texteditor" << "Text Editor";
+        QTest::newRow("a stand-in that says it is chromium") << "Chromium" << "python3.11" << "python3" << "python3.11";
+        QTest::newRow("a stand-in that says it is code") << "code" << "python3.11" << "python3" << "python3.11";
+        QTest::newRow("a program that can't be read: its own name") << "Firefox" << "" << "firefox-esr" << "Firefox";
+        QTest::newRow("nothing to go by") << "Chromium" << "" << "" << "Unknown";
+    }
+    void an_activated_window_is_named_by_its_process()
+    {
+        QFETCH(QString, claimed);
+        QFETCH(QString, program);
+        QFETCH(QString, comm);
+        QFETCH(QString, name);
+        QCOMPARE(platform::activated_app_name(claimed, program, comm), name);
+    }
+
     void names_the_active_windows_application_data()
     {
         QTest::addColumn<QStringList>("arguments");

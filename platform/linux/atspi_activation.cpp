@@ -115,6 +115,9 @@ std::optional<Activated> last_activated()
     if (!w)
         return std::nullopt;
     const QDBusConnection bus = watcher->bus();
+    // Only a window that is active by its own state: saying it was activated is not enough.
+    if (!active(bus, w->service, w->path))
+        return std::nullopt;
     return Activated { name_of(bus, w->service, ROOT).value_or(QString()), pid_of(bus, w->service),
                        name_of(bus, w->service, w->path).value_or(QString()), quint32(qHash(w->service + w->path) | 1u) };
 }

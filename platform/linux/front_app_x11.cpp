@@ -8,6 +8,7 @@
 #include "platform/linux/page_atspi.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <xcb/xcb.h>
 
@@ -106,8 +107,18 @@ std::optional<FrontApp> wayland_front_app()
     const auto activated = atspi::last_activated();
     if (!activated || activated->app.isEmpty())
         return FrontApp(QStringLiteral("Unknown"));
-    FrontApp out(activated->app);
-    out.window = { activated->id, activated->pid, activated->title, activated->app };
+    // Named as its process is: a window that says it is a browser, or a focus application, is
+    // taken at its word only when its program is that application.
+    QString program, comm;
+    if (activated->pid > 0) {
+        program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(activated->pid))).fileName();
+        QFile file(QStringLiteral("/proc/%1/comm").arg(activated->pid));
+        if (file.open(QIODevice::ReadOnly))
+            comm = QString::fromLocal8Bit(file.read(64)).trimmed();
+    }
+    const QString name = activated_app_name(activated->app, program, comm);
+    FrontApp out(name);
+    out.window = { activated->id, activated->pid, activated->title, name };
     return out;
 }
 
