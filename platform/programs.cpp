@@ -34,9 +34,13 @@ Launch this_program_again()
 
 Launch after_exit(qint64 pid, const Launch& then)
 {
-    // The shell's $0 is the process waited for; the rest is the command, as it is.
+    // The shell's $0 is the process waited for; the rest is the command, as it is. With a key
+    // handed over in a file (ATTENTIVORE_KEY_FILE), the command is waited for: when it fails or
+    // is killed the file is removed, since no new instance will take it.
     QStringList arguments { QStringLiteral("-c"),
-                            QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do /bin/sleep 0.2; done; exec \"$@\""),
+                            QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do /bin/sleep 0.2; done; "
+                                           "if [ -z \"$ATTENTIVORE_KEY_FILE\" ]; then exec \"$@\"; fi; "
+                                           "\"$@\" || { status=$?; /bin/rm -f -- \"$ATTENTIVORE_KEY_FILE\"; exit \"$status\"; }"),
                             QString::number(pid), then.program };
     arguments += then.arguments;
     return { QStringLiteral("/bin/sh"), arguments };

@@ -503,6 +503,46 @@ private slots:
         QCOMPARE(read_file(dir.filePath(QStringLiteral("started"))), QByteArray("two words\n$HOME;x\n"));
     }
 
+    // A key handed over in a file for the new start: kept when the command starts it, removed when
+    // the command fails or is killed (nobody will take it then).
+    void a_failed_restart_leaves_no_key_file_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("started") << "exit 0" << true;
+        QTest::newRow("failed") << "exit 3" << false;
+        QTest::newRow("killed") << "kill -9 $$" << false;
+        QTest::newRow("no such program") << "" << false;
+    }
+    void a_failed_restart_leaves_no_key_file()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const QString key_file = dir.filePath(QStringLiteral("attentivore-key.test"));
+        write_file(key_file, "GROQ_API_KEY=gsk_x\n");
+        QString program = dir.filePath(QStringLiteral("missing"));
+        if (!command.isEmpty()) {
+            program = dir.filePath(QStringLiteral("launcher"));
+            write_file(program, "#!/bin/sh\n" + command.toUtf8() + "\n");
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // A process that has ended already: the helper goes on at once.
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const platform::Launch helper = platform::after_exit(pid, { program, {} });
+        QProcess waiting;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ATTENTIVORE_KEY_FILE"), key_file);
+        waiting.setProcessEnvironment(env);
+        waiting.start(helper.program, helper.arguments);
+        QVERIFY(waiting.waitForFinished(60'000));
+        QCOMPARE(QFileInfo::exists(key_file), kept);
+    }
+
     // Started by the macOS launcher, the program starts again through it, with its variables and
     // its output where it went; otherwise the system's own way. A launcher named by anything but
     // an absolute path to a program is not used.

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 
@@ -56,10 +57,14 @@ Command AttentivoreGUI::on(RestartAttentivore)
             else if (!key_file->isEmpty())
                 again.environment.insert(QString::fromLatin1(config::key_handover::VARIABLE), *key_file);
         }
-        if (platform::relaunch_after_exit(again))
+        if (platform::relaunch_after_exit(again)) {
             QGuiApplication::quit();
-        else
+        } else {
+            // Nobody will take the key: its file goes now.
+            if (const QString key_file = again.environment.value(QString::fromLatin1(config::key_handover::VARIABLE)); !key_file.isEmpty())
+                QFile::remove(key_file);
             print_line(QStringLiteral("Attentivore could not be restarted: start it again yourself"));
+        }
         return Tick {};
     });
 }
