@@ -6,6 +6,7 @@
 #include "config/move_aside.h"
 #include "config/private_folder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -13,8 +14,10 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +57,13 @@ bool is_corrupt(const QSqlError& e)
     const QString code = e.nativeErrorCode();
     return code == QLatin1String("26") || code == QLatin1String("11") || e.text().contains(QLatin1String("not a database"))
         || e.text().contains(QLatin1String("malformed"));
+}
+
+// Another connection holds the lock (SQLITE_BUSY, SQLITE_LOCKED).
+bool is_busy(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6") || e.text().contains(QLatin1String("locked"));
 }
 
 } // namespace
@@ -132,8 +142,16 @@ std::expected<void, Problem> Store::prepare()
     // a busy machine a thread may be slow to run: they wait longer than other writes do.
     if (version < SCHEMA_VERSION)
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
-        return std::unexpected(problem(QStringLiteral("The history file could not be opened"), q.lastError()));
+    // Two processes switching a new file's journal at once can find each other's lock where
+    // waiting could never end: SQLite then answers "locked" at once, without waiting. The switch
+    // is tried again until the wait above has passed.
+    QElapsedTimer switching;
+    switching.start();
+    while (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+        if (!is_busy(q.lastError()) || switching.hasExpired(version < SCHEMA_VERSION ? 5000 : 1000))
+            return std::unexpected(problem(QStringLiteral("The history file could not be opened"), q.lastError()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // Deleted rows are overwritten, not left in free pages.
     q.exec(QStringLiteral("PRAGMA secure_delete = ON"));
