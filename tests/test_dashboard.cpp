@@ -7,6 +7,7 @@
 #include "gui/tray.h"
 #include "support/capture.h"
 #include "support/settings.h"
+#include "support/tree.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -638,9 +639,17 @@ private slots:
         app.history_path = path;
         app.export_folder = dir.filePath("Documents");
         app.notifications.clear();
-        auto exported = run_tasks(app.update(ExportHistory {}));
+        app.initialized = true;
+        app.update(ChangeTab { Tab::Inspect });
+        const auto export_button = [&] { return tree::as<ui::widgets::Button>(*tree::buttons_with_text(app.view(), "Export CSV").at(0).element); };
+        const Command asked = app.update(ExportHistory {});
+        // One at a time: while it runs the button sends nothing, and a click already queued is dropped.
+        QVERIFY(!export_button().message.has_value());
+        QVERIFY(app.update(ExportHistory {}).is_none());
+        auto exported = run_tasks(asked);
         QCOMPARE(exported.size(), 1u);
         app.update(std::move(exported[0]));
+        QVERIFY(export_button().message.has_value());
         QCOMPARE(app.notifications.size(), 1u);
         QCOMPARE(app.notifications[0].title, QStringLiteral("History Exported"));
         const QStringList files = QDir(dir.filePath("Documents")).entryList(QDir::Files);

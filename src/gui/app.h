@@ -142,6 +142,7 @@ public:
     QString report_error;
     bool report_loading = false;
     bool confirm_erase = false;
+    bool exporting = false; // an export runs: its button waits for it
     // What the last export or erase came to, shown beside their buttons.
     QString inspect_outcome;
     bool inspect_outcome_failed = false;

@@ -3,6 +3,7 @@
 
 #include "utils/notices.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,9 @@ namespace gui::history_tasks {
 using namespace messages::msg;
 
 namespace {
+
+// Counts the times exports were stopped: an export whose mark is behind it stops.
+std::atomic<std::uint64_t> export_stops { 0 };
 
 // How long a summary waits for the monitor's last stretches: 50 ms steps, 3 s in all.
 constexpr int SUMMARY_WAIT_STEPS = 60;
@@ -41,22 +45,24 @@ Message load_report(const QString& path, history::Range range, std::int64_t know
         [](const QString& error) { return Message(HistoryLoaded { nullptr, error }); });
 }
 
-Message export_range(const QString& path, const QString& folder, history::Range range)
+std::uint64_t export_mark() { return export_stops.load(); }
+
+void stop_exports() { ++export_stops; }
+
+Message export_range(const QString& path, const QString& folder, history::Range range, std::uint64_t mark)
 {
     return reading(
         path,
         [&](history::Store& store) {
             const QDateTime now = QDateTime::currentDateTime();
-            const auto rows = store.intervals(history::range_start(range, now), now);
-            if (rows.empty())
-                return Message(HistoryExported { {}, QStringLiteral("nothing is recorded in this range, so no file was written"), 0 });
             const QString stem = QStringLiteral("attentivore-history-%1-%2")
                                      .arg(history::to_string(range).replace(QLatin1Char(' '), QLatin1Char('-')),
                                           now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-            auto written = history::write_new_file(folder, stem, history::to_csv(rows));
+            auto written = history::export_csv(store, history::range_start(range, now), now, folder, stem,
+                                               [mark] { return export_stops.load() != mark; });
             if (!written)
                 return Message(HistoryExported { {}, written.error().message, 0 });
-            return Message(HistoryExported { *written, {}, rows.size() });
+            return Message(HistoryExported { written->path, {}, written->rows });
         },
         [](const QString& error) { return Message(HistoryExported { {}, error, 0 }); });
 }

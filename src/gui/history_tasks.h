@@ -17,8 +17,12 @@ namespace gui::history_tasks {
 
 // A fresh report of `range`; none when the history's version is still `known_version`.
 Message load_report(const QString& path, history::Range range, std::int64_t known_version, std::int64_t target_ms);
-// The range's stretches as a new CSV file in `folder`.
-Message export_range(const QString& path, const QString& folder, history::Range range);
+// The range's stretches as a new CSV file in `folder`. `mark` is export_mark() as the export was
+// asked for: stop_exports() after it ends the export early, its unfinished file removed.
+Message export_range(const QString& path, const QString& folder, history::Range range, std::uint64_t mark);
+std::uint64_t export_mark();
+// Ends every export asked for until now (the window is closing: it does not wait for them).
+void stop_exports();
 // Every stretch, session and planned session deleted.
 Message erase(const QString& path);
 // The stretches of [from, to) re-marked as `correction` says (an application or a site).

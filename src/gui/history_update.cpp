@@ -49,13 +49,20 @@ Command AttentivoreGUI::on(HistoryLoaded m)
 
 Command AttentivoreGUI::on(ExportHistory)
 {
-    return Command::perform([path = history_path, folder = export_folder, range = inspect_range] {
-        return history_tasks::export_range(path, folder, range);
+    // One at a time: the button is disabled meanwhile, and a click already queued is dropped.
+    if (exporting)
+        return Command::none();
+    exporting = true;
+    inspect_outcome = QStringLiteral("Exporting…");
+    inspect_outcome_failed = false;
+    return Command::perform([path = history_path, folder = export_folder, range = inspect_range, mark = history_tasks::export_mark()] {
+        return history_tasks::export_range(path, folder, range, mark);
     });
 }
 
 Command AttentivoreGUI::on(HistoryExported m)
 {
+    exporting = false;
     // Said beside the button, and kept as a notification.
     inspect_outcome_failed = !m.error.isEmpty();
     if (!inspect_outcome_failed) {

@@ -5,6 +5,7 @@
 #include "config/key_handover.h"
 #include "config/settings.h"
 #include "gui/app.h"
+#include "gui/history_tasks.h"
 #include "gui/tray.h"
 #include "platform/activity.h"
 #include "platform/front_app.h"
@@ -95,8 +96,9 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     hooks.stopped = [on_close = std::move(on_close)] {
         platform::hold_monitoring_activity(false);
         ::utils::screenshot::set_gui_thread_serving(false);
-        // A keychain prompt left open does not hold the closing program.
+        // A keychain prompt left open does not hold the closing program, nor does an export.
         ::utils::key_store::cancel_waits();
+        history_tasks::stop_exports();
         if (on_close)
             on_close();
     };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -121,6 +122,9 @@ public:
 
     // The stretches that overlap [from, to), oldest first, cut to the range.
     std::vector<Interval> intervals(const QDateTime& from, const QDateTime& to) const;
+    // The same stretches handed to `take` one at a time as they are read, without holding them
+    // all; reading stops when `take` returns false. False when the history could not be read.
+    bool each_interval(const QDateTime& from, const QDateTime& to, const std::function<bool(const Interval&)>& take) const;
     // Just the times and verdicts of the stretches that overlap [from, to), oldest first, cut to
     // the range, in milliseconds since the epoch: what day totals and runs are made from.
     struct Span {
@@ -142,6 +146,10 @@ public:
     };
     // Time per application and host within [from, to), most time first (away time left out).
     std::vector<Usage> usage(const QDateTime& from, const QDateTime& to, int limit) const;
+    // spans() of [from, to) and usage() of [usage_from, to) (at or after `from`) in one pass over
+    // the stretches: what a report over a long history reads.
+    std::pair<std::vector<Span>, std::vector<Usage>> spans_and_usage(const QDateTime& from, const QDateTime& usage_from, const QDateTime& to,
+                                                                     int limit) const;
 
     // Records a planned session as it starts and as it ends (one row per start time). An outcome
     // never goes back to running: of two writes arriving out of order, the ending stands.

@@ -25,18 +25,30 @@ QSqlQuery sql::over_range(const QSqlDatabase& db, const QString& select, const Q
     return q;
 }
 
-std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& to) const
+bool Store::each_interval(const QDateTime& from, const QDateTime& to, const std::function<bool(const Interval&)>& take) const
 {
-    std::vector<Interval> out;
     QSqlQuery q = sql::over_range(QSqlDatabase::database(m_connection, false),
                                   QStringLiteral("SELECT id, session, start_ms, end_ms, verdict, app, host, reason FROM clipped ORDER BY stored_start, id"),
                                   from, to);
+    if (!q.isActive())
+        return false;
     while (q.next()) {
         const int v = q.value(4).toInt();
-        out.push_back(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
-                                 v == sql::DISTRACTED, q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()),
-                                 v == sql::AWAY, v == sql::BREAK });
+        if (!take(Interval { q.value(0).toLongLong(), q.value(1).toLongLong(), at(q.value(2).toLongLong()), at(q.value(3).toLongLong()),
+                             v == sql::DISTRACTED, q.value(5).toString(), q.value(6).toString(), Reason(q.value(7).toInt()), v == sql::AWAY,
+                             v == sql::BREAK }))
+            break;
     }
+    return !q.lastError().isValid();
+}
+
+std::vector<Interval> Store::intervals(const QDateTime& from, const QDateTime& to) const
+{
+    std::vector<Interval> out;
+    each_interval(from, to, [&out](const Interval& i) {
+        out.push_back(i);
+        return true;
+    });
     return out;
 }
 
@@ -87,42 +99,85 @@ std::vector<Session> Store::sessions(const QDateTime& from, const QDateTime& to)
     return out;
 }
 
+namespace {
+// Time per application and host as it is added up, stretch by stretch or group by group.
+class UsageTally {
+public:
+    void add(const QString& app, const QString& host, bool distracted, int reason, std::int64_t spent)
+    {
+        Acc& a = m_acc[{ app, host }];
+        (distracted ? a.distracted_ms : a.focused_ms) += spent;
+        a.by_reason[reason] += spent;
+    }
+
+    // Most time first (ties by application and host), each with the reason most of its time
+    // was judged by; at most `limit` of them (all when negative).
+    std::vector<Store::Usage> take(int limit)
+    {
+        std::vector<Store::Usage> out;
+        out.reserve(m_acc.size());
+        for (auto& [key, a] : m_acc) {
+            Store::Usage u { key.first, key.second, a.focused_ms, a.distracted_ms };
+            std::int64_t best = -1;
+            for (auto [reason, spent] : a.by_reason)
+                if (spent > best) {
+                    best = spent;
+                    u.reason = Reason(reason);
+                }
+            out.push_back(std::move(u));
+        }
+        std::ranges::sort(out, [](const Store::Usage& x, const Store::Usage& y) {
+            const auto tx = x.focused_ms + x.distracted_ms, ty = y.focused_ms + y.distracted_ms;
+            return tx != ty ? tx > ty : std::tie(x.app, x.host) < std::tie(y.app, y.host);
+        });
+        if (limit >= 0 && int(out.size()) > limit)
+            out.resize(size_t(limit));
+        return out;
+    }
+
+private:
+    struct Acc {
+        std::int64_t focused_ms = 0, distracted_ms = 0;
+        std::map<int, std::int64_t> by_reason;
+    };
+    std::map<std::pair<QString, QString>, Acc> m_acc;
+};
+} // namespace
+
 std::vector<Store::Usage> Store::usage(const QDateTime& from, const QDateTime& to, int limit) const
 {
-    std::vector<Usage> out;
     QSqlQuery q = sql::over_range(QSqlDatabase::database(m_connection, false),
                                   QStringLiteral("SELECT app, host, verdict, reason, SUM(end_ms - start_ms) FROM clipped WHERE ") + sql::JUDGED
                                       + QStringLiteral(" GROUP BY app, host, verdict, reason"),
                                   from, to);
-    struct Acc {
-        Usage u;
-        std::map<int, std::int64_t> by_reason;
-    };
-    std::map<std::pair<QString, QString>, Acc> acc;
+    UsageTally tally;
+    while (q.next())
+        tally.add(q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == sql::DISTRACTED, q.value(3).toInt(), q.value(4).toLongLong());
+    return tally.take(limit);
+}
+
+std::pair<std::vector<Store::Span>, std::vector<Store::Usage>> Store::spans_and_usage(const QDateTime& from, const QDateTime& usage_from,
+                                                                                       const QDateTime& to, int limit) const
+{
+    std::vector<Span> spans;
+    UsageTally tally;
+    // One pass, in the stretches' order: summing each group in SQL would sort them all first.
+    QSqlQuery q = sql::over_range(QSqlDatabase::database(m_connection, false),
+                                  QStringLiteral("SELECT start_ms, end_ms, verdict, app, host, reason FROM clipped ORDER BY stored_start, id"), from,
+                                  to);
+    const std::int64_t usage_start = std::max(ms(usage_from), ms(from));
     while (q.next()) {
-        Acc& a = acc[{ q.value(0).toString(), q.value(1).toString() }];
-        a.u.app = q.value(0).toString();
-        a.u.host = q.value(1).toString();
-        const std::int64_t spent = q.value(4).toLongLong();
-        (q.value(2).toInt() == sql::DISTRACTED ? a.u.distracted_ms : a.u.focused_ms) += spent;
-        a.by_reason[q.value(3).toInt()] += spent;
+        const int v = q.value(2).toInt();
+        const Span s { q.value(0).toLongLong(), q.value(1).toLongLong(), v == sql::DISTRACTED, v == sql::AWAY, v == sql::BREAK };
+        spans.push_back(s);
+        const std::int64_t spent = s.end - std::max(s.start, usage_start);
+        // Only judged time, as usage() counts it.
+        if (v >= sql::AWAY)
+            continue;
+        if (spent > 0)
+            tally.add(q.value(3).toString(), q.value(4).toString(), s.distracted, q.value(5).toInt(), spent);
     }
-    for (auto& [key, a] : acc) {
-        std::int64_t best = -1;
-        for (auto [reason, spent] : a.by_reason)
-            if (spent > best) {
-                best = spent;
-                a.u.reason = Reason(reason);
-            }
-        out.push_back(std::move(a.u));
-    }
-    std::ranges::sort(out, [](const Usage& x, const Usage& y) {
-        const auto tx = x.focused_ms + x.distracted_ms, ty = y.focused_ms + y.distracted_ms;
-        return tx != ty ? tx > ty : std::tie(x.app, x.host) < std::tie(y.app, y.host);
-    });
-    if (limit >= 0 && int(out.size()) > limit)
-        out.resize(size_t(limit));
-    return out;
+    return { std::move(spans), tally.take(limit) };
 }
 
 namespace {

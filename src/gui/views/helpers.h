@@ -35,6 +35,12 @@ ui::Element action(const QString& label, Msg message)
     return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {}).on_press(std::move(message));
 }
 
+// The same button, drawn disabled: it sends nothing.
+inline ui::Element disabled_action(const QString& label)
+{
+    return ui::button(body(label, 14)).padding(ui::Padding(5, 10)).style(styles::CyberpunkButton {});
+}
+
 // One option of a set to pick from, drawn chosen or not; it sends `message` when picked.
 template<ui::MessageType Msg>
 ui::Element choice_chip(const QString& label, Msg message, bool chosen)

@@ -304,7 +304,8 @@ ui::Element view_inspect(const InspectState& st)
     ui::Element bar = ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text),
                                  ui::row(range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"),
                                          range_button(Range::Month, "30 days"), ui::horizontal_space(),
-                                         action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
+                                         st.exporting ? disabled_action(QStringLiteral("Export CSV"))
+                                                      : action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
                                          action(QStringLiteral("Erase history…"), Message(EraseHistory {})))
                                      .spacing(8)
                                      .align_items(ui::Align::Center))

@@ -16,6 +16,7 @@ struct InspectState {
     bool remark = false; // corrections re-mark the range's history too
     QString outcome;     // what the last export or erase came to
     bool outcome_failed = false;
+    bool exporting = false; // an export runs: its button is disabled until it ends
 };
 
 // The Inspect tab: the history by hour today, where the time went, the days of the range, the

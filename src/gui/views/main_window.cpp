@@ -199,7 +199,7 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
     }
     case Tab::Inspect:
         content = views::inspect::view_inspect({ report.get(), report_error, inspect_range, data_representation, confirm_erase, remark_history,
-                                                 inspect_outcome, inspect_outcome_failed });
+                                                 inspect_outcome, inspect_outcome_failed, exporting });
         break;
     case Tab::Notifications: content = views::notifications::view_notifications(notifications); break;
     }
