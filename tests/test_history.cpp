@@ -376,6 +376,72 @@ private slots:
         QCOMPARE(r.range_total.focused_ms, 3 * 3600000);
     }
 
+    // The report reads the stretches once, as far back as the streaks look: what it shows is what
+    // the store's own queries over each range give, a stretch across the range's start included.
+    void report_agrees_with_the_queries_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<qint64>("target_ms");
+        for (Range r : { Range::Today, Range::Week, Range::Month })
+            for (qint64 target : { qint64(0), qint64(20 * 60'000) })
+                QTest::addRow("%s, target %lld", qPrintable(to_string(r)), target) << int(r) << target;
+    }
+    void report_agrees_with_the_queries()
+    {
+        QFETCH(int, range);
+        QFETCH(qint64, target_ms);
+        const Range r = Range(range);
+        const QDateTime now = QDateTime(QDate(2026, 5, 20), QTime(15, 0));
+        auto store = open_at(fresh_path());
+        // Every 53 minutes over 70 days, in turn focused, distracted, away and on a break, in
+        // several applications and sites; a long stretch over each range's start.
+        const char* apps[] = { "Xcode", "Safari", "Slack", "Terminal", "Safari" };
+        const char* hosts[] = { "", "a.org", "", "", "b.org" };
+        int i = 0;
+        for (QDateTime t = now.addDays(-70); t < now; t = t.addSecs(53 * 60), ++i) {
+            const bool stretch_over_start = t.date() == QDate(2026, 5, 13) || t.date() == QDate(2026, 4, 21) || t.date() == QDate(2026, 5, 19);
+            QVERIFY(store->record({ t, apps[i % 5], hosts[i % 5], i % 3 == 1, Reason(i % 7), !stretch_over_start && i % 11 == 4,
+                                    !stretch_over_start && i % 13 == 6 }));
+            if (i % 17 == 0)
+                QVERIFY(store->break_stretch());
+        }
+        QVERIFY(store->record({ now, "Xcode", {}, false, Reason::AllowedApp }));
+        const Report report = make_report(*store, r, now, 3, target_ms);
+        const QDateTime from = range_start(r, now);
+        const auto usage = store->usage(from, now, 3);
+        QCOMPARE(report.usage.size(), usage.size());
+        for (size_t u = 0; u < usage.size(); ++u) {
+            QCOMPARE(report.usage[u].app, usage[u].app);
+            QCOMPARE(report.usage[u].host, usage[u].host);
+            QCOMPARE(report.usage[u].focused_ms, usage[u].focused_ms);
+            QCOMPARE(report.usage[u].distracted_ms, usage[u].distracted_ms);
+            QCOMPARE(report.usage[u].reason, usage[u].reason);
+        }
+        const auto spans = store->spans(from, now);
+        const auto days = split_by_day(spans, from, now);
+        QCOMPARE(report.days.size(), days.size());
+        for (size_t d = 0; d < days.size(); ++d)
+            QCOMPARE(report.days[d].split, days[d].split);
+        Split total;
+        for (const auto& sp : spans)
+            total.add(sp, sp.end - sp.start);
+        QCOMPARE(report.range_total, total);
+        QCOMPARE(report.longest_focus_ms, longest_focus(spans).first);
+        Split today, by_hours;
+        for (const Interval& in : store->intervals(range_start(Range::Today, now), now))
+            today.add(in, in.start.msecsTo(in.end));
+        for (const Split& h : report.today)
+            for (auto part : { &Split::focused_ms, &Split::distracted_ms, &Split::away_ms, &Split::break_ms })
+                by_hours.*part += h.*part;
+        QCOMPARE(report.today_total, today);
+        QCOMPARE(by_hours, today);
+        if (target_ms > 0) {
+            const QDateTime streak_from = now.date().addDays(1 - STREAK_DAYS).startOfDay();
+            QCOMPARE(report.streak, history::streaks(split_by_day(store->spans(streak_from, now), streak_from, now), target_ms));
+            QVERIFY(report.streak.best > 0);
+        }
+    }
+
     // Focused stretches join when no more than the joining gap lies between them.
     void longest_focused_stretch_data()
     {
@@ -706,6 +772,45 @@ private slots:
         QFile f(*first);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("one"));
+    }
+
+    // The export streams the range a batch at a time into the same bytes the whole list makes;
+    // asked to stop between batches it removes what it wrote; an empty range makes no file.
+    void export_streams_in_batches_data()
+    {
+        QTest::addColumn<int>("stretches");
+        QTest::addColumn<int>("stop_after"); // batches handed over before the stop; -1: never
+        QTest::newRow("several batches and a part") << int(2 * EXPORT_BATCH_ROWS + 5) << -1;
+        QTest::newRow("exactly one batch") << int(EXPORT_BATCH_ROWS) << -1;
+        QTest::newRow("two stretches") << 2 << -1;
+        QTest::newRow("stopped after the first batch") << int(2 * EXPORT_BATCH_ROWS + 5) << 1;
+        QTest::newRow("stopped with only the last part left") << int(EXPORT_BATCH_ROWS + 5) << 1;
+        QTest::newRow("nothing in the range") << 0 << -1;
+    }
+    void export_streams_in_batches()
+    {
+        QFETCH(int, stretches);
+        QFETCH(int, stop_after);
+        auto store = open_at(fresh_path());
+        for (int i = 0; i < stretches; ++i)
+            QVERIFY(store->record({ t0().addSecs(i), i % 2 ? "safari" : "Xcode", i % 2 ? "=cmd|x" : "", i % 2 == 1, Reason::Ai }));
+        const QDateTime end = t0().addSecs(stretches + 1);
+        const QString folder = m_dir.filePath(QStringLiteral("streamed-%1-%2").arg(stretches).arg(stop_after));
+        int asked = 0;
+        const auto done = export_csv(*store, t0(), end, folder, "history", [&] { return stop_after >= 0 && ++asked >= stop_after; });
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        if (stop_after >= 0 || stretches == 0) {
+            QVERIFY(!done);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+            QVERIFY(done.error().message.contains(stretches ? "stopped" : "nothing is recorded"));
+            return;
+        }
+        QVERIFY2(done, done ? "" : qPrintable(done.error().message));
+        QCOMPARE(done->rows, std::size_t(stretches));
+        QCOMPARE(left, QStringList { "history.csv" });
+        QFile f(done->path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), to_csv(store->intervals(t0(), end)));
     }
 };
 

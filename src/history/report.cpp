@@ -34,19 +34,36 @@ Figures figures(std::int64_t focused_secs, std::int64_t distracted_secs)
 
 Figures figures(const Split& split) { return figures(split.focused_ms / 1000, split.distracted_ms / 1000); }
 
-void add_by_hour(std::array<Split, 24>& hours, const Interval& interval)
+std::array<Split, 24> by_hour(const std::vector<Store::Span>& spans, const QDateTime& day_start, const QDateTime& now)
 {
-    // In steps that end at the next local hour boundary: an hour is as long as the clock says
-    // (a day with a clock change has 23 or 25 of them; both of a repeated hour count for it).
-    qint64 t = interval.start.toMSecsSinceEpoch();
-    const qint64 end = interval.end.toMSecsSinceEpoch();
-    while (t < end) {
+    // The day's clock hours up to now, found once: an hour is as long as the clock says (a day
+    // with a clock change has 23 or 25 of them; both of a repeated hour count for it). Then each
+    // stretch is shared out among the hours it covers.
+    struct Hour {
+        std::int64_t start, end;
+        int hour;
+    };
+    std::vector<Hour> hours;
+    const std::int64_t end = now.toMSecsSinceEpoch();
+    for (std::int64_t t = day_start.toMSecsSinceEpoch(); t < end;) {
         const QTime local = QDateTime::fromMSecsSinceEpoch(t).toLocalTime().time();
-        const qint64 into_hour = qint64(local.minute()) * 60000 + local.second() * 1000 + local.msec();
-        const qint64 next = std::min(end, t + 3600000 - into_hour);
-        hours[size_t(local.hour())].add(interval, next - t);
+        const std::int64_t into_hour = std::int64_t(local.minute()) * 60000 + local.second() * 1000 + local.msec();
+        const std::int64_t next = std::min(end, t + 3600000 - into_hour);
+        hours.push_back(Hour { t, next, local.hour() });
         t = next;
     }
+    std::array<Split, 24> out {};
+    size_t first = 0;
+    for (const Store::Span& s : spans) {
+        while (first < hours.size() && hours[first].end <= s.start)
+            ++first;
+        for (size_t h = first; h < hours.size() && hours[h].start < s.end; ++h) {
+            const std::int64_t part = std::min(s.end, hours[h].end) - std::max(s.start, hours[h].start);
+            if (part > 0)
+                out[size_t(hours[h].hour)].add(s, part);
+        }
+    }
+    return out;
 }
 
 std::vector<Day> split_by_day(const std::vector<Store::Span>& spans, const QDateTime& from, const QDateTime& now)
@@ -96,15 +113,28 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     r.made_at = now;
     r.version = store.version();
     const QDateTime today_start = range_start(Range::Today, now);
-    for (const Interval& i : store.intervals(today_start, now)) {
-        add_by_hour(r.today, i);
-        r.today_total.add(i, i.start.msecsTo(i.end));
-    }
     const QDateTime from = range_start(range, now);
-    r.usage = store.usage(from, now, top);
+    const QDateTime streak_from = now.toLocalTime().date().addDays(1 - STREAK_DAYS).startOfDay();
+    // The stretches are read once, as far back as the streaks look when there is a target; the
+    // range's, today's and the usage are taken from them.
+    const QDateTime read_from = target_ms > 0 ? std::min(streak_from, from) : from;
+    auto [read, usage] = store.spans_and_usage(read_from, from, now, top);
+    r.usage = std::move(usage);
+    const auto cut_to = [&read](const QDateTime& start) {
+        const std::int64_t at = start.toMSecsSinceEpoch();
+        std::vector<Store::Span> out;
+        for (const Store::Span& s : read)
+            if (s.end > at)
+                out.push_back(Store::Span { std::max(s.start, at), s.end, s.distracted, s.away, s.on_break });
+        return out;
+    };
+    const std::vector<Store::Span> spans = read_from == from ? read : cut_to(from);
+    const std::vector<Store::Span> today = cut_to(today_start);
+    r.today = by_hour(today, today_start, now);
+    for (const Store::Span& s : today)
+        r.today_total.add(s, s.end - s.start);
     // The range's local days (a stretch across midnight counts on both sides), its totals and
     // the longest run of focused stretches that follow one another.
-    const auto spans = store.spans(from, now);
     r.days = split_by_day(spans, from, now);
     for (const Store::Span& s : spans)
         r.range_total.add(s, s.end - s.start);
@@ -114,8 +144,7 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
     }
     if (target_ms > 0) {
         r.target_ms = target_ms;
-        const QDateTime streak_from = now.toLocalTime().date().addDays(1 - STREAK_DAYS).startOfDay();
-        r.streak = streaks(split_by_day(store.spans(streak_from, now), streak_from, now), target_ms);
+        r.streak = streaks(split_by_day(read_from == streak_from ? read : cut_to(streak_from), streak_from, now), target_ms);
     }
     r.sessions = store.sessions(from, now);
     for (Plan& p : store.plans(from, now)) {

@@ -111,7 +111,8 @@ Report make_report(const Store& store, Range range, const QDateTime& now, int to
 // stretch across midnight counts on both sides).
 std::vector<Day> split_by_day(const std::vector<Store::Span>& spans, const QDateTime& from, const QDateTime& now);
 
-// Adds an interval's time to the local clock hours it covers.
-void add_by_hour(std::array<Split, 24>& hours, const Interval& interval);
+// The time of `spans` (oldest first, within [day_start, now)) by the local clock hours of the day
+// that begins at `day_start`.
+std::array<Split, 24> by_hour(const std::vector<Store::Span>& spans, const QDateTime& day_start, const QDateTime& now);
 
 } // namespace history
