@@ -241,6 +241,68 @@ private slots:
         browser.waitForFinished();
     }
 
+    // A browser that ends in the middle of any call is a page that can't be read, never a wait
+    // past the read's limit or a crash.
+    void a_browser_that_leaves_mid_call_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("window");
+        const QString lecture = QStringLiteral("Lecture - Browser");
+        for (const char* call : { "app-children", "relations", "attributes", "name-frame", "name-document" })
+            QTest::addRow("in %s", call) << QStringLiteral("leave-") + QLatin1String(call) << lecture;
+        // The state is asked only of a frame whose title is not the window's.
+        QTest::newRow("in state") << "leave-state" << "Another window";
+    }
+    void a_browser_that_leaves_mid_call()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        QFETCH(QString, mode);
+        QFETCH(QString, window);
+        QProcess browser;
+        QVERIFY(start_standin(browser, mode));
+        platform::ScriptRunner runner(platform::page_engine());
+        platform::PageRequest request;
+        request.window.id = 7;
+        request.window.pid = browser.processId();
+        request.window.title = window;
+        const platform::ScriptOutcome out = runner.run(request, platform::page_engine_limit(), [] { return false; });
+        QVERIFY2(out.text != QStringLiteral("\"https://example.org/lecture\""), qPrintable(out.text));
+        QVERIFY(browser.waitForFinished(10'000));
+    }
+
+    // A flood of activations costs the watcher no calls: its memory stays flat, and the window
+    // that said so last is the one in front.
+    void an_activation_flood()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        (void)last_activated(); // the watcher runs before the flood begins
+        const auto resident_kb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = resident_kb();
+        QProcess browser;
+        QVERIFY(start_standin(browser, QStringLiteral("flood")));
+        QByteArray said;
+        while (!said.contains("flooded") && browser.state() == QProcess::Running)
+            if (browser.waitForReadyRead(30'000))
+                said += browser.readAll();
+        QVERIFY(said.contains("flooded"));
+        QTRY_VERIFY_WITH_TIMEOUT(last_activated() && last_activated()->pid == browser.processId(), 30'000);
+        QCOMPARE(last_activated()->title, QStringLiteral("Lecture - Browser"));
+        const qint64 after = resident_kb();
+        QVERIFY2(after - before < 32 * 1024, qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(before).arg(after)));
+        browser.kill();
+        browser.waitForFinished();
+    }
+
     // A browser that answers slowly, never, or with hundreds of frames holds one worker at a
     // time, and that worker ends with the read's wait: the next reads find it gone.
     void a_slow_browser_holds_one_worker_data()

@@ -8,15 +8,18 @@ the registry with one application, the application with one frame titled "Lectur
 frame's EMBEDS relation to a document titled "Lecture" whose address is
 https://example.org/lecture. MODE "good" answers every call as a browser does; "slow" answers each of the application's
 calls after 250 ms; "hang" never answers the application's list of frames; "frames" has 400
-frames, none of them the window's, each call answered after 250 ms; any other mode names the one
-call that answers with a wrong type ("relations-aas": the frame's GetRelationSet answers with an
-array of string arrays). Prints "ready" once its names are taken.
+frames, none of them the window's, each call answered after 250 ms; "leave-CALL" ends the process
+in the middle of that call, unanswered; "flood" answers as "good" does and says its frame was
+activated 20 000 times, then prints "flooded"; any other mode names the one call that answers
+with a wrong type ("relations-aas": the frame's GetRelationSet answers with an array of string
+arrays). Prints "ready" once its names are taken.
 """
 import os
 import sys
 import time
 
 import dbus
+import dbus.lowlevel
 import dbus.mainloop.glib
 import dbus.service
 from gi.repository import GLib
@@ -55,7 +58,9 @@ WRONG = {
 
 
 def answer(call, good):
-    """The good value, unless the mode makes this call answer a wrong type."""
+    """The good value, unless the mode makes this call answer a wrong type or leave."""
+    if MODE == "leave-" + call:
+        os._exit(0)
     prefix = call + "-"
     if MODE.startswith(prefix):
         return WRONG[MODE[len(prefix):]]()
@@ -100,6 +105,8 @@ class Accessible(dbus.service.FallbackObject):
     def GetChildren(self, path, reply, error):
         if MODE == "hang":
             return  # never answered
+        if MODE == "leave-app-children":
+            os._exit(0)
         slowly()
         if path != ROOT:
             reply(refs())
@@ -143,4 +150,19 @@ objects = [
 names = [dbus.service.BusName("org.a11y.Bus", bus, do_not_queue=True),
          dbus.service.BusName("org.a11y.atspi.Registry", bus, do_not_queue=True)]
 print("ready", flush=True)
+
+
+def flood():
+    for _ in range(20000):
+        signal = dbus.lowlevel.SignalMessage(FRAME, "org.a11y.atspi.Event.Window", "Activate")
+        signal.append("", dbus.Int32(0), dbus.Int32(0), dbus.String("", variant_level=1), dbus.Dictionary({}, signature="sv"),
+                      signature="siiva{sv}")
+        app_bus.send_message(signal)
+    app_bus.flush()
+    print("flooded", flush=True)
+    return False
+
+
+if MODE == "flood":
+    GLib.idle_add(flood)
 GLib.MainLoop().run()
