@@ -30,6 +30,16 @@ bool start_standin(QProcess& browser, const QString& mode)
     return said.contains("ready");
 }
 
+// A read of the stand-in's window, as the front window names it.
+platform::PageRequest standin_window(const QProcess& browser, const QString& title)
+{
+    platform::PageRequest request;
+    request.window.id = 7;
+    request.window.pid = browser.processId();
+    request.window.title = title;
+    return request;
+}
+
 } // namespace
 using std::chrono::milliseconds;
 
@@ -228,11 +238,7 @@ private slots:
         QVERIFY(start_standin(browser, mode));
 
         const auto engine = platform::page_engine()();
-        platform::PageRequest request;
-        request.window.id = 7;
-        request.window.pid = browser.processId();
-        request.window.title = window;
-        const platform::ScriptOutcome outcome = engine->run(request);
+        const platform::ScriptOutcome outcome = engine->run(standin_window(browser, window));
         QCOMPARE(int(outcome.kind), kind);
         if (!answer.isNull())
             QCOMPARE(outcome.text, answer);
@@ -262,11 +268,7 @@ private slots:
         QProcess browser;
         QVERIFY(start_standin(browser, mode));
         platform::ScriptRunner runner(platform::page_engine());
-        platform::PageRequest request;
-        request.window.id = 7;
-        request.window.pid = browser.processId();
-        request.window.title = window;
-        const platform::ScriptOutcome out = runner.run(request, platform::page_engine_limit(), [] { return false; });
+        const platform::ScriptOutcome out = runner.run(standin_window(browser, window), platform::page_engine_limit(), [] { return false; });
         QVERIFY2(out.text != QStringLiteral("\"https://example.org/lecture\""), qPrintable(out.text));
         QVERIFY(browser.waitForFinished(10'000));
     }
@@ -321,10 +323,7 @@ private slots:
         QVERIFY(start_standin(browser, mode));
 
         platform::ScriptRunner runner(platform::page_engine());
-        platform::PageRequest request;
-        request.window.id = 7;
-        request.window.pid = browser.processId();
-        request.window.title = QStringLiteral("Lecture - Browser");
+        const platform::PageRequest request = standin_window(browser, QStringLiteral("Lecture - Browser"));
         const auto read = [&] { return runner.run(request, platform::page_engine_limit(), [] { return false; }); };
         for (int i = 0; i < 5; ++i) {
             const platform::ScriptOutcome out = read();
