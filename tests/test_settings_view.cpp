@@ -13,6 +13,7 @@
 #include "utils/system.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,18 +169,24 @@ private slots:
     {
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("nth");       // which of the choices with these words
+        QTest::addColumn<QString>("key");   // the setting in the file
         QTest::addColumn<QString>("saved"); // the settings file's word after saving
-        QTest::newRow("no relay light") << "I have no relay light" << "Use the relay light" << "none";
-        QTest::newRow("the relay light") << "Use the relay light" << "I have no relay light" << "use";
-        QTest::newRow("nudges off") << "Off" << "On" << "off";
-        QTest::newRow("nudges on") << "On" << "Off" << "on";
-        QTest::newRow("keep running") << "Yes" << "No" << "on";
-        QTest::newRow("do not keep running") << "No" << "Yes" << "off";
+        QTest::newRow("no relay light") << "I have no relay light" << "Use the relay light" << 0 << "relay" << "none";
+        QTest::newRow("the relay light") << "Use the relay light" << "I have no relay light" << 0 << "relay" << "use";
+        QTest::newRow("nudges off") << "Off" << "On" << 0 << "nudges" << "off";
+        QTest::newRow("nudges on") << "On" << "Off" << 0 << "nudges" << "on";
+        QTest::newRow("keep running") << "Yes" << "No" << 0 << "keep_running" << "on";
+        QTest::newRow("do not keep running") << "No" << "Yes" << 0 << "keep_running" << "off";
+        QTest::newRow("start monitoring") << "Yes" << "No" << 1 << "start_monitoring" << "on";
+        QTest::newRow("do not start monitoring") << "No" << "Yes" << 1 << "start_monitoring" << "off";
     }
     void choices_drawn_as_saved()
     {
         QFETCH(QString, picked);
         QFETCH(QString, other);
+        QFETCH(int, nth);
+        QFETCH(QString, key);
         QFETCH(QString, saved);
         OwnSettings own;
         OutputCapture quiet;
@@ -187,16 +194,16 @@ private slots:
         app.initialized = true;
         app.update(ShowSettings { true });
         // Each pair starts on the opposite choice, saved.
-        const auto press = [](AttentivoreGUI& a, const QString& label) {
+        const auto press = [nth](AttentivoreGUI& a, const QString& label) {
             const ui::Element shown = a.view();
             const auto found = tree::buttons_with_text(shown, label);
-            QCOMPARE(found.size(), 1u);
-            for (const Message& m : run_tasks(a.update(tree::message<Message>(found[0]))))
+            QVERIFY(found.size() > size_t(nth));
+            for (const Message& m : run_tasks(a.update(tree::message<Message>(found[size_t(nth)]))))
                 a.update(m);
         };
-        const auto chosen = [](const AttentivoreGUI& a, const QString& label) {
+        const auto chosen = [nth](const AttentivoreGUI& a, const QString& label) {
             const ui::Element shown = a.view();
-            return tree::drawn_chosen(tree::buttons_with_text(shown, label).at(0));
+            return tree::drawn_chosen(tree::buttons_with_text(shown, label).at(size_t(nth)));
         };
         press(app, other);
         app.update(SaveSettings {});
@@ -205,9 +212,10 @@ private slots:
         press(app, picked);
         app.update(SaveSettings {});
         const auto file = own.reread();
-        const QString word = picked == "I have no relay light" || picked == "Use the relay light" ? file.relay
-            : picked == "On" || picked == "Off"                                                      ? file.nudges
-                                                                                                     : file.keep_running;
+        QString word = QStringLiteral("(no such setting)");
+        for (const auto& setting : config::settings_file::TEXT_SETTINGS)
+            if (key == QLatin1String(setting.key))
+                word = file.*setting.member;
         QCOMPARE(word, saved);
         QVERIFY(chosen(app, picked));
         QVERIFY(!chosen(app, other));
@@ -217,6 +225,65 @@ private slots:
         again.update(ShowSettings { true });
         QVERIFY(chosen(again, picked));
         QVERIFY(!chosen(again, other));
+    }
+
+    // Starting at login is the system's: turned on and off from Settings it writes and removes
+    // the autostart entry, the view says what changed, and an entry removed by hand (or hidden)
+    // reads as off the next time Settings opens.
+    void start_at_login_through_settings()
+    {
+        QTemporaryDir config;
+        const QByteArray saved_config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString entry = config.filePath("autostart/com.attentivore.Attentivore.desktop");
+        OwnSettings own;
+        OutputCapture quiet;
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.update(ShowSettings { true });
+        // The third No/Yes pair of the view, after keeping running and starting monitoring.
+        ui::Element shown; // what the chip found is in
+        const auto chip = [&](const QString& label) {
+            shown = app.view();
+            return tree::buttons_with_text(shown, label).at(2);
+        };
+        QVERIFY(tree::drawn_chosen(chip("No")));
+        app.update(tree::message<Message>(chip("Yes")));
+        QVERIFY(QFile::exists(entry));
+        QVERIFY(tree::drawn_chosen(chip("Yes")));
+        QVERIFY(tree::texts(app.view()).contains("Attentivore will start when you log in, in the status item."));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.startsWith("[Desktop Entry]\nType=Application\n"));
+        QVERIFY2(text.contains(QRegularExpression("\nExec=\\S+ --at-login\n")), qPrintable(text));
+        file.close();
+        app.update(tree::message<Message>(chip("No")));
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(tree::texts(app.view()).contains("Attentivore will no longer start when you log in."));
+        // Changed outside the program: the view follows when it opens.
+        app.update(tree::message<Message>(chip("Yes")));
+        QVERIFY(QFile::remove(entry));
+        app.update(ShowSettings { false });
+        app.update(ShowSettings { true });
+        QVERIFY(tree::drawn_chosen(chip("No")));
+        app.update(tree::message<Message>(chip("Yes")));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Hidden=true\n");
+        file.close();
+        app.update(ShowSettings { false });
+        app.update(ShowSettings { true });
+        QVERIFY(tree::drawn_chosen(chip("No")));
+        // A folder that can't be made: the view says why, and nothing is claimed.
+        QFile blocker(config.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_CONFIG_HOME", config.filePath("blocked").toUtf8());
+        app.update(tree::message<Message>(chip("Yes")));
+        QVERIFY(app.start_at_login_failed);
+        QVERIFY(app.start_at_login_note.startsWith("Not changed: "));
+        QVERIFY(tree::drawn_chosen(chip("No")));
+        qputenv("XDG_CONFIG_HOME", saved_config);
     }
 
     // The Inspect tab's range and the session form's lengths: the one in use is the one filled.

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "platform/automation.h"
+#include "platform/autostart.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +30,28 @@ using namespace utils::system;
 class TestSystem : public QObject {
     Q_OBJECT
 private slots:
+    // The start at login's Exec line names the program as the Desktop Entry Specification quotes
+    // an argument, then with the value's own escapes: a path with spaces, quotes, dollars,
+    // backslashes or percent signs starts that very program.
+    void autostart_exec_line_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/attentivore" << "/usr/bin/attentivore";
+        QTest::newRow("a space") << "/home/me/My Apps/attentivore" << "\"/home/me/My Apps/attentivore\"";
+        QTest::newRow("a dollar and a backquote") << "/opt/$x/`y`/attentivore" << "\"/opt/\\\\$x/\\\\`y\\\\`/attentivore\"";
+        QTest::newRow("a quote") << "/opt/a\"b/attentivore" << "\"/opt/a\\\\\"b/attentivore\"";
+        QTest::newRow("a backslash") << "/opt/a\\b/attentivore" << "\"/opt/a\\\\\\\\b/attentivore\"";
+        QTest::newRow("a percent sign") << "/opt/100%/attentivore" << "/opt/100%%/attentivore";
+    }
+    void autostart_exec_line()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(platform::autostart::exec_argument(program), exec);
+        QVERIFY(platform::autostart::desktop_entry(program).contains("\nExec=" + exec + " --at-login\n"));
+    }
+
     // These are the osascript path's tests (the in-process path has its own).
     void init() { qputenv("ATTENTIVORE_PROBE", "osascript"); }
     void cleanupTestCase() { qunsetenv("ATTENTIVORE_PROBE"); }

@@ -13,6 +13,7 @@ namespace app::monitor {
 namespace {
 
 int g_sigint_pipe[2] { -1, -1 };
+int g_termination_pipe[2] { -1, -1 };
 
 // A pipe whose ends close on exec; `nonblocking` for the end a signal handler writes to.
 bool make_pipe(int fds[2], bool nonblocking)
@@ -35,6 +36,14 @@ void on_sigint(int)
     errno = saved;
 }
 
+void on_termination(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_termination_pipe[1], &byte, 1);
+    errno = saved;
+}
+
 bool install_sigint_handler()
 {
     static const bool installed = [] {
@@ -50,6 +59,22 @@ bool install_sigint_handler()
 }
 
 } // namespace
+
+int termination_fd()
+{
+    static const int fd = [] {
+        if (!make_pipe(g_termination_pipe, true))
+            return -1;
+        struct sigaction action {};
+        action.sa_handler = on_termination;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGHUP, &action, nullptr) != 0)
+            return -1;
+        return g_termination_pipe[0];
+    }();
+    return fd;
+}
 
 void SigintSource::start(const std::shared_ptr<channel::Notifier>& notifier)
 {

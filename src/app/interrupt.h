@@ -19,6 +19,11 @@ public:
     virtual bool triggered() const = 0;
 };
 
+// SIGTERM and SIGHUP (logout, shutdown, kill): from the first call on they no longer end the
+// process at once; each writes a byte to the pipe whose reading end this returns (-1 when the
+// handlers could not be installed), so that the program ends as a closed window does.
+int termination_fd();
+
 // Ctrl+C through SIGINT. Once started, SIGINT no longer ends the process.
 class SigintSource final : public InterruptSource {
 public:

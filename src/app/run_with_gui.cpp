@@ -42,7 +42,7 @@ void monitor_thread_main(MonitorChannels channels, utils::StopToken stop)
     loop.run();
 }
 
-std::expected<void, utils::Error> run_with_gui()
+std::expected<void, utils::Error> run_with_gui(const gui::app::Start& start)
 {
     print_line(QStringLiteral("Starting Attentivore with new UI..."));
 
@@ -103,7 +103,7 @@ std::expected<void, utils::Error> run_with_gui()
 
     print_line(QStringLiteral("Starting GUI on main thread..."));
     auto gui_result = gui::app::run_gui(gui::app::Flags { std::move(shutdown_tx), std::move(monitoring_tx), std::move(status_rx) },
-                                        stop_monitor);
+                                        stop_monitor, start);
     finish();
     if (!gui_result)
         return std::unexpected(utils::Error(QStringLiteral("GUI error: ") + gui_result.error().debug));

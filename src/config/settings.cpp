@@ -75,6 +75,7 @@ bool relay_wanted() { return !settings_file::RELAY.is_second(layered(settings_fi
 bool nudges_wanted() { return !settings_file::NUDGES.is_second(layered(settings_file::NUDGES)); }
 
 bool keep_running() { return settings_file::KEEP_RUNNING.is_second(layered(settings_file::KEEP_RUNNING)); }
+bool start_monitoring() { return settings_file::START_MONITORING.is_second(layered(settings_file::START_MONITORING)); }
 
 int grace_seconds() { return number(settings_file::GRACE_SECONDS); }
 

@@ -27,6 +27,8 @@ bool relay_wanted();
 bool nudges_wanted();
 // Whether closing the window leaves the program running in the menu bar (`keep_running` is "on").
 bool keep_running();
+// Whether monitoring starts with the program (`start_monitoring` is "on").
+bool start_monitoring();
 // Seconds a distraction may last before it counts and the light goes ON (0: at once).
 int grace_seconds();
 // Whether the variable is set, and so wins over what the Settings view changes.

@@ -37,6 +37,7 @@ struct Values {
     QString relay;        // "use" (or empty) the relay light, or "none"
     QString nudges;       // "on" (or empty): a system notification when a distraction counts; "off"
     QString keep_running; // "off" (or empty), or "on": closing the window leaves the program in the menu bar
+    QString start_monitoring; // "off" (or empty), or "on": monitoring starts with the program
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
     int away_minutes = DEFAULT_AWAY_MINUTES; // without input for this long the student is away; 0: never
@@ -88,7 +89,8 @@ inline constexpr TextSetting PROBE { "probe", "ATTENTIVORE_PROBE", &Values::prob
 inline constexpr TextSetting RELAY { "relay", "ATTENTIVORE_RELAY", &Values::relay, "use", "none" };
 inline constexpr TextSetting NUDGES { "nudges", "ATTENTIVORE_NUDGES", &Values::nudges, "on", "off" };
 inline constexpr TextSetting KEEP_RUNNING { "keep_running", "ATTENTIVORE_KEEP_RUNNING", &Values::keep_running, "off", "on" };
-inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING };
+inline constexpr TextSetting START_MONITORING { "start_monitoring", "ATTENTIVORE_START_MONITORING", &Values::start_monitoring, "off", "on" };
+inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING, START_MONITORING };
 
 inline constexpr ListSetting LIST_SETTINGS[] = {
     { "focus_apps", &Values::focus_apps, ListKind::Apps },

@@ -3,6 +3,7 @@
 #include "app/ble.h"
 #include "app/channel.h"
 #include "app/plan.h"
+#include "app/single_instance.h"
 #include "app/status.h"
 #include "gui/messages.h"
 #include "gui/models/app_usage.h"
@@ -12,6 +13,7 @@
 #include "gui/nudge.h"
 #include "utils/notices.h"
 #include "gui/widgets.h"
+#include "platform/autostart.h"
 #include "ui/command.h"
 #include "ui/element.h"
 #include "ui/runtime.h"
@@ -152,6 +154,11 @@ public:
     // The Settings view: whether it is shown (in place of the tabs), and its form.
     bool settings_open = false;
     models::SettingsForm settings;
+    // Starting at login, as the system said when Settings opened or it was last changed, and what
+    // that change came to.
+    platform::autostart::Reading start_at_login;
+    QString start_at_login_note;
+    bool start_at_login_failed = false;
     // The settings' environment variables that are set, and so win over the view (read at start).
     QStringList overridden_settings;
     // The planned session, and the form one is started from.
@@ -213,6 +220,8 @@ private:
     Command on(messages::msg::ShowSettings m);
     Command on(messages::msg::ShowSetup m);
     Command on(messages::msg::EndSetup m);
+    Command on(messages::msg::SetStartAtLogin m);
+    Command on(messages::msg::OpenLoginItems);
     Command on(messages::msg::LeaveSettings m);
     Command on(messages::msg::EditSetting m);
     Command on(messages::msg::SaveSettings);
@@ -259,6 +268,7 @@ private:
     // key); empty when nothing is known to be missing.
     QString first_missing_step() const;
     void leave_settings();
+    void read_start_at_login();
     // The Overview's figures start again (a reset, or a session that starts).
     void restart_figures();
     // Saves `values` as the student's settings; false (with the problem shown) when it cannot.
@@ -292,6 +302,12 @@ void open_url(const QString& url);
 
 // Runs the dashboard window until it closes.
 // `on_close` runs once the window has closed, while the GUI application still exists.
-std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close = {});
+// How this run began: at login (the window stays out of the way), and the single-instance guard
+// that a later start knocks on (none: nobody is answered).
+struct Start {
+    bool at_login = false;
+    ::app::single_instance::Guard* instance = nullptr;
+};
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close = {}, const Start& start = {});
 
 } // namespace gui::app

@@ -1,6 +1,7 @@
 // Start-up loading: the logo, the icons, then the two faces of the theme's font; the loading
 // screen's bar follows it until the dashboard is ready.
 
+#include "config/settings.h"
 #include "gui/app.h"
 #include "gui/resources.h"
 #include "gui/styles.h"
@@ -138,7 +139,13 @@ Command AttentivoreGUI::on(InitializeComplete)
 {
     initialized = true;
     print_line(QStringLiteral("Application fully loaded!"));
-    return daily_target_set() ? load_report() : Command::none();
+    std::vector<Command> next;
+    if (daily_target_set())
+        next.push_back(load_report());
+    // Monitoring as the student chose it to start.
+    if (config::settings::start_monitoring() && !monitoring)
+        next.push_back(Command::done(ToggleMonitoring { true }));
+    return Command::batch(std::move(next));
 }
 
 } // namespace gui::app

@@ -100,6 +100,10 @@ struct ShowSettings { bool open; bool operator==(const ShowSettings&) const = de
 struct ShowSetup { bool open; bool operator==(const ShowSetup&) const = default; };
 enum class SetupEnd { Done, Skip };
 struct EndSetup { SetupEnd how; bool operator==(const EndSetup&) const = default; };
+// Starting Attentivore when the student logs in, as the system keeps it; and the system's own page
+// for its login items (macOS).
+struct SetStartAtLogin { bool on; bool operator==(const SetStartAtLogin&) const = default; };
+struct OpenLoginItems { bool operator==(const OpenLoginItems&) const = default; };
 // The answer to leaving Settings with changes not saved.
 enum class LeaveChoice { Save, Discard, KeepEditing };
 struct LeaveSettings { LeaveChoice choice; bool operator==(const LeaveSettings&) const = default; };
@@ -151,7 +155,8 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::EditSetting, msg::SaveSettings, msg::AddListItem, msg::RemoveListItem, msg::SaveKey,
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::SwitchOn, msg::SwitchedOn, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
-                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings, msg::ShowSetup, msg::EndSetup>;
+                             msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings, msg::ShowSetup, msg::EndSetup,
+                             msg::SetStartAtLogin, msg::OpenLoginItems>;
 
 } // namespace gui::messages
 

@@ -18,11 +18,18 @@
 #include "utils/screenshot.h"
 #include "utils/system.h"
 
+#include "app/interrupt.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <unistd.h>
 
 namespace gui::app {
 
@@ -50,6 +57,8 @@ Command AttentivoreGUI::on(RestartAttentivore)
     // The helper waits for this process to end, which ends as a closed window does.
     return Command::on_main([]() -> Message {
         platform::Restart again = platform::restart_of(utils::system::child_environment());
+        // The new start waits for this one's lock rather than taking this one for another instance.
+        again.environment.insert(QStringLiteral("ATTENTIVORE_RESTARTED"), QStringLiteral("1"));
         if (again.through_launcher) {
             // The key goes to the launcher in a file of its own, never through the waiting helper.
             const auto key_file = config::key_handover::hand_over(QDir::tempPath());
@@ -70,7 +79,25 @@ Command AttentivoreGUI::on(RestartAttentivore)
     });
 }
 
-std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close)
+namespace {
+
+// Shows the dashboard's window, raised and given the focus (a later start asked for it).
+void show_window()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* host = dynamic_cast<ui::HostWindow*>(w)) {
+            if (host->windowState() & Qt::WindowMinimized)
+                host->showNormal();
+            else
+                host->show();
+            host->raise();
+            host->requestActivate();
+        }
+}
+
+} // namespace
+
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close, const Start& start)
 {
     ui::WindowSettings settings;
     settings.size = QSize(1024, 768);
@@ -79,7 +106,20 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     settings.antialiasing = false;
     settings.default_text_size = 16;
     ui::RunHooks hooks;
-    hooks.started = [] {
+    // SIGTERM and SIGHUP end the run as closing the window does.
+    std::shared_ptr<QSocketNotifier> termination;
+    hooks.started = [&termination, instance = start.instance] {
+        if (const int fd = ::app::monitor::termination_fd(); fd >= 0) {
+            termination = std::make_shared<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(termination.get(), &QSocketNotifier::activated, termination.get(), [fd] {
+                char buf[16];
+                while (::read(fd, buf, sizeof buf) > 0) { }
+                print_line(QStringLiteral("Asked to end by the system, closing..."));
+                QCoreApplication::quit();
+            });
+        }
+        if (instance)
+            instance->serve(show_window);
         ::utils::screenshot::set_gui_thread_serving(true);
         // Where the system tells of a new front application, it does so on this thread.
         platform::watch_front_app();
@@ -93,7 +133,11 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
                 ::utils::notices::raise(::utils::notices::Notice::BluetoothRefused);
         });
     };
-    hooks.stopped = [on_close = std::move(on_close)] {
+    hooks.stopped = [on_close = std::move(on_close), &termination, instance = start.instance] {
+        termination.reset();
+        // A start after this one (a restart) may take the lock now.
+        if (instance)
+            instance->release();
         platform::hold_monitoring_activity(false);
         ::utils::screenshot::set_gui_thread_serving(false);
         // A keychain prompt left open does not hold the closing program, nor does an export.
@@ -110,6 +154,13 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
             platform::prepare_status_item();
         return application;
     };
+    // Started at login: out of the way, never taking the focus: only the status item where there is
+    // one, else a minimised window.
+    if (start.at_login)
+        hooks.show = [](ui::HostWindow& window) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
+                window.showMinimized();
+        };
     return ui::run<AttentivoreGUI>(settings, std::move(flags), hooks, &tray::make);
 }
 

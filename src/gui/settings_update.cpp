@@ -126,6 +126,7 @@ Command AttentivoreGUI::on(ShowSettings m)
         return Command::none();
     if (m.open) {
         settings_open = true;
+        read_start_at_login();
         // Fresh from the file unless something typed is still waiting to be saved.
         if (!settings.dirty())
             settings = models::SettingsForm::from(config::settings_file::current());
@@ -139,6 +140,35 @@ Command AttentivoreGUI::on(ShowSettings m)
         return Command::none();
     }
     leave_settings();
+    return Command::none();
+}
+
+void AttentivoreGUI::read_start_at_login()
+{
+    start_at_login = platform::autostart::read();
+    start_at_login_note.clear();
+    start_at_login_failed = false;
+}
+
+Command AttentivoreGUI::on(SetStartAtLogin m)
+{
+    const auto done = platform::autostart::set(m.on);
+    start_at_login = platform::autostart::read();
+    start_at_login_failed = !done;
+    if (!done)
+        start_at_login_note = QStringLiteral("Not changed: ") + done.error();
+    else if (start_at_login.state == platform::autostart::State::NeedsApproval)
+        start_at_login_note = QStringLiteral("Allow Attentivore in System Settings, Login Items, and it starts when you log in.");
+    else if (start_at_login.state == platform::autostart::State::On)
+        start_at_login_note = QStringLiteral("Attentivore will start when you log in, in the status item.");
+    else
+        start_at_login_note = QStringLiteral("Attentivore will no longer start when you log in.");
+    return Command::none();
+}
+
+Command AttentivoreGUI::on(OpenLoginItems)
+{
+    platform::autostart::open_login_items_page();
     return Command::none();
 }
 

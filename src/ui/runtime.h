@@ -232,6 +232,8 @@ private:
 struct RunHooks {
     std::function<void()> started; // the GUI loop is about to run
     std::function<void()> stopped; // the GUI loop has ended; the application object still lives
+    // Puts the window on screen (when not given: shown as it is).
+    std::function<void(HostWindow&)> show;
     // The toolkit's application object (a plain QGuiApplication when not given).
     std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)> application;
 };
@@ -279,7 +281,10 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
             accompany();
         };
         QTimer::singleShot(Runtime<App>::FIRST_FRAME_WAIT, &runtime.window(), accompany);
-        runtime.window().show();
+        if (hooks.show)
+            hooks.show(runtime.window());
+        else
+            runtime.window().show();
         if (hooks.started)
             hooks.started();
         status = QGuiApplication::exec();

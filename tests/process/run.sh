@@ -25,6 +25,9 @@ cd "$work"
 # The history goes to this run's own folder, never the user's.
 export XDG_DATA_HOME="$work/data"
 export XDG_CONFIG_HOME="$work/config"
+# The single-instance lock and socket too: each test's programs are alone in theirs.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The user's own keychain stays out of it: no session bus to find one on.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 # Nor the machine's logind: no system bus either, unless a scenario brings its own.
@@ -32,6 +35,28 @@ export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 history_file="$XDG_DATA_HOME/attentivore/history.sqlite"
 
 start_lines=$'Starting Attentivore with new UI...\nStarting GUI on main thread...'
+
+# 0. The command line, without a display: --help and --version on standard output with status
+# 0; anything else refused on standard error with status 2, before any window or lock.
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --help >out.txt 2>err.txt
+status=$?
+check "--help exits 0" [ "$status" -eq 0 ]
+check "--help: usage first" grep -qx 'Usage: attentivore \[OPTION\]' <(head -n 1 out.txt)
+check "--help: the options" grep -q -- '--at-login' out.txt
+check "--help: the environment" grep -q 'ATTENTIVORE_START_MONITORING' out.txt
+check "--help: nothing on stderr" [ ! -s err.txt ]
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --version >out.txt 2>err.txt
+status=$?
+check "--version exits 0" [ "$status" -eq 0 ]
+check "--version: one line" grep -qx 'Attentivore [0-9]*\.[0-9]*\.[0-9]*' out.txt
+for wrong in --no-such-option extra; do
+  env -u DISPLAY -u WAYLAND_DISPLAY "$exe" "$wrong" >out.txt 2>err.txt
+  status=$?
+  check "$wrong: exits 2" [ "$status" -eq 2 ]
+  check "$wrong: said on stderr" grep -q "attentivore: .*'$wrong'" err.txt
+  check "$wrong: nothing on stdout" [ ! -s out.txt ]
+done
+check "the command line takes no lock" [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ]
 
 # 1. No display: the run ends in order with the error line and status 1, no core dump.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" >out.txt 2>err.txt
@@ -351,6 +376,12 @@ else
   wait_for 30 cycles $((before + 2))
   check "tray: monitoring goes on without the window" cycles $((before + 2))
   check "tray: still running" alive "$pid"
+  # A second start (from the menu, or at login) brings the hidden window back.
+  env QT_QPA_PLATFORM=xcb "$exe" >second.txt 2>&1
+  check "tray: a second start says the first is shown" same "$(cat second.txt)" 'Attentivore is already running: its window is shown'
+  shown() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+  wait_for 30 shown
+  check "tray: a second start shows the hidden window" shown
   # The menu is one more window of the program's.
   windows() { xwininfo -root -tree | grep -c '"attentivore": ("attentivore" "attentivore")'; }
   closed_menu=$(windows)
@@ -384,6 +415,82 @@ else
   check "no history: monitoring goes on" cycles 2
   check "no history: said once" same "$(grep -c '^History Not Saved: ' out.txt)" 1
   check "no history: nothing on stderr" [ ! -s err.txt ]
+
+  # 3g. SIGTERM and SIGHUP (logout, shutdown) mid-cycle end the run as closing does: status 0,
+  # the relay told, the monitor stopped, and no session left open in the history.
+  for signal in TERM HUP; do
+    start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+    switch_monitoring_on
+    wait_for 30 cycles 2
+    kill -"$signal" "$pid"
+    if ! wait_for 30 dead "$pid"; then
+      kill -9 "$pid"
+      echo "the program did not end after SIG$signal"
+    fi
+    wait "$pid"
+    status=$?
+    check "SIG$signal exits 0" [ "$status" -eq 0 ]
+    check "SIG$signal: the last lines" diff <(tail -n 3 out.txt) \
+      <(printf 'Asked to end by the system, closing...\nMonitoring thread stopped\nAttentivore shut down gracefully\n')
+    check "SIG$signal: no session left open" same "$(rows 'SELECT COUNT(*) FROM sessions WHERE open = 1')" 0
+    check "SIG$signal: no stretch left open" same "$(rows 'SELECT COUNT(*) FROM intervals WHERE open = 1')" 0
+    check "SIG$signal: nothing on stderr" [ ! -s err.txt ]
+  done
+
+  # 3h. One instance per user session. A second start shows the first one's window, says so and
+  # ends with status 0, writing nothing to the history; the first goes on.
+  second() { # extra environment...: runs a second start, its output in second.txt
+    env QT_QPA_PLATFORM=xcb "$@" "$exe" >second.txt 2>second-err.txt
+  }
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+  switch_monitoring_on
+  wait_for 30 cycles 2
+  sessions_before=$(rows 'SELECT COUNT(*) FROM sessions')
+  second
+  status=$?
+  check "a second start exits 0" [ "$status" -eq 0 ]
+  check "a second start says the first is shown" same "$(cat second.txt)" 'Attentivore is already running: its window is shown'
+  check "a second start: nothing on stderr" [ ! -s second-err.txt ]
+  check "the first one goes on" alive "$pid"
+  check "a second start does not monitor" [ "$(grep -c 'Starting Attentivore' second.txt)" -eq 0 ]
+  check "a second start writes no session" same "$(rows 'SELECT COUNT(*) FROM sessions')" "$sessions_before"
+  # Another account's runtime folder (another user): a start of its own, alone there.
+  mkdir -m 700 "$work/run-other"
+  env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run-other" XDG_DATA_HOME="$work/data-other" XDG_CONFIG_HOME="$work/config-other" \
+    "$exe" >other.txt 2>&1 &
+  other=$!
+  pids+=("$other")
+  wait_for 60 grep -q 'Application fully loaded!' other.txt
+  check "another user's start runs its own" grep -q 'Application fully loaded!' other.txt
+  kill -TERM "$other"
+  wait_for 30 dead "$other"
+  # The first killed (no chance to let go of its lock): the next start runs all the same.
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null
+  check "a killed instance left its lock" test -e "$XDG_RUNTIME_DIR/com.attentivore.Attentivore.lock"
+  start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
+  check "after a killed instance a new start runs" alive "$pid"
+  # A start while the first is ending: it finds the first still there (and says so) or the lock
+  # free (and runs itself); it never waits for ever, and the first ends in order.
+  close_window &
+  closer=$!
+  env QT_QPA_PLATFORM=xcb PATH="$here:$PATH" FAKE_FRONT_APP=terminal "$exe" >second.txt 2>second-err.txt &
+  spid=$!
+  pids+=("$spid")
+  wait "$closer"
+  check "the first ends in order while another starts" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
+  told_or_loaded() { grep -q -e '^Attentivore is already running' -e 'Application fully loaded!' second.txt; }
+  wait_for 60 told_or_loaded
+  if grep -q '^Attentivore is already running' second.txt; then
+    wait_for 30 dead "$spid"
+    check "a start while the first closes: told, and ended" dead "$spid"
+  else
+    check "a start while the first closes: runs itself" grep -q 'Application fully loaded!' second.txt
+    kill -TERM "$spid"
+    wait_for 30 dead "$spid"
+  fi
+  wait "$spid"
+  check "a start while the first closes exits 0" [ "$?" -eq 0 ]
 
   # 4. The Linux stand-in for osascript answers the front-application program and gives no URL.
   standin=$here/../../platform/linux/osascript

@@ -80,6 +80,7 @@ const QString& SettingsForm::text(Field f) const
     case Field::Relay: return draft.relay;
     case Field::Nudges: return draft.nudges;
     case Field::KeepRunning: return draft.keep_running;
+    case Field::StartMonitoring: return draft.start_monitoring;
     default: return key_text;
     }
 }

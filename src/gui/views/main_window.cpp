@@ -173,7 +173,8 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
 {
     if (settings_open) {
         ui::Element content = views::settings::view_settings({ &settings, overridden_settings, views::settings::permissions_now(),
-                                                                          platform::presence::in_use_now() });
+                                                                          platform::presence::in_use_now(), start_at_login, start_at_login_note,
+                                                                          start_at_login_failed });
         return ui::container(ui::column(top_bar(), std::move(content), footer()).width(Length::Fill()).spacing(0))
             .width(Length::Fill())
             .height(Length::Fill())

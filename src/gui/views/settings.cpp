@@ -174,6 +174,35 @@ ui::Element service_panel(const SettingsState& st)
 
 // The short set-up of a first run: the study goal, the relay light and the AI check, each saved
 // as the full view saves it; then done, or skipped.
+// Starting at login: the system's answer as two chips (a click changes it at once), what the last
+// change came to, and where the system waits for the student's approval, its page.
+ui::Element start_at_login_row(const SettingsState& st)
+{
+    using platform::autostart::State;
+    const auto& t = styles::THEME();
+    const State state = st.start_at_login.state;
+    std::vector<ui::Element> parts;
+    parts.push_back(label(QStringLiteral("Start Attentivore when I log in")));
+    if (state == State::Unavailable) {
+        parts.push_back(hint(QStringLiteral("Not available: ") + st.start_at_login.detail));
+    } else {
+        const bool on = state == State::On || state == State::NeedsApproval;
+        parts.push_back(ui::row(choice_chip(QStringLiteral("No"), Message(SetStartAtLogin { false }), !on),
+                                choice_chip(QStringLiteral("Yes"), Message(SetStartAtLogin { true }), on))
+                            .spacing(8));
+    }
+    if (state == State::NeedsApproval)
+        parts.push_back(ui::row(hint(QStringLiteral("Waiting for your approval in System Settings, Login Items.")).width(Length::Fill()),
+                                action(QStringLiteral("Open Login Items"), Message(OpenLoginItems {})))
+                            .spacing(10)
+                            .align_items(ui::Align::Center));
+    else
+        parts.push_back(hint(QStringLiteral("Opens quietly in the status item, without taking the focus.")));
+    if (!st.start_at_login_note.isEmpty())
+        parts.push_back(body(st.start_at_login_note, 13).color(st.start_at_login_failed ? t.danger : t.text_secondary));
+    return ui::column(std::move(parts)).spacing(6).width(Length::Fill());
+}
+
 ui::Element setup_view(const SettingsState& st)
 {
     const auto& t = styles::THEME();
@@ -203,6 +232,7 @@ ui::Element setup_view(const SettingsState& st)
                               .spacing(8))
                         .build());
     parts.push_back(key_panel(st));
+    parts.push_back(panel(start_at_login_row(st)).build());
     parts.push_back(ui::row(action(QStringLiteral("Save and finish"), Message(EndSetup { SetupEnd::Done })),
                             action(QStringLiteral("Skip"), Message(EndSetup { SetupEnd::Skip })), ui::horizontal_space(),
                             action(QStringLiteral("All settings"), Message(ShowSetup { false })))
@@ -346,6 +376,7 @@ ui::Element view_settings(const SettingsState& st)
                               .spacing(12))
                         .build());
     using config::settings_file::KEEP_RUNNING;
+    using config::settings_file::START_MONITORING;
     using config::settings_file::NUDGES;
     using config::settings_file::RELAY;
     parts.push_back(panel(ui::column(labelled(st, QStringLiteral("Relay light"),
@@ -360,7 +391,12 @@ ui::Element view_settings(const SettingsState& st)
                                      labelled(st, QStringLiteral("Keep running in the menu bar when the window is closed"),
                                               choice(form, Field::KeepRunning, KEEP_RUNNING, QStringLiteral("No"), QStringLiteral("Yes")),
                                               KEEP_RUNNING.variable,
-                                              QStringLiteral("Then only Quit in the menu bar's menu ends Attentivore.")))
+                                              QStringLiteral("Then only Quit in the menu bar's menu ends Attentivore.")),
+                                     labelled(st, QStringLiteral("Start monitoring when Attentivore starts"),
+                                              choice(form, Field::StartMonitoring, START_MONITORING, QStringLiteral("No"), QStringLiteral("Yes")),
+                                              START_MONITORING.variable,
+                                              QStringLiteral("Otherwise monitoring waits for the switch in the Overview.")),
+                                     start_at_login_row(st))
                               .spacing(12))
                         .build());
     parts.push_back(permissions_panel(st));

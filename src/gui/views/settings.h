@@ -4,6 +4,7 @@
 
 #include "gui/messages.h"
 #include "gui/models/settings_form.h"
+#include "platform/autostart.h"
 #include "platform/permissions.h"
 #include "ui/element.h"
 
@@ -26,6 +27,10 @@ struct SettingsState {
     std::vector<PermissionRow> permissions;
     // The presence sources monitoring found (none: monitoring has not run yet).
     std::optional<QStringList> presence;
+    // Starting at login as the system says it is, and what the last change came to.
+    platform::autostart::Reading start_at_login;
+    QString start_at_login_note;
+    bool start_at_login_failed = false;
 };
 
 // The permissions of this system with what was last seen of each.
