@@ -50,9 +50,13 @@ fuzz: bootstrap
 tsan: bootstrap
 	@scripts/tsan
 
-# The disk image, on a Mac (see scripts/package).
-package:
+# The disk image on a Mac (scripts/package), the Debian package elsewhere (scripts/package-deb).
+package: bootstrap
+ifeq ($(UNAME),Darwin)
 	@scripts/package $(BUILD)-package
+else
+	@scripts/package-deb $(BUILD)-package
+endif
 
 bench: bootstrap
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DATTENTIVORE_BUILD_TESTS=OFF -DATTENTIVORE_BUILD_BENCH=ON >/dev/null

@@ -1,4 +1,5 @@
 #include "gui/app.h"
+#include "gui/resources.h"
 #include "support/capture.h"
 #include "ui/renderer.h"
 #include "ui/window.h"
@@ -30,20 +31,19 @@ bool yields(const Command& c, std::size_t count = 1)
     return true;
 }
 
-// Runs the loading sequence in a working directory whose "resources" holds what the test puts
+// Runs the loading sequence with resources in a folder whose "resources" holds what the test puts
 // there (the tests' own directory has no resources beside it).
 struct Fixture {
     QTemporaryDir dir;
-    QString old_cwd = QDir::currentPath();
     OutputCapture out;
     AttentivoreGUI app;
 
     Fixture() : app(AttentivoreGUI::make(Flags {}).first)
     {
-        QDir::setCurrent(dir.path());
+        gui::resources::set_resource_base_for_tests(dir.filePath("resources"));
         out.clear();
     }
-    ~Fixture() { QDir::setCurrent(old_cwd); }
+    ~Fixture() { gui::resources::set_resource_base_for_tests({}); }
 
     void add_font(const QString& relative)
     {
@@ -171,8 +171,10 @@ private slots:
         QCOMPARE(lines.mid(0, 2), QStringList({ "Failed to load icon #7 (github): Err(\"Failed to read SVG icon file: gone\")",
                                                 "All icons loaded, proceeding to fonts" }));
         QCOMPARE(lines.size(), 2 + errors.size());
-        for (int i = 0; i < errors.size(); ++i)
-            QVERIFY2(lines[2 + i].startsWith(errors[i]), qPrintable(lines[2 + i]));
+        for (int i = 0; i < errors.size(); ++i) {
+            const QString line = QString(lines[2 + i]).replace(f.dir.path() + QLatin1Char('/'), QString()); // the fixture's folder
+            QVERIFY2(line.startsWith(errors[i]), qPrintable(lines[2 + i]));
+        }
     }
 
     // A file that opens but holds no font: the toolkit refuses it, and the sequence goes on.

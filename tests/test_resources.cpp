@@ -41,10 +41,17 @@ private slots:
         QDir().mkpath(dir.filePath("build/resources"));
         QCOMPARE(resolve_resource_path_for(build_exe, "fonts/a.ttf"), dir.filePath("build/resources/fonts/a.ttf"));
 
+        // Installed: bin/attentivore with share/attentivore/resources.
+        const QString installed_exe = dir.filePath("usr/bin/attentivore");
+        QDir().mkpath(dir.filePath("usr/share/attentivore/resources"));
+        QCOMPARE(resolve_resource_path_for(installed_exe, "images/logo.png"), dir.filePath("usr/share/attentivore/resources/images/logo.png"));
+
+        // Nowhere beside it: the installed place, never the current folder.
         const QString bare_exe = dir.filePath("bare/attentivore");
         QDir().mkpath(dir.filePath("bare"));
-        QCOMPARE(resolve_resource_path_for(bare_exe, "images/logo.png"), QStringLiteral("resources/images/logo.png"));
-        QCOMPARE(resolve_resource_path_for(std::nullopt, "images/logo.png"), QStringLiteral("resources/images/logo.png"));
+        const QString installed = QStringLiteral(ATTENTIVORE_RESOURCES_INSTALLED "/images/logo.png");
+        QCOMPARE(resolve_resource_path_for(bare_exe, "images/logo.png"), installed);
+        QCOMPARE(resolve_resource_path_for(std::nullopt, "images/logo.png"), installed);
         QVERIFY(executable_path().has_value());
     }
 
@@ -174,12 +181,12 @@ private slots:
     {
         OutputCapture out;
         QTemporaryDir dir;
-        const QString old_cwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        set_resource_base_for_tests(dir.filePath("resources"));
+        const QString shown = QStringLiteral("Resolved logo path: \"%1\"").arg(dir.filePath("resources/images/logo.png"));
         auto missing = load_logo();
         QVERIFY(!missing.is_ok());
         QVERIFY(missing.error().startsWith("Failed to read image file: "));
-        QCOMPARE(out.out(), QStringList({ "Resolved logo path: \"resources/images/logo.png\"" }));
+        QCOMPARE(out.out(), QStringList({ shown }));
 
         const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, '\x07');
         write(dir.filePath("resources/images/logo.png"), png);
@@ -187,12 +194,12 @@ private slots:
         auto first = load_logo();
         QVERIFY(first.is_ok());
         QCOMPARE(first.handle().bytes(), png);
-        QCOMPARE(out.out(), QStringList({ "Resolved logo path: \"resources/images/logo.png\"" }));
+        QCOMPARE(out.out(), QStringList({ shown }));
 
         write(dir.filePath("resources/images/logo.png"), "changed on disk");
         out.clear();
         auto cached = load_logo();
-        QDir::setCurrent(old_cwd);
+        set_resource_base_for_tests({});
         QVERIFY(cached.is_ok());
         QCOMPARE(cached.handle().bytes(), png);
         QVERIFY(out.out().isEmpty());

@@ -4,6 +4,7 @@
 #include "gui/utils/svg_loader.h"
 #include "utils/output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,8 +50,8 @@ std::optional<QString> executable_path()
 
 QString resolve_resource_path_for(const std::optional<QString>& executable, const QString& relative)
 {
-    const QString fallback = QStringLiteral("resources");
-    QString base = fallback;
+    // Never the current folder: where nothing is found, the place the install puts them.
+    QString base = QStringLiteral(ATTENTIVORE_RESOURCES_INSTALLED);
     if (executable) {
         const qsizetype slash = executable->lastIndexOf(QLatin1Char('/'));
         if (slash >= 0) {
@@ -58,16 +59,35 @@ QString resolve_resource_path_for(const std::optional<QString>& executable, cons
             const QString sep = dir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
             const QString bundle = dir + sep + QStringLiteral("../Resources");
             const QString beside = dir + sep + QStringLiteral("resources");
+            // Installed: the program in bin/, its resources in share/attentivore/.
+            const QString installed = QDir::cleanPath(dir + sep + QStringLiteral(ATTENTIVORE_RESOURCES_FROM_BIN));
             if (QFileInfo::exists(bundle))
                 base = bundle;
             else if (QFileInfo::exists(beside))
                 base = beside;
+            else if (QFileInfo::exists(installed))
+                base = installed;
         }
     }
     return base + QLatin1Char('/') + relative;
 }
 
-QString resolve_resource_path(const QString& relative) { return resolve_resource_path_for(executable_path(), relative); }
+namespace {
+QString& base_for_tests()
+{
+    static QString base;
+    return base;
+}
+} // namespace
+
+void set_resource_base_for_tests(const QString& base) { base_for_tests() = base; }
+
+QString resolve_resource_path(const QString& relative)
+{
+    if (!base_for_tests().isEmpty())
+        return base_for_tests() + QLatin1Char('/') + relative;
+    return resolve_resource_path_for(executable_path(), relative);
+}
 
 messages::ImageResult load_logo()
 {

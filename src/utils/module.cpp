@@ -14,9 +14,13 @@ std::expected<QFunctionPointer, QString> entry(const char* file_name, const char
     QStringList places;
     if (QCoreApplication::instance()) {
         const QString dir = QCoreApplication::applicationDirPath();
-        places << dir + QLatin1Char('/') + name << QDir::cleanPath(dir + QStringLiteral("/../PlugIns/") + name);
+        // Beside the program, in its bundle, and where the install puts them.
+        places << dir + QLatin1Char('/') + name << QDir::cleanPath(dir + QStringLiteral("/../PlugIns/") + name)
+               << QDir::cleanPath(dir + QStringLiteral("/" ATTENTIVORE_MODULES_FROM_BIN "/") + name);
     }
-    places << QString::fromUtf8(built_path);
+    // The build tree's, for a program run from it (a package's program has none).
+    if (built_path && *built_path)
+        places << QString::fromUtf8(built_path);
     QString error;
     for (const QString& place : places) {
         if (!QFileInfo::exists(place))
