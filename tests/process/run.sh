@@ -404,6 +404,30 @@ else
   check "tray: Quit exits 0" [ "$status" -eq 0 ]
   check "tray: Quit's last lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
   check "tray: nothing on stderr" [ ! -s err.txt ]
+
+  # 3k. Started at login with a tray: only the status item, no window taking the focus; a start
+  # from the menu afterwards shows the window. With monitoring to start with the program, it runs.
+  rm -f out.txt err.txt
+  env QT_QPA_PLATFORM=xcb ATTENTIVORE_PROBE=osascript ATTENTIVORE_AWAY_SECONDS=0 PATH="$here:$PATH" FAKE_FRONT_APP=terminal \
+    ATTENTIVORE_START_MONITORING=on "$exe" --at-login >out.txt 2>err.txt &
+  pid=$!
+  pids+=("$pid")
+  wait_for 60 grep -q 'Application fully loaded!' out.txt
+  check "at login: it loads" grep -q 'Application fully loaded!' out.txt
+  wait_for 30 has_icon
+  check "at login: the status item is shown" has_icon
+  viewable_window() { local w; w=$(window_of); [ -n "$w" ] && xwininfo -id "$w" | grep -q IsViewable; }
+  check "at login: no window shown" bash -c '! "$@"' _ viewable_window
+  wait_for 30 cycles 1
+  check "at login: monitoring started as asked" cycles 1
+  env QT_QPA_PLATFORM=xcb "$exe" >second.txt 2>&1
+  wait_for 30 viewable_window
+  check "at login: a start from the menu shows the window" viewable_window
+  kill -TERM "$pid"
+  wait_for 30 dead "$pid"
+  wait "$pid"
+  check "at login: SIGTERM exits 0" [ "$?" -eq 0 ]
+  check "at login: nothing on stderr" [ ! -s err.txt ]
   kill "${pids[-1]}" 2>/dev/null
 
   # 3f. A history that cannot be kept: monitoring goes on, and it is said once.
@@ -472,12 +496,12 @@ else
   check "after a killed instance a new start runs" alive "$pid"
   # A start while the first is ending: it finds the first still there (and says so) or the lock
   # free (and runs itself); it never waits for ever, and the first ends in order.
-  close_window &
-  closer=$!
+  "$xclose" "$win"
   env QT_QPA_PLATFORM=xcb PATH="$here:$PATH" FAKE_FRONT_APP=terminal "$exe" >second.txt 2>second-err.txt &
   spid=$!
   pids+=("$spid")
-  wait "$closer"
+  wait_for 30 dead "$pid"
+  wait "$pid"
   check "the first ends in order while another starts" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
   told_or_loaded() { grep -q -e '^Attentivore is already running' -e 'Application fully loaded!' second.txt; }
   wait_for 60 told_or_loaded
