@@ -41,6 +41,12 @@ struct FrontApp {
 // Whether this system can read the front application in-process.
 bool front_app_in_process();
 
+// Whether an address is one of the browsers' own pages (a new tab, a blank page, settings, an
+// extension's page), by its scheme: such a page is the browser's, not one to judge.
+bool is_browser_own_page(const QString& url);
+// The name a browser gives its new tab's document ("New Tab").
+bool is_new_tab_title(const QString& title);
+
 // Whose names the front application goes by here: the built-in lists carry each system's own.
 enum class NameSystem { MacOS, Linux };
 NameSystem name_system();

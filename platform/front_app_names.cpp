@@ -21,6 +21,19 @@ FrontApp app_names(const QString& executable, const QString& bundle_name, const 
     return out;
 }
 
+bool is_browser_own_page(const QString& url)
+{
+    static const char* const OWN[] = { "about:", "chrome:", "chrome-search:", "chrome-untrusted:", "chrome-extension:", "edge:", "brave:",
+                                       "vivaldi:", "opera:", "moz-extension:", "resource:" };
+    const QString trimmed = url.trimmed();
+    for (const char* prefix : OWN)
+        if (trimmed.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool is_new_tab_title(const QString& title) { return title.trimmed() == QLatin1String("New Tab"); }
+
 QString activated_app_name(const QString& claimed, const QString& program, const QString& comm)
 {
     const QString wanted = QString(claimed).remove(QLatin1Char(' ')).toLower();

@@ -5,6 +5,7 @@
 #include "support/monitor_harness.h"
 
 #include <QTest>
+#include <QUrl>
 
 Q_DECLARE_METATYPE(app::monitor::Rule)
 Q_DECLARE_METATYPE(history::Reason)
@@ -15,7 +16,7 @@ namespace {
 config::settings_file::Values student_lists()
 {
     config::settings_file::Values mine;
-    mine.focus_apps = { "anki", "steam" };
+    mine.focus_apps = { "mathematica", "steam" };
     mine.study_sites = { "example.com" };
     mine.distracting_sites = { "khanacademy.org" };
     mine.never_screenshot = { "private.example.org" };
@@ -67,7 +68,18 @@ private slots:
         QTest::newRow("application that always distracts, though a focus one") << "xcode" << none << true << R::Yours
                                                                                 << Rule::YourDistraction << "" << "";
         QTest::newRow("built-in focus application") << "notes" << none << false << R::AllowedApp << Rule::BuiltInFocus << "" << "";
-        QTest::newRow("the student's focus application") << "anki" << none << false << R::Yours << Rule::YourStudy << "" << "";
+        QTest::newRow("the student's focus application") << "mathematica" << none << false << R::Yours << Rule::YourStudy << "" << "";
+        // The browsers' own pages are focus before any list, never asked about.
+        for (const char* own : { "chrome://new-tab-page/", "chrome://new-tab-page-third-party/", "about:newtab", "about:blank", "ABOUT:HOME",
+                                 "edge://settings/", "brave://newtab/", "vivaldi://startpage/", "opera://startpage/",
+                                 "chrome-extension://abc/popup.html", "moz-extension://abc/page.html" })
+            QTest::addRow("the browser's own page %s", own) << "firefox" << std::optional<QString>(QString::fromLatin1(own)) << false
+                                                              << R::OwnPage << Rule::BrowserOwn << QUrl(QString::fromLatin1(own)).host() << QString();
+        QTest::newRow("a page about about:") << "safari" << std::optional<QString>("https://other.org/about:blank") << true << R::Failure
+                                             << Rule::AskAi << "other.org" << "other.org/about:blank";
+        // The study tools students name first, on both systems.
+        for (const char* tool : { "anki", "zotero", "geogebra", "rstudio", "xournal++", "jupyterlab", "e-book viewer" })
+            QTest::addRow("study tool %s", tool) << tool << none << false << R::AllowedApp << Rule::BuiltInFocus << "" << "";
         QTest::newRow("on no list") << "spotify" << none << true << R::Unlisted << Rule::Unlisted << "" << "";
     }
     void classify_rules()
@@ -130,7 +142,7 @@ private slots:
         QTest::newRow("study site, no AI") << "safari" << "https://sub.example.com/page" << false << 0;
         QTest::newRow("never screenshot") << "safari" << "https://private.example.org/" << true << 0;
         QTest::newRow("not on a list goes to the AI") << "safari" << "https://other.org/" << false << 1;
-        QTest::newRow("focus application") << "anki" << "" << false << 0;
+        QTest::newRow("focus application") << "mathematica" << "" << false << 0;
         QTest::newRow("a look-alike host is not below a site") << "safari" << "https://notexample.com/" << false << 1;
         // Pages: a page that always distracts beats its study site; a study page beats sites
         // never to capture and the AI; another page of the same site is judged as before.
@@ -369,6 +381,8 @@ private slots:
         QTest::newRow("chromium, read as chrome") << QStringList { "chromium", "google chrome" } << false << "google chrome";
         QTest::newRow("firefox esr, read as firefox") << QStringList { "firefox-esr", "firefox" } << false << "firefox";
         QTest::newRow("a document viewer, linux's own") << QStringList { "evince", "document viewer" } << false << "";
+        QTest::newRow("a text editor, linux's own") << QStringList { "mousepad", "text editor" } << false << "";
+        QTest::newRow("a study tool by its linux name") << QStringList { "com.github.xournalpp.xournalpp", "xournal++" } << false << "";
     }
 
     void every_name_of_the_application_counts()

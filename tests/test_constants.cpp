@@ -158,6 +158,16 @@ private slots:
         QTest::newRow("gnome's document viewer") << "evince" << true << QStringList { "document viewer" };
         QTest::newRow("kde's document viewer") << "okular" << true << QStringList { "document viewer" };
         QTest::newRow("kde's document viewer on a mac") << "okular" << false << none;
+        QTest::newRow("xfce's text editor") << "mousepad" << true << QStringList { "text editor" };
+        QTest::newRow("gnome's text editor") << "gnome-text-editor" << true << QStringList { "text editor" };
+        QTest::newRow("kate") << "kate" << true << QStringList { "text editor" };
+        QTest::newRow("gedit") << "gedit" << true << QStringList { "text editor" };
+        QTest::newRow("anki's flatpak") << "net.ankiweb.anki" << true << QStringList { "anki" };
+        QTest::newRow("zotero's flatpak") << "org.zotero.zotero" << true << QStringList { "zotero" };
+        QTest::newRow("geogebra") << "geogebra-classic" << true << QStringList { "geogebra" };
+        QTest::newRow("xournal++") << "xournalpp" << true << QStringList { "xournal++" };
+        QTest::newRow("jupyterlab's desktop application") << "jupyterlab-desktop" << true << QStringList { "jupyterlab" };
+        QTest::newRow("calibre's viewer") << "calibre-ebook-viewer" << true << QStringList { "e-book viewer" };
         QTest::newRow("part of a name") << "cod" << true << none;
         QTest::newRow("two names") << "code konsole" << true << none;
         QTest::newRow("an entry's own name") << "visual studio code" << true << none;
@@ -172,7 +182,8 @@ private slots:
         const QStringList got = list_names(name, linux ? platform::NameSystem::Linux : platform::NameSystem::MacOS);
         QCOMPARE(got, entries);
         for (const QString& e : got)
-            QVERIFY2(ALLOWED_APPS.contains(QStringView(e)) || BROWSER_APPS.contains(QStringView(e)) || LINUX_FOCUS_APPS.contains(QStringView(e)),
+            QVERIFY2(ALLOWED_APPS.contains(QStringView(e)) || BROWSER_APPS.contains(QStringView(e)) || LINUX_FOCUS_APPS.contains(QStringView(e))
+                         || STUDY_TOOL_APPS.contains(QStringView(e)),
                      qPrintable(e));
     }
 

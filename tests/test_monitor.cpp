@@ -227,7 +227,7 @@ private slots:
         QTest::newRow("an @ in the path") << "https://mail.example.com/@alice?q=a@b" << "https://mail.example.com/@alice?q=a@b";
         QTest::newRow("an @ in the query") << "https://example.com?to=a@b.c" << "https://example.com?to=a@b.c";
         QTest::newRow("no user") << "https://www.example.com/page#top" << "https://www.example.com/page#top";
-        QTest::newRow("no scheme's slashes") << "about:blank@x" << "about:blank@x";
+        QTest::newRow("no scheme's slashes") << "mailto:blank@x" << "mailto:blank@x";
         // A special scheme's authority is read after any slashes, or none, as browsers read it.
         QTest::newRow("no slashes") << "https:alice:pw@mail.example.com/x" << "https:mail.example.com/x";
         QTest::newRow("one slash") << "https:/alice:pw@mail.example.com/x" << "https:/mail.example.com/x";

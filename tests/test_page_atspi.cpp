@@ -46,28 +46,6 @@ using std::chrono::milliseconds;
 class TestPageAtspi : public QObject {
     Q_OBJECT
 private slots:
-    void browser_own_pages_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("own");
-        QTest::newRow("chromium's new tab") << "chrome://new-tab-page/" << true;
-        QTest::newRow("chromium's third-party new tab") << "chrome://new-tab-page-third-party/" << true;
-        QTest::newRow("firefox's new tab") << "about:newtab" << true;
-        QTest::newRow("a blank page") << "about:blank" << true;
-        QTest::newRow("firefox's home") << "about:home" << true;
-        QTest::newRow("in capitals") << "ABOUT:BLANK" << true;
-        QTest::newRow("a page") << "https://www.youtube.com/watch?v=1" << false;
-        QTest::newRow("a local page") << "http://127.0.0.1:8000/lecture" << false;
-        QTest::newRow("a page about about:") << "https://example.com/about:blank" << false;
-        QTest::newRow("a file") << "file:///home/me/notes.html" << false;
-    }
-    void browser_own_pages()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, own);
-        QCOMPARE(browser_own_page(url), own);
-    }
-
     void a_document_belongs_to_its_window_data()
     {
         QTest::addColumn<QString>("url");
@@ -82,6 +60,15 @@ private slots:
         QTest::newRow("an address of spaces") << "  " << "" << "Lecture 3 - Chromium" << false;
         QTest::newRow("the title's case differs") << "https://a.example/" << "lecture 3" << "Lecture 3 - Chromium" << false;
         QTest::newRow("the title further on in the window's") << "https://a.example/" << "Lecture 3" << "Notes on Lecture 3 - Chromium" << false;
+        const QString long_title = QStringLiteral("Lecture 3: ") + QString(300, QLatin1Char('x'));
+        QTest::newRow("a long title cut, with an ellipsis") << "https://a.example/" << long_title << long_title.left(120) + "… — Mozilla Firefox" << true;
+        QTest::newRow("a long title cut, then the browser") << "https://a.example/" << long_title << long_title.left(120) + " — Mozilla Firefox" << true;
+        QTest::newRow("a long title cut to the window's end") << "https://a.example/" << long_title << long_title.left(200) << true;
+        QTest::newRow("too little of it shown") << "https://a.example/" << long_title << "Lecture 3: xxx… — Mozilla Firefox" << false;
+        QTest::newRow("a long start shared, then another title") << "https://a.example/" << long_title << long_title.left(100) + "y - Chromium" << false;
+        QTest::newRow("firefox's new tab, no address yet") << "" << "New Tab" << "Mozilla Firefox" << true;
+        QTest::newRow("a new tab named in the window") << "about:newtab" << "New Tab" << "New Tab — Mozilla Firefox" << true;
+        QTest::newRow("a new tab, another page's window") << "" << "New Tab" << "Lecture 3 — Mozilla Firefox" << false;
     }
     void a_document_belongs_to_its_window()
     {

@@ -16,15 +16,16 @@ namespace platform::atspi {
 // long (a page that changes its address without its title is caught then).
 inline constexpr std::chrono::milliseconds REREAD { 5'000 };
 
+// How much of a document's title a window's title must show when it shows it cut.
+inline constexpr qsizetype LONG_ENOUGH_TITLE = 32;
+
 // The longest one call to a browser may take; a page that loads can hold its answers.
 inline constexpr int CALL_LIMIT_MS = 300;
 
-// Whether an address is one of the browser's own pages (a new tab, a blank page), not a page to
-// judge.
-bool browser_own_page(const QString& url);
-
 // Whether a document read belongs to the window in front: it has an address, and its title starts
-// the window's title (a tab that has just changed, or a page still loading, says otherwise).
+// the window's title (a tab that has just changed, or a page still loading, says otherwise), or
+// the window shows a long enough part of it cut short. A new tab belongs to a window named after
+// it or after the browser alone, with an address or without one yet.
 bool belongs_to_window(const QString& url, const QString& document_title, const QString& window_title);
 
 // The document's address among its attributes: Chromium names it "URI", Firefox "DocURL"; the

@@ -36,7 +36,7 @@ QString browser_name(const utils::system::FrontApp& app)
 
 bool built_in_focus(const utils::system::FrontApp& app)
 {
-    return app.in(config::constants::ALLOWED_APPS)
+    return app.in(config::constants::ALLOWED_APPS) || app.in(config::constants::STUDY_TOOL_APPS)
         || (platform::name_system() == platform::NameSystem::Linux && app.in(config::constants::LINUX_FOCUS_APPS));
 }
 
@@ -60,6 +60,14 @@ Classified classify(const utils::system::FrontApp& app, const QString& browser, 
             return c;
         }
         c.host = url_host(*url).value_or(QString());
+        // The browser's own pages (a new tab, its settings, an extension's page) are schoolwork,
+        // as the AI is told: no screenshot, no request.
+        if (platform::is_browser_own_page(*url)) {
+            c.distracted = false;
+            c.reason = Reason::OwnPage;
+            c.rule = Rule::BrowserOwn;
+            return c;
+        }
         const std::optional<QString> site = config::address_host(*url);
         c.page = config::page_key(*url).value_or(QString());
         const bool listed_page = !c.page.isEmpty() && mine.distracting_pages.contains(c.page);

@@ -17,6 +17,7 @@ namespace app::monitor {
 // Which rule decided a verdict.
 enum class Rule {
     NoPage,           // a browser whose page could not be read: a failed check
+    BrowserOwn,       // the browser's own page (a new tab, settings): focus, never asked about
     YourDistraction,  // a page, site or application the student says always distracts
     YourStudy,        // a page, site or application the student counts as study
     NeverScreenshot,  // a site never to capture: counted as a distraction

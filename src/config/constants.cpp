@@ -119,19 +119,35 @@ constexpr LinuxNames LINUX_NAMES[] {
     { "microsoft teams"sv, "teams-for-linux teams"sv },
     { "slack"sv, "com.slack.slack"sv },
     { "discord"sv, "com.discordapp.discord vesktop"sv },
-    // Linux's own: document viewers (as Preview is on a Mac) and LibreOffice's other windows.
+    // Study tools on both systems.
+    { "anki"sv, "net.ankiweb.anki"sv },
+    { "zotero"sv, "org.zotero.zotero"sv },
+    { "geogebra"sv, "geogebra-classic org.geogebra.geogebra"sv },
+    { "xournal++"sv, "xournalpp com.github.xournalpp.xournalpp"sv },
+    { "jupyterlab"sv, "jupyterlab-desktop"sv },
+    { "e-book viewer"sv, "calibre-ebook-viewer ebook-viewer"sv },
+    // Linux's own: text editors, document viewers (as Preview is on a Mac) and LibreOffice's other
+    // windows.
+    { "text editor"sv, "gedit org.gnome.gedit gnome-text-editor org.gnome.texteditor kate org.kde.kate kwrite org.kde.kwrite "
+                       "mousepad org.xfce.mousepad pluma xed featherpad leafpad geany org.geany.geany gvim"sv },
     { "document viewer"sv, "evince org.gnome.evince papers org.gnome.papers okular org.kde.okular atril xreader zathura "
                            "qpdfview mupdf xpdf"sv },
     { "libreoffice"sv, "libreoffice soffice libreoffice-startcenter libreoffice-draw libreoffice-math libreoffice-base "
                        "org.libreoffice.libreoffice"sv },
 };
 
-constexpr std::array LINUX_FOCUS_ENTRIES { "document viewer"sv, "libreoffice"sv };
+constexpr std::array LINUX_FOCUS_ENTRIES { "document viewer"sv, "libreoffice"sv, "text editor"sv };
+
+// Study tools that students name first, on both systems (with their names on a Mac; their Linux
+// names are in LINUX_NAMES).
+constexpr std::array STUDY_TOOL_ENTRIES { "anki"sv, "zotero"sv, "geogebra"sv, "geogebra classic 6"sv, "rstudio"sv, "xournal++"sv,
+                                          "jupyterlab"sv, "e-book viewer"sv };
 
 } // namespace
 
 const LiteralSet ALLOWED_APPS { ALLOWED_APP_ENTRIES };
 const LiteralSet LINUX_FOCUS_APPS { LINUX_FOCUS_ENTRIES };
+const LiteralSet STUDY_TOOL_APPS { STUDY_TOOL_ENTRIES };
 const LiteralSet BROWSER_APPS { BROWSER_APP_ENTRIES };
 const LiteralSet EDUCATIONAL_DOMAINS { EDUCATIONAL_DOMAIN_ENTRIES };
 

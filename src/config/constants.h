@@ -40,6 +40,9 @@ extern const LiteralSet EDUCATIONAL_DOMAINS;
 // Applications that count as focus on Linux only, having no entry of ALLOWED_APPS to stand for
 // (the document viewers, LibreOffice's own window): their names as list_names gives them.
 extern const LiteralSet LINUX_FOCUS_APPS;
+// Study tools that count as focus on both systems beside ALLOWED_APPS (Anki, Zotero, GeoGebra,
+// RStudio, Xournal++, JupyterLab's desktop application, calibre's viewer).
+extern const LiteralSet STUDY_TOOL_APPS;
 
 // The entries of ALLOWED_APPS, BROWSER_APPS and LINUX_FOCUS_APPS that an application named `name`
 // (lower case) on `system` stands for: "code" on Linux is "visual studio code", "chromium" is

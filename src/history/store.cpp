@@ -80,6 +80,7 @@ QString to_string(Reason reason)
     case Reason::Yours: return QStringLiteral("your lists");
     case Reason::Away: return QStringLiteral("presence");
     case Reason::Break: return QStringLiteral("planned break");
+    case Reason::OwnPage: return QStringLiteral("the browser's own page");
     }
     return {};
 }
