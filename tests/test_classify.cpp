@@ -309,7 +309,8 @@ private slots:
         while (auto s = h.status_rx.try_recv())
             rest.push_back(*s);
         QCOMPARE(rest.size(), 5u);
-        QCOMPARE(told(rest[0]), QStringLiteral("distracted other.org earlier AI check other.org/lecture"));
+        // The same visit: the AI's verdict, named as such (not "earlier").
+        QCOMPARE(told(rest[0]), QStringLiteral("distracted other.org AI check other.org/lecture"));
         QCOMPARE(told(rest[1]), QStringLiteral("focused other.org your lists other.org/lecture"));
         QCOMPARE(told(rest[2]), QStringLiteral("distracted other.org AI check other.org/lecture"));
         QCOMPARE(told(rest[3]), QStringLiteral("distracted spotify not a focus application "));

@@ -84,8 +84,25 @@ private slots:
                                "Website Changed | Browsing: www.khanacademy.org | Info" }));
     }
 
-    void ai_failure_stores_false_and_is_not_retried()
+    // A failed check is no verdict: the page stays a failed check ("check failed", never "earlier
+    // AI check") until it is asked again after the rest. Without the memory a failure is kept as
+    // the page's verdict and not asked again, as before.
+    void a_failed_check_is_no_verdict_data()
     {
+        QTest::addColumn<bool>("memory");
+        QTest::addColumn<std::optional<bool>>("kept");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("with the memory") << true << std::optional<bool>() << QStringList { "check failed", "check failed" };
+        QTest::newRow("memory off") << false << std::optional<bool>(false) << QStringList { "check failed", "earlier AI check" };
+    }
+    void a_failed_check_is_no_verdict()
+    {
+        QFETCH(bool, memory);
+        QFETCH(std::optional<bool>, kept);
+        QFETCH(QStringList, reasons);
+        if (!memory)
+            qputenv("ATTENTIVORE_VERDICT_MEMORY", "off");
+        const auto restore = qScopeGuard([] { qunsetenv("ATTENTIVORE_VERDICT_MEMORY"); });
         OutputCapture out;
         Harness h;
         h.probes.apps = { QStringLiteral("safari") };
@@ -95,8 +112,13 @@ private slots:
         h.loop->run_cycle();
         QCOMPARE(h.probes.ai_calls, 1);
         QVERIFY(out.out().contains("Error querying AI: error sending request: connection refused"));
-        QCOMPARE(h.loop->state().last_verdict, std::optional<bool>(false));
-        QCOMPARE(h.statuses(), std::vector<bool>({ true, true }));
+        QCOMPARE(h.loop->state().last_verdict, kept);
+        QStringList told;
+        while (auto s = h.status_rx.try_recv()) {
+            QVERIFY((*s).distracted);
+            told << history::to_string((*s).reason);
+        }
+        QCOMPARE(told, reasons);
         QVERIFY(h.notifications().empty());
     }
 
@@ -174,6 +196,9 @@ private slots:
         QTest::newRow("memory off: asked each new page") << QStringList { "0 a error", "1 b error", "2 c true" };
         QTest::newRow("asked again exactly at the rest's end") << QStringList { "0 a error", "29 b -", "30 b true" };
         QTest::newRow("a success ends the doubling") << QStringList { "0 a error", "30 b true", "31 c error", "60 d -", "61 d true" };
+        // The page in front when the check failed is asked again once the rest is over.
+        QTest::newRow("the same page, asked again after the rest") << QStringList { "0 a error", "5 a -", "29 a -", "30 a true", "31 a -" };
+        QTest::newRow("memory off: the same page is not asked again") << QStringList { "0 a error", "5 a -", "40 a -" };
     }
 
     void a_failing_service_is_given_a_rest()

@@ -45,8 +45,11 @@ ContentCheck::ContentCheck(Probes& probes, const utils::StopToken& stop, const C
 
 ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std::optional<bool>& kept)
 {
+    // The same page as the last cycle: its verdict stands, named as it was reached (with the
+    // memory: the AI's own while the page stays in front, "earlier" when it was a returning
+    // page's).
     if (!new_page && kept)
-        return { !*kept, history::Reason::Kept };
+        return { !*kept, m_kept_reason };
     const Judged failed;
 
     // A page judged earlier in this run is judged the same way again, without asking.
@@ -60,6 +63,7 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
                 print_line(QStringLiteral("Judged before: ") + utils::output::cut(url_host(url).value_or(*page))
                            + (*known ? QStringLiteral(" is schoolwork") : QStringLiteral(" is not schoolwork")));
                 take_verdict(*known, kept);
+                m_kept_reason = history::Reason::Kept;
                 return { !*known, history::Reason::Kept };
             }
         }
@@ -101,8 +105,13 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
     if (!verdict) {
         // A service may quote the request it refused, key and all.
         print_line(QStringLiteral("Error querying AI: ") + utils::ai::redact(verdict.error().full()));
-        kept = false;
-        if (m_remembering) {
+        if (!m_remembering) {
+            kept = false;
+            m_kept_reason = history::Reason::Kept;
+        } else {
+            // A failed check is no verdict: the page is asked about again after the rest, and
+            // counts as a failed check until then.
+            kept.reset();
             m_ai_wait = m_ai_wait.count() == 0 ? AI_REST_FIRST : std::min(m_ai_wait * 2, AI_REST_LONGEST);
             const auto rest = verdict.error().retry_after.value_or(m_ai_wait);
             m_ai_resume = m_clock() + rest;
@@ -116,6 +125,7 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
     if (key)
         m_verdicts.remember(*key, b);
     take_verdict(b, kept);
+    m_kept_reason = m_remembering ? history::Reason::Ai : history::Reason::Kept;
     return { !b, history::Reason::Ai };
 }
 

@@ -69,6 +69,8 @@ private:
     // while the service keeps failing, or as long as it asks) before the service is asked again.
     std::chrono::seconds m_ai_wait { 0 };
     std::optional<std::chrono::steady_clock::time_point> m_ai_resume;
+    // How the kept verdict was reached, as the cycles that keep it name it.
+    history::Reason m_kept_reason = history::Reason::Kept;
 };
 
 } // namespace app::monitor
