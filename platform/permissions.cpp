@@ -81,11 +81,28 @@ Access screen_access_of(bool allowed, bool first_asked_in_this_run)
     return allowed ? Access::Granted : first_asked_in_this_run ? Access::Asked : Access::Denied;
 }
 
+QString browser_shown_as(const QString& window_app)
+{
+    // As the browsers name themselves, whatever their windows' class says.
+    static const std::pair<const char*, const char*> KNOWN[] = {
+        { "chromium", "Chromium" }, { "chromium-browser", "Chromium" }, { "org.chromium.chromium", "Chromium" },
+        { "google-chrome", "Google Chrome" }, { "google-chrome-stable", "Google Chrome" }, { "firefox", "Firefox" },
+        { "firefox-esr", "Firefox ESR" }, { "org.mozilla.firefox", "Firefox" }, { "brave-browser", "Brave" },
+        { "microsoft-edge", "Microsoft Edge" }, { "vivaldi", "Vivaldi" }, { "vivaldi-stable", "Vivaldi" },
+    };
+    const QString name = window_app.trimmed();
+    for (const auto& [raw, shown] : KNOWN)
+        if (name.compare(QLatin1StringView(raw), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(shown);
+    return name.isEmpty() ? name : name.front().toUpper() + name.mid(1);
+}
+
 void saw_pages_of(const QString& browser)
 {
+    const QString shown = browser_shown_as(browser);
     std::lock_guard guard(states().mutex);
-    if (!browser.isEmpty() && !states().browsers.contains(browser))
-        states().browsers << browser;
+    if (!shown.isEmpty() && !states().browsers.contains(shown))
+        states().browsers << shown;
 }
 
 QStringList browsers_seen()

@@ -71,6 +71,8 @@ std::optional<QString> switch_on(Permission permission);
 // first seen (any thread).
 void saw_pages_of(const QString& browser);
 QStringList browsers_seen();
+// A browser as it names itself, from its window's application name ("firefox-esr": "Firefox ESR").
+QString browser_shown_as(const QString& window_app);
 
 // Forgets what was seen (tests).
 void reset_states_for_tests();

@@ -40,6 +40,11 @@ private slots:
         for (const history::Interval& i : (*store)->intervals(start, now))
             seen << QStringLiteral("%1 %2-%3").arg(i.away ? "away" : i.app).arg(start.secsTo(i.start)).arg(start.secsTo(i.end));
         QCOMPARE(seen, (QStringList { "xcode 0-10", "away 10-30", "away 30-40" }));
+        // Back: the time away said from the last input, as the Overview and the history count it.
+        presence.reading.idle = std::chrono::seconds(0);
+        now = start.addSecs(45);
+        h.loop->run_cycle();
+        QCOMPARE(out.out().filter("Back").join('|'), QStringLiteral("Back after 35s"));
     }
 
     // Nobody there: said once, the light OFF, the dashboard told once, no probe until they are

@@ -751,11 +751,13 @@ private slots:
         // Turned on (as the bus would answer): the row says so and offers nothing more.
         app.update(SwitchedOn { platform::Permission::WebPages, QString() });
         platform::saw_pages_of(QStringLiteral("Chromium"));
+        platform::saw_pages_of(QStringLiteral("firefox-esr"));
+        platform::saw_pages_of(QStringLiteral("chromium"));
         const ui::Element after = app.view();
         const auto row = row_of(after);
         QVERIFY(tree::text(*row->element, QStringLiteral("on")));
         QVERIFY(tree::buttons_with_text(*row->element, QStringLiteral("Turn on")).empty());
-        QVERIFY(tree::texts(*row->element).join(QLatin1Char(' ')).contains(QStringLiteral("Browsers seen: Chromium.")));
+        QVERIFY(tree::texts(*row->element).join(QLatin1Char(' ')).contains(QStringLiteral("Browsers seen: Chromium, Firefox ESR.")));
         platform::reset_states_for_tests();
     }
 

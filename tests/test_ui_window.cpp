@@ -104,6 +104,23 @@ QColor pixel(QWindow& w, int x, int y)
 class TestUiWindow : public QObject {
     Q_OBJECT
 private slots:
+    // The window opens no larger than the screen leaves room for with its title bar.
+    void fits_the_screen_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a large screen") << QSize(1920, 1080) << QSize(1024, 768);
+        QTest::newRow("1024 x 768 less a panel") << QSize(1024, 740) << QSize(1024, 700);
+        QTest::newRow("a narrow screen") << QSize(800, 600) << QSize(800, 560);
+        QTest::newRow("no screen known") << QSize() << QSize(1024, 768);
+    }
+    void fits_the_screen()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, size);
+        QCOMPARE(ui::fit_to_screen(QSize(1024, 768), room), size);
+    }
+
     void click_emits_and_state_survives_rebuild()
     {
         Shown shown;

@@ -209,7 +209,8 @@ bool MonitorLoop::away(const QDateTime& at)
         // either, and is re-marked as away. No further back: input may have been missing longer
         // while a video played, which is presence.
         const std::int64_t for_secs = platform::presence::only_input_missing(reading) ? threshold.count() : 0;
-        m_state.away_since = at;
+        // Counted from where the away time begins, as the Overview counts it.
+        m_state.away_since = at.addSecs(-for_secs);
         m_state.distracted_since.reset();
         print_line(QStringLiteral("Away: ") + *reason);
         m_ch.status.send(Status::nobody_there(for_secs));

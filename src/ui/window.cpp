@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QScreen>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,13 +37,26 @@ HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
                 requestUpdate();
             },
             Qt::QueuedConnection);
-    resize(settings.size);
+    // Never taller or wider than the screen leaves room for, with the frame the window manager adds
+    // (a screen of 1024 × 768 has less than 768 pixels below its title bar).
+    QSize size = settings.size;
+    if (QScreen* shown_on = settings.resizable && qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+        shown_on && QGuiApplication::platformName() != QLatin1String("offscreen") && QGuiApplication::platformName() != QLatin1String("minimal"))
+        size = fit_to_screen(size, shown_on->availableGeometry().size());
+    resize(size);
     if (!settings.decorations)
         setFlag(Qt::FramelessWindowHint, true);
     if (!settings.resizable) {
         setMinimumSize(settings.size);
         setMaximumSize(settings.size);
     }
+}
+
+QSize fit_to_screen(QSize wanted, QSize room)
+{
+    if (room.isEmpty())
+        return wanted;
+    return wanted.boundedTo(QSize(room.width(), std::max(room.height() - FRAME_ALLOWANCE, room.height() / 2)));
 }
 
 HostWindow::~HostWindow()

@@ -30,6 +30,11 @@ struct WindowSettings {
     float default_text_size = 16;
 };
 
+// The room a window manager's frame takes above a window (its title bar), at most.
+inline constexpr int FRAME_ALLOWANCE = 40;
+// A window of `wanted` size made to fit the screen's `room` with its frame.
+QSize fit_to_screen(QSize wanted, QSize room);
+
 // The window that hosts an application's tree. A rebuilt tree that lays out alike keeps the
 // old layout; only what draws differently is repainted. Mouse input is routed by widget id,
 // and hover, press, scroll and caret state are kept by id across rebuilds. Keys and the input
