@@ -676,6 +676,24 @@ private slots:
         QCOMPARE(history::Store::open_for_reading(path).value()->interval_count(), 0);
     }
 
+    // The student comes to Attentivore's window to correct what was judged: the subject of the
+    // corrections stays what was judged before its own window came to the front.
+    void the_subject_outlives_our_own_window()
+    {
+        auto app = fresh_app();
+        app.update(ToggleMonitoring { true });
+        app.update(StatusReceived { false, "wiki.example.org", true, false, false, history::Reason::Ai, "wiki.example.org/games?id=7" });
+        StatusReceived own { false, "attentivore", false, false, false, history::Reason::AllowedApp };
+        own.own_window = true;
+        app.update(own);
+        QCOMPARE(app.status_subject, QStringLiteral("wiki.example.org"));
+        QCOMPARE(app.status_page, QStringLiteral("wiki.example.org/games?id=7"));
+        QVERIFY(app.status_site);
+        // Another application after it is judged as usual.
+        app.update(StatusReceived { false, "xcode", false, false, false, history::Reason::AllowedApp });
+        QCOMPARE(app.status_subject, QStringLiteral("xcode"));
+    }
+
     void notification_list_rules()
     {
         auto app = fresh_app();

@@ -458,6 +458,7 @@ private slots:
         QTRY_VERIFY(tree::text(w.tree(), line));
         QVERIFY(!button_centre(w, QStringLiteral("This page")).isNull());
         QVERIFY(!button_centre(w, QStringLiteral("Whole site")).isNull());
+        QVERIFY(tree::text(w.tree(), QStringLiteral("lectures.physics.example.ed…")));
         NO_LAYOUT_FAULTS(w);
         const QImage image = shown.screenshot();
         QVERIFY(drawn_in(image, on_screen(w, tree::text(w.tree(), line)->path)));

@@ -221,6 +221,20 @@ private slots:
         QVERIFY(out.out().contains(QStringLiteral("Active app: ") + huge.left(2048) + QStringLiteral("… (cut at 2048 characters)")));
     }
 
+    // The monitor says when Attentivore's own window is the one in front.
+    void our_own_window_is_told()
+    {
+        OutputCapture quiet;
+        Harness h;
+        h.probes.apps = { QStringLiteral("attentivore"), QStringLiteral("xcode") };
+        h.loop->run_cycle();
+        h.loop->run_cycle();
+        std::vector<bool> own;
+        while (auto s = h.status_rx.try_recv())
+            own.push_back((*s).own_window);
+        QCOMPARE(own, (std::vector<bool> { true, false }));
+    }
+
     void printed_addresses_data()
     {
         QTest::addColumn<QString>("url");

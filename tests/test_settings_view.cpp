@@ -521,6 +521,8 @@ private slots:
         app.update(StatusReceived { false, subject, site, false, false, history::Reason::Ai, site ? "wiki.example.org/games?id=7" : "" });
         const ui::Element shown = app.view();
         QVERIFY(tree::text(shown, subject + QStringLiteral(" · AI check")));
+        // The page is named before it is counted.
+        QCOMPARE(bool(tree::text(shown, QStringLiteral("wiki.example.org/games?id=7"))), site);
         const auto found = tree::buttons_with_text(shown, button);
         QCOMPARE(found.size(), 1u);
         for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))

@@ -310,6 +310,7 @@ void MonitorLoop::observe(const QDateTime&)
     Status status { is_distracted, browser.isEmpty() ? app : verdict.host, !browser.isEmpty() };
     status.reason = verdict.reason;
     status.page = verdict.page;
+    status.own_window = browser.isEmpty() && name->names.contains(QStringLiteral("attentivore"), Qt::CaseInsensitive);
     m_ch.status.send(status);
     if (waiting.waiting) {
         print_line(QStringLiteral("Distraction detected: ") + shown_app

@@ -21,6 +21,9 @@ struct Status {
     // How the verdict was reached, and the page's key (see page_key.h) when a page was read.
     history::Reason reason = history::Reason::Unlisted;
     QString page;
+    // Attentivore's own window is in front: the dashboard keeps what it judged before as the
+    // subject of its corrections.
+    bool own_window = false;
 
     Status() = default;
     // A bare verdict.

@@ -79,7 +79,9 @@ Command AttentivoreGUI::on(StatusReceived m)
     // On a break the planner, not the monitor, tells the state.
     if (!monitoring || session.on_break || m.on_break)
         return Command::none();
-    if (!m.away) {
+    // Attentivore's own window in front (the student came to correct something): the subject
+    // stays what was judged before it.
+    if (!m.away && !m.own_window) {
         status_subject = m.subject;
         status_site = m.site;
         status_reason = m.reason;
@@ -217,7 +219,8 @@ Subscription AttentivoreGUI::subscription() const
                 auto value = receiver.recv(stop);
                 if (value) {
                     const ::app::Status& st = *value;
-                    if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page, st.away_for_secs }, stop))
+                    if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page, st.away_for_secs,
+                                                      st.own_window }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

@@ -58,7 +58,11 @@ ui::Element actions(const models::Notification& n)
     if (!n.correctable.isEmpty() && !n.corrected) {
         // A page can be counted alone, or with its whole site.
         if (n.correctable_site) {
-            row.push_back(body(QStringLiteral("Count as study:"), 14).color(styles::THEME().text_secondary));
+            // The page is named before it is counted: host and path, cut to fit.
+            row.push_back(body(n.correctable_page.isEmpty() ? QStringLiteral("Count as study:")
+                                                            : QStringLiteral("Count as study (the page: %1):").arg(widgets::shown(n.correctable_page, 48)),
+                               14)
+                              .color(styles::THEME().text_secondary));
             if (!n.correctable_page.isEmpty())
                 row.push_back(action_button(QStringLiteral("This page"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Page })));
             row.push_back(action_button(QStringLiteral("Whole site"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Site })));

@@ -91,6 +91,9 @@ ui::Element session_form(const app::SessionForm& form)
     return ui::column(std::move(rows)).spacing(10);
 }
 
+// How much of a page's key the Overview's narrow panel shows on one line.
+constexpr qsizetype PAGE_SHOWN = 28;
+
 // "Count as distraction" for what is judged focused: a page alone or its whole site, or the
 // application.
 ui::Element distraction_correction(const Verdict& v)
@@ -107,6 +110,9 @@ ui::Element distraction_correction(const Verdict& v)
     // One above the other: side by side they would not fit the narrow panel of a small window.
     std::vector<ui::Element> parts;
     parts.push_back(body(QStringLiteral("Count as distraction:"), 13).color(styles::THEME().text_secondary));
+    // The page is named before it is counted (host and path, cut to fit the panel).
+    if (!v.page.isEmpty())
+        parts.push_back(body(widgets::shown(v.page, PAGE_SHOWN), 13).color(styles::THEME().text_secondary));
     for (ui::Element& b : buttons)
         parts.push_back(std::move(b));
     return ui::column(std::move(parts)).spacing(4);
