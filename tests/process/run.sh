@@ -286,11 +286,11 @@ else
 
   # 3g. The front application read in-process: from the X server, with no process started (the
   # stand-in on PATH counts its calls). `xfront` plays the window manager.
-  "$xfront" Zotero
+  "$xfront" Spotify
   : >"$work/osascript-calls"
   start_program PATH="$here:$PATH" FAKE_OSASCRIPT_CALLS="$work/osascript-calls" ATTENTIVORE_PROBE=auto
   switch_monitoring_on
-  front_read() { grep -q '^Distraction detected: zotero' out.txt; }
+  front_read() { grep -q "^Distraction detected: spotify" out.txt; }
   wait_for 30 front_read
   check "in-process: the X server's active window" front_read
   "$xfront" Obsidian
@@ -316,7 +316,7 @@ else
   kill -CONT "$pid"
   before=$(grep -c '^No distraction detected: obsidian' out.txt)
   wait_for 30 obsidian_cycles $((before + 2))
-  "$xfront" Zotero
+  "$xfront" Spotify
   wait_for 30 grep -q '^Updated focused time: ' out.txt
   # Everything since the switch, less the stop, and a second to spare.
   allowed=$((($(date +%s%N) - started_ns) / 1000000000 - 8 + 1))
