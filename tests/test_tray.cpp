@@ -335,6 +335,28 @@ private slots:
     }
 
     // Asked to keep running, a closed window hides and the program goes on; otherwise it closes.
+    // Whether the window is in front is asked of the window: after the status item's menu opens
+    // and closes, a hidden window is not in front, however the application's state reads.
+    void the_window_in_front_after_the_menu()
+    {
+        ui::HostWindow& w = m_runtime->window();
+        w.show();
+        w.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isActive() && w.isExposed(), 10'000);
+        QVERIFY(gui::app::window_in_front_now());
+        w.hide();
+        QTRY_VERIFY(!w.isExposed());
+        QMenu* menu = item().menu();
+        menu->popup(QPoint(20, 20));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(!gui::app::window_in_front_now());
+        w.show();
+        w.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(gui::app::window_in_front_now(), 10'000);
+    }
+
     void keep_running_hides_the_window()
     {
         qputenv("ATTENTIVORE_KEEP_RUNNING", "on");

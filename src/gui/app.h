@@ -52,6 +52,11 @@ struct SessionForm {
     QString problem;
 };
 
+// Whether the dashboard's window is the one in front: shown, on screen and active, as the window
+// itself says (the application's state stays active after its status item's menu closes, with the
+// window behind another or hidden).
+bool window_in_front_now();
+
 // The start values: a shutdown sender, the monitoring sender, the status receiver.
 struct Flags {
     std::optional<::app::channel::Sender<::app::channel::Signal>> shutdown_sender;
@@ -173,7 +178,7 @@ public:
     // The nudge (gui/nudge.h): at most one per distraction and one every nudge::EVERY_SECS, none
     // while this window is in front (tests set their own of both).
     std::optional<QDateTime> last_nudge;
-    std::function<bool()> window_in_front = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    std::function<bool()> window_in_front = window_in_front_now;
     std::function<void(const QString& summary, const QString& body)> send_nudge = &nudge::send;
 
 private:

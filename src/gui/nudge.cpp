@@ -5,7 +5,10 @@
 #include "gui/tray.h"
 #include "gui/widgets.h"
 #include "platform/notify.h"
+#include "ui/window.h"
 #include "utils/notices.h"
+
+#include <QWindow>
 
 namespace gui::nudge {
 
@@ -30,6 +33,14 @@ void send(const QString& summary, const QString& body)
 } // namespace gui::nudge
 
 namespace gui::app {
+
+bool window_in_front_now()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (dynamic_cast<ui::HostWindow*>(w) && w->isVisible() && w->isExposed() && w->isActive())
+            return true;
+    return false;
+}
 
 bool AttentivoreGUI::may_nudge() const { return config::settings::nudges_wanted() && !window_in_front(); }
 
