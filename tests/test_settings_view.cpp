@@ -533,6 +533,14 @@ private slots:
         QCOMPARE(saved.distracting_apps, distracting_apps);
         QCOMPARE(saved.study_sites, distracting_sites.isEmpty() ? QStringList { "wiki.example.org" } : QStringList {});
         QCOMPARE(saved.focus_apps, site ? QStringList { "steam" } : QStringList {});
+        // Said back: what changed and where it is listed now.
+        QCOMPARE(app.notifications.front().title, QStringLiteral("Correction Saved"));
+        const QString list = !distracting_pages.isEmpty() ? "Pages that always distract"
+            : !distracting_sites.isEmpty()                ? "Sites that always distract"
+                                                          : "Applications that always distract";
+        QVERIFY2(app.notifications.front().message.endsWith(QStringLiteral("now counts as a distraction, from the next second on. Settings lists "
+                                                                           "it under \u201c%1\u201d.").arg(list)),
+                 qPrintable(app.notifications.front().message));
         // Judged distracted, it offers no such correction.
         for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
             app.update(std::move(m));

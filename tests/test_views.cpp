@@ -1,4 +1,5 @@
 #include "history/csv_export.h"
+#include "platform/permissions.h"
 #include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/inspect.h"
@@ -553,6 +554,28 @@ private slots:
                 csv_secs[cells[3] == "distracted"] += cells[2].toDouble();
         QCOMPARE(widgets::format_duration(qint64(csv_secs[0] + 1e-6)), focused);
         QCOMPARE(widgets::format_duration(qint64(csv_secs[1] + 1e-6)), distracted);
+    }
+
+    // A browser's row (time without a page it could read) offers what can work: reading its
+    // pages, where that is to be turned on; counting the browser itself would change nothing.
+    void a_browsers_row_offers_reading_its_pages()
+    {
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        const QDateTime start(QDate::currentDate(), QTime(10, 0));
+        QVERIFY((*store)->record({ start, "chromium", {}, true, history::Reason::Failure }));
+        QVERIFY((*store)->record({ start.addSecs(60), "chromium", {}, true, history::Reason::Failure }));
+        const auto report = history::make_report(**store, history::Range::Today, start.addSecs(60));
+        platform::reset_states_for_tests();
+        const ui::Element v = views::inspect::view_inspect({ &report, {}, history::Range::Today, DataRepresentation::Time, false });
+        QVERIFY(tree::texts(v).contains("Time with no page read: its pages are judged one by one, not the browser."));
+        QVERIFY(tree::buttons_with_text(v, "Count as study").empty());
+        QVERIFY(tree::buttons_with_text(v, "Count as distraction").empty());
+        const auto read = tree::buttons_with_text(v, "Read its pages");
+        QCOMPARE(read.size(), platform::info(platform::Permission::WebPages) ? 1u : 0u);
+        if (!read.empty())
+            QCOMPARE(tree::message<Message>(read[0]), Message(SwitchOn { platform::Permission::WebPages }));
     }
 
     // The Inspect tab shows what the history holds, in the chosen range and representation.

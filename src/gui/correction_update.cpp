@@ -31,6 +31,22 @@ Command AttentivoreGUI::on(Correct m)
 {
     if (m.subject.isEmpty() || !apply_correction(m.study, m.scope, m.subject, m.page))
         return Command::none();
+    // Said back: what changed, and what it changes from now on.
+    const QString what = m.scope == Scope::Page ? QStringLiteral("The page ") + widgets::shown(m.page, 60)
+        : m.scope == Scope::Site                 ? widgets::shown(m.subject, 60) + QStringLiteral(" and the sites below it")
+                                                 : widgets::shown(m.subject, 60);
+    QString said = QStringLiteral("%1 now counts as %2, from the next second on").arg(what, m.study ? QStringLiteral("study") : QStringLiteral("a distraction"));
+    if (m.remark && m.scope != Scope::Page)
+        said += QStringLiteral(", and in this range's history");
+    const char* list = m.scope == Scope::Page ? (m.study ? "My study pages" : "Pages that always distract")
+        : m.scope == Scope::Site              ? (m.study ? "My study sites" : "Sites that always distract")
+                                              : (m.study ? "My focus applications" : "Applications that always distract");
+    said += QStringLiteral(". Settings lists it under \u201c%1\u201d.").arg(QLatin1String(list));
+    add_notification(Notification::make(QStringLiteral("Correction Saved"), said, NotificationType::Info));
+    if (active_tab == Tab::Inspect) {
+        inspect_outcome = said;
+        inspect_outcome_failed = false;
+    }
     if (!m.remark || m.scope == Scope::Page)
         return Command::none();
     // The range shown, re-marked as the student now says.

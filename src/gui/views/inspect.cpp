@@ -6,6 +6,8 @@
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 #include "gui/widgets.h"
+#include "platform/front_app.h"
+#include "platform/permissions.h"
 
 #include <limits>
 
@@ -92,9 +94,31 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
 
 // A row's corrections: its site (or, for no site, its application) counted as study or as a
 // distraction, from now on and, when chosen, in the range's history.
+// Whether a row's application is a web browser (its pages are judged, not it).
+bool is_browser(const QString& app)
+{
+    QStringList names { app.toLower() };
+    names += config::constants::list_names(app.toLower(), platform::name_system());
+    for (const QString& n : names)
+        if (config::constants::BROWSER_APPS.contains(QStringView(n)))
+            return true;
+    return false;
+}
+
 ui::Element usage_corrections(const history::Store::Usage& u, bool remark)
 {
     const bool site = !u.host.isEmpty();
+    // A browser without a page: the lists of applications are never asked about a browser, so
+    // counting it would change nothing. What can work is reading its pages.
+    if (!site && is_browser(u.app)) {
+        std::vector<ui::Element> parts;
+        parts.push_back(body(QStringLiteral("Time with no page read: its pages are judged one by one, not the browser."), 12)
+                            .color(styles::THEME().text_secondary)
+                            .width(Length::Fill()));
+        if (platform::info(platform::Permission::WebPages) && platform::state(platform::Permission::WebPages) != platform::State::Allowed)
+            parts.push_back(action(QStringLiteral("Read its pages"), Message(SwitchOn { platform::Permission::WebPages })));
+        return ui::row(std::move(parts)).spacing(6).align_items(ui::Align::Center);
+    }
     const Scope scope = site ? Scope::Site : Scope::App;
     const QString subject = site ? u.host : u.app;
     const auto correct = [&](const QString& label, bool study) {

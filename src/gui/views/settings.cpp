@@ -78,7 +78,7 @@ constexpr ListInfo LISTS[] = {
     { List::StudySites, "My study sites", "Always counted as focus, with no screenshot.", "moodle.example.edu" },
     { List::StudyPages, "My study pages", "Single pages counted as focus (a lecture on a video site), with no screenshot.",
       "www.youtube.com/watch?v=…" },
-    { List::FocusApps, "My focus applications", "Applications counted as focus.", "Anki" },
+    { List::FocusApps, "My focus applications", "Applications counted as focus.", "Mathematica" },
     { List::Distracting, "Sites that always distract", "Always counted as a distraction; checked first.",
       "news.example.com" },
     { List::DistractingPages, "Pages that always distract", "Single pages always counted as a distraction; checked before the sites.",
