@@ -260,6 +260,22 @@ private slots:
         QVERIFY(browser.waitForFinished(10'000));
     }
 
+    // A navigation that keeps the title (a history push, back and forward) is seen at the next
+    // read: the document kept is asked for its address every time.
+    void a_navigation_that_keeps_the_title()
+    {
+        if (qEnvironmentVariable("ATTENTIVORE_TEST_A11Y") != QLatin1StringView("standin"))
+            QSKIP("needs a private session bus for the stand-in browser (test_page_atspi_standin)");
+        QProcess browser;
+        QVERIFY(start_standin(browser, QStringLiteral("navigate")));
+        const auto engine = platform::page_engine()();
+        const platform::PageRequest request = standin_window(browser, QStringLiteral("Lecture - Browser"));
+        QCOMPARE(engine->run(request).text, QStringLiteral("\"https://example.org/lecture\""));
+        QCOMPARE(engine->run(request).text, QStringLiteral("\"https://example.org/lecture?id=42\""));
+        browser.kill();
+        browser.waitForFinished();
+    }
+
     // A flood of activations costs the watcher no calls: its memory stays flat, and the window
     // that said so last is the one in front.
     void an_activation_flood()

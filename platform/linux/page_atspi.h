@@ -38,6 +38,8 @@ struct Remembered {
     QString title;
     QString url;
     std::chrono::steady_clock::time_point read_at {};
+    // The document it was read from, asked again for its address alone while it is current.
+    QString service, path;
 };
 
 // The page to give without asking the browser, when the window and title are those of the last

@@ -10,7 +10,8 @@ https://example.org/lecture. MODE "good" answers every call as a browser does; "
 calls after 250 ms; "hang" never answers the application's list of frames; "frames" has 400
 frames, none of them the window's, each call answered after 250 ms; "leave-CALL" ends the process
 in the middle of that call, unanswered; "flood" answers as "good" does and says its frame was
-activated 20 000 times, then prints "flooded"; any other mode names the one call that answers
+activated 20 000 times, then prints "flooded"; "navigate" gives another address, under the same
+title, from the second time the document is asked on; any other mode names the one call that answers
 with a wrong type ("relations-aas": the frame's GetRelationSet answers with an array of string
 arrays). Prints "ready" once its names are taken.
 """
@@ -127,10 +128,17 @@ class Accessible(dbus.service.FallbackObject):
         good = dbus.Array([dbus.Struct((dbus.UInt32(13), refs(DOC)), signature="ua(so)")], signature="(ua(so))")
         return answer("relations", good)
 
+    attributes_asked = 0
+
     @dbus.service.method("org.a11y.atspi.Document", in_signature="", out_signature=None, path_keyword="path")
     def GetAttributes(self, path):
         slowly()
-        return answer("attributes", dbus.Dictionary({"URI": "https://example.org/lecture"}, signature="ss"))
+        Accessible.attributes_asked += 1
+        # "navigate": after the first answer the page moves on under the same title.
+        address = "https://example.org/lecture"
+        if MODE == "navigate" and Accessible.attributes_asked > 1:
+            address = "https://example.org/lecture?id=42"
+        return answer("attributes", dbus.Dictionary({"URI": address}, signature="ss"))
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature=None, path_keyword="path")
     def Get(self, interface, name, path):
