@@ -156,7 +156,12 @@ def main():
                     p.wait(10)
                 except subprocess.TimeoutExpired:
                     p.kill()
-            subprocess.run(["pkill", "-f", home])
+            # Only what this run started: the browser's processes of its own profile, by pid.
+            for pid in browser_pids(f"{home}/chromium"):
+                try:
+                    os.kill(pid, 9)
+                except (ProcessLookupError, PermissionError):
+                    pass
 
 
 if __name__ == "__main__":

@@ -109,14 +109,18 @@ else
     win=$(window_of)
     check "window titled Attentivore" [ -n "$win" ]
   }
-  close_window() {
-    [ -n "$win" ] && "$xclose" "$win"
+  # Waits for the program to end after WHAT (killed when it does not); sets `status`.
+  await_end() { # what
     if ! wait_for 30 dead "$pid"; then
       kill -9 "$pid"
-      echo "the program did not end after its window was closed"
+      echo "the program did not end after $1"
     fi
     wait "$pid"
     status=$?
+  }
+  close_window() {
+    [ -n "$win" ] && "$xclose" "$win"
+    await_end "its window was closed"
   }
   # The monitoring switch of the Overview tab.
   switch_monitoring_on() { xdotool mousemove --window "$win" 204 258 click 1; }
@@ -395,12 +399,7 @@ else
     wait_for 10 dead "$pid" && break
     xdotool key Escape
   done
-  if ! wait_for 30 dead "$pid"; then
-    kill -9 "$pid"
-    echo "the program did not end after Quit"
-  fi
-  wait "$pid"
-  status=$?
+  await_end Quit
   check "tray: Quit exits 0" [ "$status" -eq 0 ]
   check "tray: Quit's last lines" diff <(tail -n 2 out.txt) <(printf 'Monitoring thread stopped\nAttentivore shut down gracefully\n')
   check "tray: nothing on stderr" [ ! -s err.txt ]
@@ -447,12 +446,7 @@ else
     switch_monitoring_on
     wait_for 30 cycles 2
     kill -"$signal" "$pid"
-    if ! wait_for 30 dead "$pid"; then
-      kill -9 "$pid"
-      echo "the program did not end after SIG$signal"
-    fi
-    wait "$pid"
-    status=$?
+    await_end "SIG$signal"
     check "SIG$signal exits 0" [ "$status" -eq 0 ]
     check "SIG$signal: the last lines" diff <(tail -n 3 out.txt) \
       <(printf 'Asked to end by the system, closing...\nMonitoring thread stopped\nAttentivore shut down gracefully\n')
