@@ -115,6 +115,43 @@ browser_round() { # name class first-tab-key (the rest starts it, on its own lec
   wait_for 10 seen "^No distraction detected: $name"
   check "$name: the lecture is focus" seen "^No distraction detected: "
 
+  # A failed check is no verdict: with the service down the page is a failed check, and once the
+  # service is back the same page is asked again after the rest (Chromium alone: it takes 30 s).
+  if [ "$name" = chromium ]; then
+    echo error >answer
+    local retry="http://127.0.0.1:$port/lecture?id=$name-retry"
+    follows "$name: a page while the service is down" "$retry" "Organic chemistry lecture" go_to "$retry"
+    wait_for 30 seen '^Error querying AI: '
+    check "$name: the failed check is said" seen '^Error querying AI: '
+    echo true >answer
+    wait_for 90 seen 'AI analysis result: is_schoolwork = true'
+    check "$name: the same page is asked again after the rest" seen 'AI analysis result: is_schoolwork = true'
+  fi
+
+  # A navigation that keeps the title is seen within two cycles, and back again; a page whose
+  # title the window shows cut is read all the same.
+  local notes="http://127.0.0.1:$port/notes?id=$name"
+  follows "$name: a page of study notes" "$notes" "Study notes" go_to "$notes"
+  follows "$name: a navigation that keeps the title" "$notes&part=2" "Study notes" go_to "$notes&part=2"
+  # (Firefox ESR keeps its frame's relation on the page it went back from: not read yet.)
+  [ "$name" = chromium ] && follows "$name: back, under the same title" "$notes" "Study notes" keys alt+Left
+  local long="http://127.0.0.1:$port/long?id=$name"
+  follows "$name: a page whose title is shown cut" "$long" "Reaction mechanisms explained" go_to "$long"
+
+  # A new tab is the browser's own page: focus, never captured or asked about.
+  mark
+  local before
+  before=$(xdotool getwindowname "$browser_win")
+  keys ctrl+t
+  wait_for 30 title_changed "$before"
+  own_page() { since | grep -qE '^Browser URL: (about|chrome):'; }
+  wait_for 30 own_page
+  check "$name: a new tab is the browser's own page" own_page
+  wait_for 10 seen "^No distraction detected: $name"
+  check "$name: a new tab is focus" seen "^No distraction detected: $name"
+  check "$name: a new tab is not captured" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Screenshot captured'"
+  keys ctrl+w
+
   # A navigation in the same tab.
   echo false >answer
   follows "$name: a navigation" "$video" "Funny cat videos" go_to "$video"

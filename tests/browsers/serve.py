@@ -1,8 +1,9 @@
 """The pages and the AI service of the real-browser test, on one local port.
 
-GET /lecture, /video and /edu give small pages whose titles name them. POST to the chat
-completions path answers with the verdict in the file named by the first argument ("true" or
-"false"), and appends a line to the log file (second argument) per request. Prints its port, and
+GET /lecture, /video, /edu and /notes give small pages whose titles name them; /long has a title
+of 300 characters. POST to the chat completions path answers with the verdict in the file named by the
+first argument ("true" or "false"; "error": a 503), and appends a line to the log file (second
+argument) per request. Prints its port, and
 stops by itself after the given number of seconds (third argument, default 300).
 """
 import http.server
@@ -17,7 +18,10 @@ PAGES = {
     "/lecture": ("Organic chemistry lecture", "Lecture 3: alkenes and their reactions."),
     "/video": ("Funny cat videos", "Cats, all day long."),
     "/edu": ("Fractions explained", "A fraction is a part of a whole."),
+    "/notes": ("Study notes", "Notes, in parts."),
+    "/long": ("Reaction mechanisms " + "explained step by step " * 12 + "end", "A long title."),
 }
+
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,9 +45,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         self.rfile.read(length)
         with open(answer_path) as f:
-            verdict = f.read().strip() == "true"
+            said = f.read().strip()
+        verdict = said == "true"
         with open(log_path, "a") as log:
-            log.write("POST %s %s\n" % (self.path, "true" if verdict else "false"))
+            log.write("POST %s %s\n" % (self.path, said if said == "error" else "true" if verdict else "false"))
+        if said == "error":
+            self.send_error(503, "down for a moment")
+            return
         content = json.dumps({"is_schoolwork": verdict, "reason": "test"})
         body = json.dumps({"choices": [{"message": {"role": "assistant", "content": content}}]}).encode()
         self.send_response(200)
