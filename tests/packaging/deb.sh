@@ -45,7 +45,8 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 installed=1
-check "apt-get installs it" apt-get install -y -qq "$deb" >"$work/apt.txt" 2>&1 || cat "$work/apt.txt"
+# Without its recommendations, so that the machine is left as it was once it is purged.
+check "apt-get installs it" apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 || cat "$work/apt.txt"
 check "installed in bin" test -x /usr/bin/attentivore
 check "the installed --version" bash -c '/usr/bin/attentivore --version | grep -q "^Attentivore "'
 
