@@ -3,6 +3,7 @@
 
 #include "config/settings.h"
 #include "support/monitor_harness.h"
+#include "utils/notices.h"
 
 #include <QTest>
 
@@ -120,6 +121,45 @@ private slots:
         }
         QCOMPARE(told, reasons);
         QVERIFY(h.notifications().empty());
+    }
+
+    // Nothing is captured that could not be sent: with no service address, or an address and no
+    // key, no screenshot is taken; the student is told, and the page counts as a failed check.
+    void no_capture_without_a_service_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no address") << "" << "Error querying AI: no service address: set ATTENTIVORE_LLM_BASE_URL";
+        QTest::newRow("no key") << "https://api.example.com" << "Error querying AI: no API key: store one in Settings, or set GROQ_API_KEY or ATTENTIVORE_LLM_API_KEY";
+    }
+    void no_capture_without_a_service()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, said);
+        const QByteArray saved_key = qgetenv("GROQ_API_KEY");
+        qunsetenv("GROQ_API_KEY");
+        if (base.isEmpty())
+            qunsetenv("ATTENTIVORE_LLM_BASE_URL");
+        else
+            qputenv("ATTENTIVORE_LLM_BASE_URL", base.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qunsetenv("ATTENTIVORE_LLM_BASE_URL");
+            if (!saved_key.isEmpty())
+                qputenv("GROQ_API_KEY", saved_key);
+        });
+        utils::notices::reset_for_tests();
+        OutputCapture out;
+        Harness h;
+        h.probes.real_setup = true;
+        h.probes.apps = { QStringLiteral("safari") };
+        h.probes.urls = { QStringLiteral("https://unknown.example/") };
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.screenshot_calls, 0);
+        QCOMPARE(h.probes.ai_calls, 0);
+        QVERIFY2(out.out().contains(said), qPrintable(out.out().join('|')));
+        QCOMPARE(h.statuses(), std::vector<bool> { true });
+        const auto raised = utils::notices::all_raised();
+        QVERIFY(std::ranges::any_of(raised, [](const auto& r) { return r.notice == utils::notices::Notice::AiNotSetUp; }));
     }
 
     // A page whose screenshot failed has no verdict of its own: it counts as a failed check and is

@@ -82,6 +82,28 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
         }
     }
 
+    // A check that failed: said, and (with the memory) the service given its rest.
+    const auto fail = [&](const utils::Error& error) {
+        // A service may quote the request it refused, key and all.
+        print_line(QStringLiteral("Error querying AI: ") + utils::ai::redact(error.full()));
+        if (!m_remembering) {
+            kept = false;
+            m_kept_reason = history::Reason::Kept;
+        } else {
+            // A failed check is no verdict: the page is asked about again after the rest, and
+            // counts as a failed check until then.
+            kept.reset();
+            m_ai_wait = m_ai_wait.count() == 0 ? AI_REST_FIRST : std::min(m_ai_wait * 2, AI_REST_LONGEST);
+            const auto rest = error.retry_after.value_or(m_ai_wait);
+            m_ai_resume = m_clock() + rest;
+        }
+        return failed;
+    };
+    // Nothing is captured that could not be sent: without the service's address or key no
+    // screenshot is taken (nor, on a Mac, the permission for it asked).
+    if (const auto problem = m_probes.ai_not_ready())
+        return fail(*problem);
+
     const QString shot = screenshot_path();
     if (shot != SCREENSHOT_PATH && !std::exchange(m_screenshot_elsewhere_said, true))
         utils::notices::raise(utils::notices::Notice::ScreenshotElsewhere, shot);
@@ -102,22 +124,8 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
     auto verdict = m_probes.query_ai_for_schoolwork(shot);
     if (stopping())
         return failed;
-    if (!verdict) {
-        // A service may quote the request it refused, key and all.
-        print_line(QStringLiteral("Error querying AI: ") + utils::ai::redact(verdict.error().full()));
-        if (!m_remembering) {
-            kept = false;
-            m_kept_reason = history::Reason::Kept;
-        } else {
-            // A failed check is no verdict: the page is asked about again after the rest, and
-            // counts as a failed check until then.
-            kept.reset();
-            m_ai_wait = m_ai_wait.count() == 0 ? AI_REST_FIRST : std::min(m_ai_wait * 2, AI_REST_LONGEST);
-            const auto rest = verdict.error().retry_after.value_or(m_ai_wait);
-            m_ai_resume = m_clock() + rest;
-        }
-        return failed;
-    }
+    if (!verdict)
+        return fail(verdict.error());
     m_ai_wait = std::chrono::seconds(0);
     m_ai_resume.reset();
     const bool b = *verdict;

@@ -23,6 +23,8 @@ public:
     virtual std::optional<QString> browser_url(const QString& app) = 0;
     virtual std::expected<void, utils::Error> capture_screenshot(const QString& path) = 0;
     virtual std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) = 0;
+    // What keeps the AI check from being sent, asked before anything is captured; none: ready.
+    virtual std::optional<utils::Error> ai_not_ready() { return std::nullopt; }
     // Sends "ON" or "OFF" to the relay and waits for it; the outcome is not needed.
     virtual void send_ble_command(const QString& command) = 0;
     // When monitoring ends: a light left ON goes OFF, and the relay link is let go.

@@ -24,6 +24,7 @@ public:
     {
         return utils::screenshot::capture_screenshot(path);
     }
+    std::optional<utils::Error> ai_not_ready() override { return utils::ai::setup_problem(); }
     std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
     {
         return utils::ai::query_ai_for_schoolwork(path, utils::ai::REQUEST_TIME_LIMIT, m_stop);

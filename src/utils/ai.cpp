@@ -94,14 +94,21 @@ QByteArray build_request_body(const QByteArray& jpeg, const QString& goal, const
 
 namespace {
 
+// The student is told once that the check is not set up: no address, or no key for it.
+void tell_if_not_set_up(const std::expected<QString, Error>& base, const std::expected<std::optional<QString>, Error>& key)
+{
+    if (!base || (!key && no_key(key.error())))
+        utils::notices::raise(utils::notices::Notice::AiNotSetUp, base ? key_store::origin_of(*base) : QString());
+}
+
 // Sends the check for a picture; `announce` prints the request line of a monitor cycle.
 std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milliseconds time_limit, const StopToken& stop, bool announce)
 {
     auto base = service_base_url();
     auto key = api_key(base ? *base : QString());
     // Without an address or a key every unknown page counts as a distraction: the student is told.
-    if (announce && (!base || (!key && no_key(key.error()))))
-        utils::notices::raise(utils::notices::Notice::AiNotSetUp, base ? key_store::origin_of(*base) : QString());
+    if (announce)
+        tell_if_not_set_up(base, key);
     if (!key)
         return std::unexpected(key.error());
     if (!base)
@@ -148,6 +155,18 @@ std::expected<bool, Error> send_check(const QByteArray& jpeg, std::chrono::milli
 }
 
 } // namespace
+
+std::optional<Error> setup_problem()
+{
+    const auto base = service_base_url();
+    const auto key = api_key(base ? *base : QString());
+    tell_if_not_set_up(base, key);
+    if (!base)
+        return base.error();
+    if (!key)
+        return key.error();
+    return std::nullopt;
+}
 
 std::expected<bool, Error> query_ai_for_schoolwork(const QString& path, std::chrono::milliseconds time_limit,
                                                    const StopToken& stop)

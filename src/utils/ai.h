@@ -79,6 +79,10 @@ QString reason_phrase(int status);
 std::expected<std::optional<QString>, Error> api_key(const QString& base);
 // Whether api_key's error is that there is no key at all (rather than one that can't be sent).
 bool no_key(const Error& e);
+// What keeps a check from being sent (no service address, one that can't be used, no key), the
+// student told once where the address or key is missing; none when it can be sent. Asked before
+// anything is captured: nothing is captured that could not be sent.
+std::optional<Error> setup_problem();
 // Whether a key can be sent in a header: printable ASCII without spaces only (a line break would
 // start a header of its own).
 bool sendable_key(const QString& key);

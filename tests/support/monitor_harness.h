@@ -81,6 +81,9 @@ public:
         return {};
     }
     bool image_there_when_asked = false;
+    // Whether the AI check is set up is asked of the real settings and key (else: it is).
+    bool real_setup = false;
+    std::optional<utils::Error> ai_not_ready() override { return real_setup ? utils::ai::setup_problem() : std::nullopt; }
     std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) override
     {
         ++ai_calls;
