@@ -15,7 +15,20 @@ Step Gate::before_sending(const QString& browser)
         if (m_shared->asking[browser])
             return Step::Skip;
     }
-    switch (m_consent->determine(browser, false)) {
+    const Answer answer = m_consent->determine(browser, false);
+    // A browser that is not running is left so: an Apple event to it would start it.
+    if (answer == Answer::NotRunning)
+        return Step::Skip;
+    {
+        // Once asked, the script is always sent: after a refusal the lookup without a prompt
+        // answers "would ask" (not "refused") for the rest of the run, and a grant given later
+        // in System Settings is not seen by it either. The script's own answer (-1743) says
+        // refused.
+        std::lock_guard guard(m_shared->mutex);
+        if (m_shared->asked[browser])
+            return Step::Send;
+    }
+    switch (answer) {
     case Answer::Allowed:
     case Answer::NotRunning:
     case Answer::Other: return Step::Send;
@@ -34,6 +47,7 @@ Step Gate::before_sending(const QString& browser)
         (void)consent->determine(browser, true);
         std::lock_guard guard(shared->mutex);
         shared->asking[browser] = false;
+        shared->asked[browser] = true;
     }).detach();
     return Step::Skip;
 }

@@ -42,7 +42,8 @@ std::shared_ptr<Consent> system_consent();
 // What the page step does for a browser this cycle.
 enum class Step {
     Send,    // send the script
-    Skip,    // not now: the prompt is open; the page counts as one that can't be read
+    Skip,    // not now: the prompt is open, or the browser is not running (a script would start
+             // it); the page counts as one that can't be read
     Refused, // the student said no: the Automation notice
 };
 
@@ -58,6 +59,7 @@ private:
     struct Shared {
         mutable std::mutex mutex;
         std::map<QString, bool> asking; // a prompt is open for the browser
+        std::map<QString, bool> asked;  // the prompt was shown and answered in this run
         int prompts = 0;
     };
     std::shared_ptr<Consent> m_consent;

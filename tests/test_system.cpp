@@ -224,9 +224,12 @@ private slots:
         using platform::automation::Step;
         QTest::newRow("allowed") << int(Answer::Allowed) << int(Step::Send);
         QTest::newRow("refused") << int(Answer::Refused) << int(Step::Refused);
-        QTest::newRow("not running") << int(Answer::NotRunning) << int(Step::Send);
+        QTest::newRow("not running") << int(Answer::NotRunning) << int(Step::Skip);
         QTest::newRow("something else") << int(Answer::Other) << int(Step::Send);
         QTest::newRow("would ask") << int(Answer::WouldAsk) << int(Step::Skip);
+        // As macOS answers once the student has refused: "would ask" without the prompt,
+        // "refused" with it. After the prompt the script is sent, and its -1743 says refused.
+        QTest::newRow("without prompt: would ask; with prompt: refused") << int(Answer::WouldAsk) << int(Step::Skip);
     }
     void consent_before_sending()
     {
@@ -270,13 +273,18 @@ private slots:
         // Another browser is asked on its own.
         QCOMPARE(gate.before_sending(QStringLiteral("google chrome")), Step::Skip);
         QCOMPARE(gate.prompts_started(), 2);
+        const bool refused_later = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("refused"));
         {
             std::unique_lock lock(fake->mutex);
-            fake->answer = Answer::Allowed;
+            // Answered in the prompt; the lookup without it says what this row's system says.
+            fake->answer = refused_later ? Answer::WouldAsk : Answer::Allowed;
             fake->answered = true;
             fake->cv.notify_all();
         }
         QTRY_COMPARE(gate.before_sending(QStringLiteral("safari")), Step::Send);
+        for (int cycle = 0; cycle < 5; ++cycle)
+            QCOMPARE(gate.before_sending(QStringLiteral("safari")), Step::Send);
+        // No prompt is opened again.
         QCOMPARE(gate.prompts_started(), 2);
     }
 
@@ -378,7 +386,8 @@ private slots:
         fake.answer("\"https://a.example/\"");
         QCOMPARE(get_browser_url(app), std::optional<QString>("https://a.example/"));
         // The catch clause is tried by a JavaScript engine below.
-        const QString expected = QStringLiteral("try {\n  ") + application + QStringLiteral("\n  if (") + condition
+        const QString var = application.section(QLatin1Char(' '), 1, 1);
+        const QString expected = QStringLiteral("try {\n  ") + application + QStringLiteral("\n  if (!") + var + QStringLiteral(".running()) return '';\n  if (") + condition
             + QStringLiteral(") {\n    return ") + value + QStringLiteral(";\n  }\n  return '';\n} catch (e) {\n");
         QVERIFY(QString::fromUtf8(fake.arg(4)).startsWith(QStringLiteral("var $params = {};JSON.stringify((function() {") + expected));
     }
@@ -418,6 +427,28 @@ private slots:
         QVERIFY(js.waitForFinished(60'000));
         const QString out = QString::fromUtf8(js.readAllStandardOutput()).trimmed();
         QCOMPARE(out, escapes ? QStringLiteral("escaped") : QStringLiteral("\"\""));
+    }
+
+    // A browser that is not running is asked nothing more: no window, no document, no event that
+    // would start it.
+    void browser_script_leaves_a_closed_browser_alone()
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty())
+            QSKIP("no JavaScript engine (node) on this machine: make bootstrap installs one on Linux");
+        for (const char* app : { "safari", "google chrome", "brave browser", "firefox" }) {
+            QProcess js;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PROGRAM"), jxa_program(*browser_script(QString::fromLatin1(app))));
+            js.setProcessEnvironment(env);
+            js.start(node, { QStringLiteral("-e"),
+                             QStringLiteral("let asked = false;\n"
+                                            "function Application() { return { running: () => false, get windows() { asked = true; return []; }, "
+                                            "get documents() { asked = true; return []; } }; }\n"
+                                            "try { console.log(eval(process.env.PROGRAM) + (asked ? ' asked' : '')); } catch (e) { console.log('escaped'); }") });
+            QVERIFY(js.waitForFinished(60'000));
+            QCOMPARE(QString::fromUtf8(js.readAllStandardOutput()).trimmed(), QStringLiteral("\"\""));
+        }
     }
 
     // A browser that refuses is named in its own notice and its permission reads "refused"; any

@@ -66,7 +66,8 @@ Text text(Notice notice, const QString& detail)
                              platform::Permission::FrontApp);
         return with_pane({ QStringLiteral("Automation Not Allowed"),
                            QStringLiteral("Attentivore cannot read which page %1 shows until it may control %1, so its pages count as "
-                                          "distractions: allow it in System Settings → Privacy & Security → Automation → Attentivore.")
+                                          "distractions: allow it in System Settings → Privacy & Security → Automation → Attentivore. "
+                                          "A change there takes effect when Attentivore starts again.")
                                .arg(detail) },
                          platform::Permission::FrontApp);
     case Notice::HistoryUnavailable:

@@ -160,8 +160,9 @@ std::optional<QString> browser_script(const QString& app_name)
     const Browser* b = browser(app_name);
     if (!b)
         return std::nullopt;
-    // Every failure reads as no page, except a refusal, which must reach the refusal check.
-    return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
+    // Every failure reads as no page, except a refusal, which must reach the refusal check. A
+    // browser that is not running is asked nothing: an event to it would start it again.
+    return QStringLiteral("try {\n  var %1 = Application('%2');\n  if (!%1.running()) return '';\n  if (%3) {\n    return %4;\n  }\n  return '';\n}"
                           " catch (e) {\n  if (e.errorNumber === -1743 || /(^|[^0-9])-1743([^0-9]|$)/.test(String(e))) throw e;\n  return '';\n}")
         .arg(QLatin1StringView(b->var), QLatin1StringView(b->app), QLatin1StringView(b->condition), QLatin1StringView(b->value));
 }
