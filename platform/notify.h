@@ -30,6 +30,9 @@ bool status_item_markup();
 // Whether a click on the item opens its menu (macOS): the click, which Qt also reports as a
 // trigger, is then no call to open the window.
 bool status_item_click_opens_menu();
+// Whether the application becoming active (a click on its Dock icon, opening it again from the
+// Finder) is how the student asks for its window (macOS); elsewhere it is not a request.
+bool activation_shows_window();
 
 // Sends a notification through the system's service (org.freedesktop.Notifications on the
 // session bus); false when there is none to send it to. Does not wait for an answer. The body is

@@ -15,6 +15,7 @@ bool status_item_monochrome() { return false; }
 bool status_item_markup() { return true; }
 
 bool status_item_click_opens_menu() { return false; }
+bool activation_shows_window() { return false; }
 
 void prepare_status_item()
 {

@@ -9,6 +9,7 @@ bool status_item_monochrome() { return true; }
 bool status_item_markup() { return false; }
 
 bool status_item_click_opens_menu() { return true; }
+bool activation_shows_window() { return true; }
 
 void prepare_status_item() {}
 

@@ -95,6 +95,16 @@ void show_window()
         }
 }
 
+// Shows the dashboard's window when it is hidden (closed to the menu bar).
+void show_hidden_window()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* host = dynamic_cast<ui::HostWindow*>(w); host && !host->isVisible()) {
+            show_window();
+            return;
+        }
+}
+
 } // namespace
 
 std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close, const Start& start)
@@ -120,6 +130,13 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
         }
         if (instance)
             instance->serve(show_window);
+        // A click on the Dock icon, or opening it again from the Finder, brings back a window
+        // hidden to the menu bar.
+        if (platform::activation_shows_window())
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp, [](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    show_hidden_window();
+            });
         ::utils::screenshot::set_gui_thread_serving(true);
         // Where the system tells of a new front application, it does so on this thread.
         platform::watch_front_app();
