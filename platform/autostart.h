@@ -32,7 +32,7 @@ bool has_login_items_page();
 void open_login_items_page();
 
 // Linux: the entry's text for `program` (started with the at-login option), and the Exec field's
-// quoting of one argument (the Desktop Entry Specification's, then its string escapes).
+// quoting of one argument (as freedesktop's desktop entries quote it, then its string escapes).
 QString desktop_entry(const QString& program);
 QString exec_argument(const QString& argument);
 

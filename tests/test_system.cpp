@@ -30,7 +30,7 @@ using namespace utils::system;
 class TestSystem : public QObject {
     Q_OBJECT
 private slots:
-    // The start at login's Exec line names the program as the Desktop Entry Specification quotes
+    // The start at login's Exec line names the program as freedesktop's desktop entries quote
     // an argument, then with the value's own escapes: a path with spaces, quotes, dollars,
     // backslashes or percent signs starts that very program.
     void autostart_exec_line_data()

@@ -1,16 +1,14 @@
 // Linux: the start at login is a desktop entry in $XDG_CONFIG_HOME/autostart, named after the
-// application id (the XDG Autostart Specification).
+// application id, where freedesktop desktops look for what to start with the session.
 
 #include "platform/autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <climits>
-#include <unistd.h>
 
 namespace platform::autostart {
 
@@ -28,11 +26,7 @@ QString entry_path()
 QString program()
 {
     const QString installed = QStringLiteral(ATTENTIVORE_INSTALLED_PROGRAM);
-    if (QFileInfo(installed).isExecutable())
-        return installed;
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? QFile::decodeName(QByteArray(buf, n)) : installed;
+    return QFileInfo(installed).isExecutable() ? installed : QCoreApplication::applicationFilePath();
 }
 
 } // namespace
