@@ -213,11 +213,18 @@ std::expected<FrontApp, Error> get_front_app(const StopToken& stop)
         return std::unexpected(Error(read.error()));
     // Asked of no other application: no Automation permission is needed for it.
     platform::record(platform::Permission::FrontApp, platform::State::NotNeeded);
+    FrontApp out = listed_app(read->name, read->names);
+    out.window = read->window;
+    return out;
+}
+
+FrontApp listed_app(const QString& given, const QStringList& others)
+{
     QStringList names;
-    for (const QString& n : read->names)
+    for (const QString& n : others)
         if (const QString lower = n.trimmed().toLower(); !lower.isEmpty() && !names.contains(lower))
             names << lower;
-    const QString name = read->name.trimmed().toLower();
+    const QString name = given.trimmed().toLower();
     names.removeAll(name);
     names.prepend(name);
     // The lists' own names for what this system calls it ("code" is "visual studio code").
@@ -225,9 +232,7 @@ std::expected<FrontApp, Error> get_front_app(const StopToken& stop)
         for (const QString& entry : config::constants::list_names(n, platform::name_system()))
             if (!names.contains(entry))
                 names << entry;
-    FrontApp out(name, names);
-    out.window = read->window;
-    return out;
+    return FrontApp(name, names);
 }
 
 namespace {

@@ -49,6 +49,9 @@ using FrontApp = platform::FrontApp;
 // The front application, the way the settings choose: read in-process where the platform can
 // (no process started), else through osascript. The error says which way failed.
 std::expected<FrontApp, Error> get_front_app(const StopToken& stop = {});
+// The application named `name`, by all the names it goes by (`others`), trimmed and lower-cased,
+// with the names the lists know them by on this system ("code" is "visual studio code" too).
+FrontApp listed_app(const QString& name, const QStringList& others = {});
 
 // The URL of the active tab of one of the four browsers, whose front window is `window`. Unless
 // the settings choose osascript, the page is read in-process where the system can (macOS: the

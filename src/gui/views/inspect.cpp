@@ -1,13 +1,13 @@
 #include "gui/views/inspect.h"
 
-#include "config/constants.h"
 
 #include "gui/app.h"
 #include "gui/styles.h"
 #include "gui/views/helpers.h"
 #include "gui/widgets.h"
-#include "platform/front_app.h"
+#include "app/classify.h"
 #include "platform/permissions.h"
+#include "utils/system.h"
 
 #include <limits>
 
@@ -95,15 +95,7 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
 // A row's corrections: its site (or, for no site, its application) counted as study or as a
 // distraction, from now on and, when chosen, in the range's history.
 // Whether a row's application is a web browser (its pages are judged, not it).
-bool is_browser(const QString& app)
-{
-    QStringList names { app.toLower() };
-    names += config::constants::list_names(app.toLower(), platform::name_system());
-    for (const QString& n : names)
-        if (config::constants::BROWSER_APPS.contains(QStringView(n)))
-            return true;
-    return false;
-}
+bool is_browser(const QString& app) { return !::app::monitor::browser_name(::utils::system::listed_app(app)).isEmpty(); }
 
 ui::Element usage_corrections(const history::Store::Usage& u, bool remark)
 {
@@ -165,10 +157,7 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
                                            .arg(amount(s, s.focused_ms, r), amount(s, s.distracted_ms, r), history::to_string(u.reason)),
                                        12)
                                       .color(t.text_secondary),
-                                  // A browser whose page was not read is judged by no list: nothing to correct.
-                                  u.host.isEmpty() && config::constants::BROWSER_APPS.contains(QStringView(u.app))
-                                      ? ui::Element(ui::space(Length::Shrink(), Length::Fixed(0)))
-                                      : usage_corrections(u, remark))
+                                  usage_corrections(u, remark))
                            .spacing(4)
                            .key(qHash(name)));
     }
