@@ -8,8 +8,6 @@
 #include "ui/window.h"
 #include "utils/notices.h"
 
-#include <QWindow>
-
 namespace gui::nudge {
 
 QString text(const QString& subject, const QString& goal)
@@ -36,10 +34,8 @@ namespace gui::app {
 
 bool window_in_front_now()
 {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (dynamic_cast<ui::HostWindow*>(w) && w->isVisible() && w->isExposed() && w->isActive())
-            return true;
-    return false;
+    const ui::HostWindow* host = ui::host_window();
+    return host && host->in_front();
 }
 
 bool AttentivoreGUI::may_nudge() const { return config::settings::nudges_wanted() && !window_in_front(); }

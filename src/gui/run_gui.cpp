@@ -27,7 +27,6 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
-#include <QWindow>
 
 #include <unistd.h>
 
@@ -81,28 +80,16 @@ Command AttentivoreGUI::on(RestartAttentivore)
 
 namespace {
 
-// Shows the dashboard's window, raised and given the focus (a later start asked for it).
+// A later start asked for the window; a click on the Dock icon for a window hidden to the menu bar.
 void show_window()
 {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* host = dynamic_cast<ui::HostWindow*>(w)) {
-            if (host->windowState() & Qt::WindowMinimized)
-                host->showNormal();
-            else
-                host->show();
-            host->raise();
-            host->requestActivate();
-        }
+    if (ui::HostWindow* host = ui::host_window())
+        host->bring_to_front();
 }
-
-// Shows the dashboard's window when it is hidden (closed to the menu bar).
 void show_hidden_window()
 {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* host = dynamic_cast<ui::HostWindow*>(w); host && !host->isVisible()) {
-            show_window();
-            return;
-        }
+    if (ui::HostWindow* host = ui::host_window(); host && !host->isVisible())
+        host->bring_to_front();
 }
 
 } // namespace

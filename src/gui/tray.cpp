@@ -125,12 +125,7 @@ StatusItem::StatusItem(ui::Runtime<app::AttentivoreGUI>& runtime)
     , m_item(std::make_unique<QSystemTrayIcon>())
 {
     QAction* open = m_menu->addAction(QStringLiteral("Open Attentivore"));
-    QObject::connect(open, &QAction::triggered, this, [this] {
-        ui::HostWindow& w = m_runtime.window();
-        w.show();
-        w.raise();
-        w.requestActivate();
-    });
+    QObject::connect(open, &QAction::triggered, this, [this] { m_runtime.window().bring_to_front(); });
     m_monitoring = m_menu->addAction(QStringLiteral("Monitoring"));
     m_monitoring->setCheckable(true);
     // The same toggle as the dashboard's switch, through the same message.

@@ -52,6 +52,24 @@ HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
     }
 }
 
+HostWindow* host_window()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* host = dynamic_cast<HostWindow*>(w))
+            return host;
+    return nullptr;
+}
+
+void HostWindow::bring_to_front()
+{
+    if (windowState() & Qt::WindowMinimized)
+        showNormal();
+    else
+        show();
+    raise();
+    requestActivate();
+}
+
 QSize fit_to_screen(QSize wanted, QSize room)
 {
     if (room.isEmpty())

@@ -30,6 +30,10 @@ struct WindowSettings {
     float default_text_size = 16;
 };
 
+class HostWindow;
+// The application's host window, when there is one (the first).
+HostWindow* host_window();
+
 // The room a window manager's frame takes above a window (its title bar), at most.
 inline constexpr int FRAME_ALLOWANCE = 40;
 // A window of `wanted` size made to fit the screen's `room` with its frame.
@@ -65,6 +69,11 @@ public:
     int paints() const { return m_paints; }
     // The region asked to be repainted since the last paint.
     const QRegion& pending_damage() const { return settled().m_pending; }
+    // Shows the window (again, if it was hidden or minimised), raised and given the focus.
+    void bring_to_front();
+    // Whether it is the window in front: shown, on screen and active, as the window itself says.
+    bool in_front() const { return isVisible() && isExposed() && isActive(); }
+
     // Whether the keyboard is in secure entry (a secret field has it and the window is active).
     bool secure_entry() const { return m_secure_entry; }
 
