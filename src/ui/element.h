@@ -15,6 +15,7 @@
 #include "ui/widgets/text.h"
 #include "ui/widgets/text_input.h"
 #include "ui/widgets/toggler.h"
+#include "ui/semantics.h"
 
 #include <concepts>
 #include <functional>
@@ -64,6 +65,19 @@ public:
 
     std::span<const Element> children() const;
 
+    // What a screen reader is told of it (its kind's role, unnamed, when nothing was said).
+    const Semantics& semantics() const
+    {
+        static const Semantics plain;
+        return m_semantics ? *m_semantics : plain;
+    }
+    Semantics& edit_semantics()
+    {
+        if (!m_semantics)
+            m_semantics.emplace();
+        return *m_semantics;
+    }
+
 private:
     // Fills and shrinks inferred from the children (a shrinking parent of a filling child fills).
     void infer_from_children();
@@ -72,6 +86,7 @@ private:
     std::optional<Length> m_width, m_height;
     Length m_inferred_width = Length::Shrink(), m_inferred_height = Length::Shrink();
     std::optional<std::uint64_t> m_key;
+    std::optional<Semantics> m_semantics;
 };
 
 // What every builder offers: size, key, and the finished element.
@@ -81,6 +96,11 @@ public:
     Self width(Length l) && { m_e.set_width(l); return self(); }
     Self height(Length l) && { m_e.set_height(l); return self(); }
     Self key(std::uint64_t k) && { m_e.set_key(k); return self(); }
+    // For screen readers: the role, the name in words, a description and the checked state.
+    Self role(Role r) && { m_e.edit_semantics().role = r; return self(); }
+    Self name(QString n) && { m_e.edit_semantics().name = std::move(n); return self(); }
+    Self description(QString d) && { m_e.edit_semantics().description = std::move(d); return self(); }
+    Self checked(bool c) && { m_e.edit_semantics().checked = c; return self(); }
 
     operator Element() && { return std::move(m_e); }
     Element build() && { return std::move(m_e); }

@@ -34,13 +34,39 @@ struct Routed {
     std::vector<std::any> messages; // in the order they were emitted
     std::vector<QRectF> damage;     // window rectangles to repaint
     std::optional<QString> copied;  // text for the clipboard
+    bool unhandled = false;         // a key nothing in the tree took (the application's shortcuts may)
 };
 
 // `measurer` places the caret where a text input is clicked (without one, at the end).
 Routed route(const Event& event, const Element& tree, const Node& layout, States states, const TextMeasurer* measurer = nullptr);
 
-// The text inputs that take the keyboard, in the order Tab visits them.
-std::vector<Id> focus_order(const Element& tree, const Node& layout);
+// What takes the keyboard: the buttons that can be pressed, the switches and the editable text
+// inputs, in reading order, each with the choice group it belongs to (a tab list, a set of
+// choices) and whether it is the group's checked one.
+struct Focusable {
+    Id id = 0;
+    std::optional<Id> group;
+    bool checked = false;
+};
+std::vector<Focusable> focusables(const Element& tree, const Node& layout);
+
+// The stops Tab visits, in order: every focusable, except that a choice group is one stop (the
+// member that has the keyboard, else its checked one, else its first).
+std::vector<Id> focus_order(const Element& tree, const Node& layout, std::optional<Id> focused = std::nullopt);
+
+// The stop `step` places after `from` in `order` (wrapping); from nothing, the first or the last.
+std::optional<Id> step_focus(const std::vector<Id>& order, std::optional<Id> from, int step);
+
+// Gives the keyboard to a widget that takes it, with its ring, scrolled into view.
+Routed focus_on(const Element& tree, const Node& layout, States states, Id id);
+
+// What pressing the widget does (a button's or a switch's message), as a click would.
+std::optional<std::any> activation(const Element& element);
+
+// Where the keyboard goes when the widget that had it left the tree: the stop at the place it
+// had among `before` (the order before the change), else the one before it; nothing only when
+// nothing takes the keyboard.
+std::optional<Id> neighbour_focus(const std::vector<Id>& before, Id gone, const std::vector<Id>& now);
 
 // The topmost widget at `point` that takes the mouse: a button, a toggler, or a scrollable's
 // bar. Scrolling is applied and what a viewport hides is not hit.
@@ -55,6 +81,11 @@ struct Located {
     QRectF visible; // the part not hidden by a viewport
 };
 Located locate(const Element& tree, const Node& layout, const States& states, Id id);
+
+// The focus ring's rectangle around a widget's.
+inline QRectF ring_rect(const QRectF& r) { return r.adjusted(-3, -3, 3, 3); }
+// The part of the window the ring of the focused widget covers, when the ring is shown.
+QRectF ring_area(const Element& tree, const Node& layout, const States& states);
 
 // The text input that has the keyboard, if it is still in the tree; empty otherwise.
 Located focused_field(const Element& tree, const Node& layout, const States& states);

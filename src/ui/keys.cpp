@@ -45,6 +45,8 @@ std::optional<KeyInput> key_input(const QKeyEvent* e)
         { SK::SelectStartOfDocument, EditKey::Home, true },
         { SK::SelectEndOfDocument, EditKey::End, true },
         { SK::Delete, EditKey::Delete, false },
+        { SK::MoveToPreviousLine, EditKey::Up, false },
+        { SK::MoveToNextLine, EditKey::Down, false },
     };
     for (const Shortcut& s : shortcuts)
         if (e->matches(s.key)) {

@@ -1,5 +1,7 @@
 #include "ui/renderer.h"
 
+#include "ui/events.h"
+
 namespace ui {
 
 ButtonAppearance default_button_appearance(Status status)
@@ -141,6 +143,16 @@ void paint(QPainter& painter, const Element& root, const Node& layout, const Sta
     PaintContext ctx { painter, states, measurer, settings.default_text_color, layout.rect, visible };
     if (ctx.rect.intersects(visible))
         paint_element(root, layout, ctx);
+    if (const QRectF ring = ring_area(root, layout, states); !ring.isEmpty() && ring.intersects(visible)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(settings.focus_ring.to_qcolor(), FOCUS_RING_WIDTH);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const float inset = FOCUS_RING_WIDTH / 2;
+        painter.drawRoundedRect(ring.adjusted(inset, inset, -inset, -inset), 4, 4);
+        painter.restore();
+    }
 }
 
 } // namespace ui

@@ -10,7 +10,12 @@ namespace ui {
 
 struct RenderSettings {
     Color default_text_color = Color::black();
+    // The ring around the widget that has the keyboard, when the keyboard put it there.
+    Color focus_ring = Color::rgba(0.1f, 0.45f, 1.f, 1.f);
 };
+
+// The ring's width, in pixels.
+inline constexpr float FOCUS_RING_WIDTH = 2;
 
 // What painting carries down the tree.
 struct PaintContext {

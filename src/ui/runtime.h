@@ -16,6 +16,7 @@
 #include "ui/window.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -82,6 +83,18 @@ public:
             if (msg)
                 dispatch(std::move(*msg));
         };
+        // Keys nothing in the window took: the application's shortcuts, where it has them.
+        if constexpr (requires(const App& a, const QKeyCombination& k) {
+                          { a.shortcut(k) } -> std::same_as<std::optional<Msg>>;
+                      }) {
+            m_window.on_key = [this](const QKeyEvent& e) {
+                std::optional<Msg> m = m_app->shortcut(e.keyCombination());
+                if (!m)
+                    return false;
+                dispatch(std::move(*m));
+                return true;
+            };
+        }
         // The start-up work begins once the first frame is on screen (or after a short wait
         // for a window that is not shown), so the window appears before any of it is paid.
         auto start = std::make_shared<Command<Msg>>(std::move(command));

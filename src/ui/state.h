@@ -29,7 +29,8 @@ struct WidgetState {
 struct States {
     std::optional<Id> hovered;
     std::optional<Id> pressed;
-    std::optional<Id> focused; // the text input that has the keyboard
+    std::optional<Id> focused; // the widget that has the keyboard
+    bool focus_visible = false; // the keyboard moved it there: its ring is drawn (a click hides it)
     std::unordered_map<Id, WidgetState> widgets;
     QPointF pointer { -1, -1 }; // (-1, -1): outside the window
 

@@ -2,7 +2,9 @@
 
 #include "ui/damage.h"
 #include "ui/keys.h"
+#include "ui/tree_walk.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 
 #include "platform/secure_input.h"
@@ -24,6 +26,7 @@ namespace ui {
 
 HostWindow::HostWindow(const WindowSettings& settings) : m_settings(settings)
 {
+    install_accessibility();
     // A font registered later (the theme's faces arrive during loading) changes what a family
     // measures, so earlier measurements are dropped and the tree is laid out again at the next
     // frame. Queued: the code that registers a face may still map a family to it right after
@@ -81,6 +84,40 @@ HostWindow::~HostWindow()
 {
     if (m_secure_entry)
         platform::set_secure_keyboard_entry(false);
+    m_access.reset();
+}
+
+AccessBridge& HostWindow::access()
+{
+    if (!m_access)
+        m_access = std::make_unique<AccessBridge>(*this);
+    return *m_access;
+}
+
+QAccessibleInterface* HostWindow::accessibleRoot() const { return QAccessible::queryAccessibleInterface(const_cast<HostWindow*>(this)); }
+
+void HostWindow::press(Id id)
+{
+    settle();
+    const Located at = locate(m_tree, m_layout, m_states, id);
+    if (!at.element)
+        return;
+    if (at.element->kind() == Kind::TextInput) {
+        give_focus(id);
+        return;
+    }
+    if (std::optional<std::any> m = activation(*at.element); m && on_message)
+        on_message(std::move(*m));
+}
+
+void HostWindow::give_focus(Id id)
+{
+    settle();
+    Routed r = focus_on(m_tree, m_layout, std::move(m_states), id);
+    m_states = std::move(r.states);
+    repaint_rects(r.damage);
+    follow_secure_entry();
+    tell_readers();
 }
 
 void HostWindow::follow_secure_entry()
@@ -114,6 +151,9 @@ void HostWindow::settle()
     const bool relayout = std::exchange(m_relayout, false);
     const Limits limits { QSizeF(width(), height()) };
     std::vector<QRectF> changed;
+    // Where the keyboard was, to find it a neighbour should its widget go.
+    const std::optional<Id> had_focus = m_states.focused;
+    const std::vector<Id> order_before = had_focus ? focus_order(m_tree, m_layout, had_focus) : std::vector<Id> {};
     if (m_next) {
         Element tree = std::move(*m_next);
         m_next.reset();
@@ -134,6 +174,14 @@ void HostWindow::settle()
         ++m_layouts;
         m_states = prune(m_tree, m_layout, std::move(m_states));
     }
+    if (had_focus) {
+        const auto now = focusables(m_tree, m_layout);
+        if (std::none_of(now.begin(), now.end(), [&](const Focusable& f) { return f.id == *had_focus; })) {
+            m_states.focused = neighbour_focus(order_before, *had_focus, focus_order(m_tree, m_layout));
+            m_states.focus_visible = m_states.focus_visible && m_states.focused;
+            tree::add(changed, ring_area(m_tree, m_layout, m_states));
+        }
+    }
     if (relayout)
         repaint_all();
     // The pointer may now be over a different widget.
@@ -144,6 +192,7 @@ void HostWindow::settle()
     }
     repaint_rects(changed);
     follow_secure_entry();
+    tell_readers();
 }
 
 void HostWindow::repaint_rects(const std::vector<QRectF>& rects)
@@ -173,7 +222,7 @@ void HostWindow::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.fillRect(event->rect(), Qt::white);
-    paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black() });
+    paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black(), m_settings.focus_ring });
     if (m_paints == 1 && on_first_frame)
         QMetaObject::invokeMethod(this, [f = std::move(on_first_frame)] { f(); }, Qt::QueuedConnection);
 }
@@ -200,7 +249,7 @@ void HostWindow::resizeEvent(QResizeEvent*)
     settle();
 }
 
-void HostWindow::deliver(const Event& event)
+bool HostWindow::deliver(const Event& event)
 {
     settle();
     // The field that has the keyboard, and its caret: the input method hears of changes to them.
@@ -228,24 +277,22 @@ void HostWindow::deliver(const Event& event)
         }
     }
     follow_secure_entry();
+    tell_readers();
+    return !r.unhandled;
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* event)
 {
     settle();
-    if (!m_states.focused) {
-        event->ignore();
-        return;
+    bool used = false;
+    if (const std::optional<KeyInput> k = key_input(event)) {
+        Event e { Event::Type::Key };
+        e.key = *k;
+        used = deliver(e);
     }
-    const std::optional<KeyInput> k = key_input(event);
-    if (!k) {
-        event->ignore();
-        return;
-    }
-    Event e { Event::Type::Key };
-    e.key = *k;
-    deliver(e);
-    event->accept();
+    if (!used && on_key)
+        used = on_key(*event);
+    event->setAccepted(used);
 }
 
 void HostWindow::answer_input_method(QInputMethodQueryEvent* query) const

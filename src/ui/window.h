@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/accessible.h"
 #include "ui/element.h"
 #include "ui/events.h"
 #include "ui/layout.h"
@@ -11,6 +12,7 @@
 #include <QRasterWindow>
 
 class QInputMethodQueryEvent;
+class QKeyEvent;
 
 #include <any>
 #include <functional>
@@ -28,6 +30,8 @@ struct WindowSettings {
     // whatever this says; the raster window has no multisampled surface to ask for.
     bool antialiasing = false;
     float default_text_size = 16;
+    // The ring drawn around what has the keyboard, once the keyboard was used.
+    Color focus_ring = RenderSettings {}.focus_ring;
 };
 
 class HostWindow;
@@ -54,6 +58,17 @@ public:
     std::function<void()> on_first_frame;
     // Asked when the window is closed: true hides it instead (the program goes on without it).
     std::function<bool()> hide_on_close;
+    // Asked about a key nothing in the tree took (the application's shortcuts): true when it
+    // was used.
+    std::function<bool(const QKeyEvent&)> on_key;
+
+    // Presses a widget as a click does (a screen reader's action); a field is given the keyboard.
+    void press(Id id);
+    // Gives the keyboard to a widget that takes it, with its ring.
+    void give_focus(Id id);
+    // What screen readers are told of the window, made when one first asks.
+    AccessBridge& access();
+    QAccessibleInterface* accessibleRoot() const override;
 
     // Takes the application's new tree; it is laid out at the next frame, or as soon as the
     // window is asked about it or given input.
@@ -100,7 +115,14 @@ private:
         const_cast<HostWindow*>(this)->settle();
         return *this;
     }
-    void deliver(const Event& event);
+    // Routes an event; false when it was a key nothing took.
+    bool deliver(const Event& event);
+    // Tells a listening screen reader what changed.
+    void tell_readers()
+    {
+        if (m_access)
+            m_access->changed();
+    }
     // Answers the input method's questions about the field that has the keyboard.
     void answer_input_method(QInputMethodQueryEvent* query) const;
     void repaint_rects(const std::vector<QRectF>& rects);
@@ -120,6 +142,7 @@ private:
     int m_layouts = 0;
     int m_paints = 0;
     bool m_secure_entry = false;
+    std::unique_ptr<AccessBridge> m_access;
 };
 
 } // namespace ui

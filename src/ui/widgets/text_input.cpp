@@ -283,6 +283,8 @@ Edit edit(const TextInput& t, WidgetState s, const KeyInput& k)
         e.focus_step = k.key == EditKey::FocusNext ? 1 : -1;
         return e;
     }
+    case EditKey::Up:
+    case EditKey::Down: return { s };
     }
     return { s };
 }

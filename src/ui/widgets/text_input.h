@@ -32,6 +32,8 @@ enum class EditKey {
     Escape,
     FocusNext,
     FocusPrevious,
+    Up,   // a field has one line: for the choices of a group
+    Down,
 };
 
 struct KeyInput {

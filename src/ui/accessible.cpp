@@ -1,0 +1,449 @@
+#include "ui/accessible.h"
+
+#include "ui/events.h"
+#include "ui/tree_walk.h"
+#include "ui/window.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+
+namespace ui {
+
+namespace {
+
+// The role an element is read as (Hidden: not read).
+Role role_of(const Element& e)
+{
+    if (Role r = e.semantics().role; r != Role::Auto)
+        return r;
+    switch (e.kind()) {
+    case Kind::Button: return Role::Button;
+    case Kind::Toggler: return Role::Switch;
+    case Kind::TextInput: return Role::Field;
+    case Kind::Text: return Role::Text;
+    case Kind::Chart: return Role::Graphic;
+    default: return Role::Hidden;
+    }
+}
+
+bool is_control(Role r)
+{
+    return r == Role::Button || r == Role::Link || r == Role::Tab || r == Role::Radio || r == Role::Switch || r == Role::Field;
+}
+
+// The words inside a control, read as its name when it was not given one.
+void gather_text(const Element& e, QString& out)
+{
+    if (const auto* t = e.as<widgets::Text>()) {
+        const QString words = t->content.simplified();
+        if (!words.isEmpty()) {
+            if (!out.isEmpty())
+                out += QLatin1Char(' ');
+            out += words;
+        }
+        return;
+    }
+    for (const Element& c : e.children())
+        gather_text(c, out);
+}
+
+QAccessible::Role qt_role(Role r)
+{
+    switch (r) {
+    case Role::Button: return QAccessible::Button;
+    case Role::Link: return QAccessible::Link;
+    case Role::Tab: return QAccessible::PageTab;
+    case Role::TabList: return QAccessible::PageTabList;
+    case Role::Radio: return QAccessible::RadioButton;
+    case Role::RadioGroup: return QAccessible::Grouping;
+    case Role::Switch: return QAccessible::CheckBox;
+    case Role::Field: return QAccessible::EditableText;
+    case Role::Heading: return QAccessible::Heading;
+    case Role::Status: return QAccessible::StatusBar;
+    case Role::List: return QAccessible::List;
+    case Role::ListItem: return QAccessible::ListItem;
+    case Role::Graphic: return QAccessible::Graphic;
+    case Role::Group: return QAccessible::Grouping;
+    case Role::Text:
+    case Role::Auto:
+    case Role::Hidden: break;
+    }
+    return QAccessible::StaticText;
+}
+
+class ElementInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ElementInterface(AccessBridge& bridge, Id id) : m_bridge(bridge), m_id(id) { }
+
+    bool isValid() const override { return m_bridge.node(m_id) != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return &m_bridge.window(); }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint p = m_bridge.window().mapFromGlobal(QPoint(x, y));
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n)
+            return nullptr;
+        for (int i : n->children)
+            if (m_bridge.nodes()[size_t(i)].rect.contains(p))
+                return m_bridge.interface_at(i);
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n || n->parent < 0)
+            return m_bridge.window_interface();
+        return m_bridge.interface_at(n->parent);
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n || index < 0 || index >= int(n->children.size()))
+            return nullptr;
+        return m_bridge.interface_at(n->children[size_t(index)]);
+    }
+    int childCount() const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        return n ? int(n->children.size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* e = dynamic_cast<const ElementInterface*>(child);
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!e || !n)
+            return -1;
+        for (size_t i = 0; i < n->children.size(); ++i)
+            if (m_bridge.nodes()[size_t(n->children[i])].id == e->m_id)
+                return int(i);
+        return -1;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n)
+            return {};
+        switch (t) {
+        case QAccessible::Name: return n->name;
+        case QAccessible::Description: return n->description;
+        case QAccessible::Value: return n->value;
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n)
+            return {};
+        const QRect r = n->rect.toAlignedRect();
+        return QRect(m_bridge.window().mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        return n ? qt_role(n->role) : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = n->focusable;
+        s.focused = n->focusable && m_bridge.window().states().focused == m_id && m_bridge.window().isActive();
+        s.disabled = n->disabled;
+        s.invisible = n->rect.isEmpty();
+        s.offscreen = n->rect.isEmpty();
+        s.passwordEdit = n->secure;
+        s.editable = n->role == Role::Field && !n->disabled;
+        if (n->checked) {
+            if (n->role == Role::Tab) {
+                s.selectable = true;
+                s.selected = *n->checked;
+            } else {
+                s.checkable = true;
+                s.checked = *n->checked;
+            }
+        }
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        if (!n || n->disabled || !n->focusable)
+            return {};
+        if (n->role == Role::Field)
+            return { setFocusAction() };
+        if (n->role == Role::Switch)
+            return { toggleAction(), pressAction(), setFocusAction() };
+        return { pressAction(), setFocusAction() };
+    }
+    void doAction(const QString& name) override
+    {
+        // Done after the reader's call is answered: what it starts may rebuild the window.
+        HostWindow* w = &m_bridge.window();
+        const Id id = m_id;
+        if (name == pressAction() || name == toggleAction())
+            QMetaObject::invokeMethod(w, [w, id] { w->press(id); }, Qt::QueuedConnection);
+        else if (name == setFocusAction())
+            QMetaObject::invokeMethod(w, [w, id] { w->give_focus(id); }, Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AccessBridge& m_bridge;
+    Id m_id;
+};
+
+class WindowInterface final : public QAccessibleInterface {
+public:
+    explicit WindowInterface(HostWindow* w) : m_window(w) { }
+
+    bool isValid() const override { return m_window != nullptr; }
+    QObject* object() const override { return m_window; }
+    QWindow* window() const override { return m_window; }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint p = m_window->mapFromGlobal(QPoint(x, y));
+        const auto& nodes = bridge().nodes();
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent < 0 && nodes[i].rect.contains(p))
+                return bridge().interface_at(int(i));
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto roots = root_indices();
+        return index >= 0 && index < int(roots.size()) ? bridge().interface_at(roots[size_t(index)]) : nullptr;
+    }
+    int childCount() const override { return int(root_indices().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto& f = m_window->states().focused;
+        return f && bridge().node(*f) ? bridge().interface_for(*f) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_window->title() : QString(); }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.active = m_window->isActive();
+        s.invisible = !m_window->isVisible();
+        s.movable = true;
+        s.sizeable = true;
+        return s;
+    }
+
+private:
+    AccessBridge& bridge() const { return m_window->access(); }
+    std::vector<int> root_indices() const
+    {
+        std::vector<int> out;
+        const auto& nodes = bridge().nodes();
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent < 0)
+                out.push_back(int(i));
+        return out;
+    }
+
+    HostWindow* m_window;
+};
+
+QAccessibleInterface* window_factory(const QString&, QObject* object)
+{
+    if (auto* w = dynamic_cast<HostWindow*>(object))
+        return new WindowInterface(w);
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<AccessNode> access_tree(const Element& tree, const Node& layout, const States& states)
+{
+    std::vector<AccessNode> out;
+    const auto visit = [&](auto& self, const Element& e, const Node& n, QPointF origin, const QRectF& clip, int parent) -> void {
+        const QRectF rect(origin + n.rect.topLeft(), n.rect.size());
+        const Role role = role_of(e);
+        int here = parent;
+        if (role != Role::Hidden) {
+            AccessNode a;
+            a.id = n.id;
+            a.role = role;
+            const Semantics& sem = e.semantics();
+            a.name = sem.name;
+            a.description = sem.description;
+            a.checked = sem.checked;
+            a.rect = rect & clip;
+            a.parent = parent;
+            if (const auto* t = e.as<widgets::Text>(); t && a.name.isEmpty())
+                a.name = t->content.simplified();
+            if (const auto* b = e.as<widgets::Button>()) {
+                a.focusable = b->message.has_value();
+                a.disabled = !a.focusable;
+            } else if (const auto* t = e.as<widgets::Toggler>()) {
+                a.focusable = bool(t->on_toggle);
+                a.disabled = !a.focusable;
+                a.checked = t->is_on;
+            } else if (const auto* f = e.as<widgets::TextInput>()) {
+                a.focusable = bool(f->on_input);
+                a.disabled = !a.focusable;
+                a.secure = f->secure;
+                if (!f->secure)
+                    a.value = f->value;
+                if (a.name.isEmpty())
+                    a.name = f->placeholder;
+            }
+            if (a.name.isEmpty() && is_control(role))
+                gather_text(e, a.name);
+            // A text with nothing to read is not a node.
+            if (role == Role::Text && a.name.isEmpty())
+                return;
+            here = int(out.size());
+            if (parent >= 0)
+                out[size_t(parent)].children.push_back(here);
+            out.push_back(std::move(a));
+            if (is_control(role))
+                return; // what is inside a control is its name
+        }
+        const auto [child_origin, child_clip] = tree::inside(e, n, rect, clip, states);
+        const auto children = e.children();
+        for (size_t i = 0; i < children.size() && i < n.children.size(); ++i)
+            self(self, children[i], n.children[i], child_origin, child_clip, here);
+    };
+    visit(visit, tree, layout, QPointF(0, 0), tree::everywhere, -1);
+    return out;
+}
+
+AccessBridge::AccessBridge(HostWindow& window) : m_window(window) { }
+
+AccessBridge::~AccessBridge()
+{
+    for (const auto& [id, qt_id] : m_interfaces)
+        QAccessible::deleteAccessibleInterface(qt_id);
+}
+
+QAccessibleInterface* AccessBridge::window_interface() const { return QAccessible::queryAccessibleInterface(&m_window); }
+
+void AccessBridge::rebuild()
+{
+    m_dirty = false;
+    m_nodes = access_tree(m_window.tree(), m_window.layout_root(), m_window.states());
+    m_index.clear();
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        m_index.emplace(m_nodes[i].id, int(i));
+    // An element gone takes its interface with it.
+    for (auto it = m_interfaces.begin(); it != m_interfaces.end();) {
+        if (!m_index.contains(it->first)) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = m_interfaces.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const std::vector<AccessNode>& AccessBridge::nodes()
+{
+    if (m_dirty)
+        rebuild();
+    return m_nodes;
+}
+
+const AccessNode* AccessBridge::node(Id id)
+{
+    nodes();
+    const auto it = m_index.find(id);
+    return it == m_index.end() ? nullptr : &m_nodes[size_t(it->second)];
+}
+
+QAccessibleInterface* AccessBridge::interface_for(Id id)
+{
+    if (!node(id))
+        return nullptr;
+    if (auto it = m_interfaces.find(id); it != m_interfaces.end())
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second))
+            return known;
+    auto* made = new ElementInterface(*this, id);
+    m_interfaces[id] = QAccessible::registerAccessibleInterface(made);
+    return made;
+}
+
+QAccessibleInterface* AccessBridge::interface_at(int index)
+{
+    const auto& n = nodes();
+    return index >= 0 && index < int(n.size()) ? interface_for(n[size_t(index)].id) : nullptr;
+}
+
+void AccessBridge::changed()
+{
+    m_dirty = true;
+    if (!QAccessible::isActive())
+        return;
+    // What a reader announces: the focus moving, a choice or switch flipped, a status line's new
+    // text. Compared with the nodes as they were, so each change is told once.
+    std::unordered_map<Id, std::pair<std::optional<bool>, QString>> before;
+    for (const AccessNode& n : m_nodes)
+        before.emplace(n.id, std::pair { n.checked, n.role == Role::Status ? n.name : QString() });
+    rebuild();
+    for (const AccessNode& n : m_nodes) {
+        const auto it = before.find(n.id);
+        if (it == before.end())
+            continue;
+        if (n.checked != it->second.first) {
+            QAccessible::State s;
+            s.checked = true;
+            s.selected = n.role == Role::Tab;
+            QAccessibleStateChangeEvent ev(interface_for(n.id), s);
+            QAccessible::updateAccessibility(&ev);
+        }
+        if (n.role == Role::Status && n.name != it->second.second) {
+            QAccessibleEvent ev(interface_for(n.id), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
+    std::optional<Id> focus = m_window.states().focused;
+    if (focus && !node(*focus))
+        focus.reset();
+    if (focus != m_focus_told) {
+        m_focus_told = focus;
+        if (focus && m_window.isActive()) {
+            QAccessibleEvent ev(interface_for(*focus), QAccessible::Focus);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
+}
+
+void install_accessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(window_factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace ui
