@@ -106,6 +106,8 @@ public:
     ui::Element view() const;
     ui::Element view_at(const QDateTime& now) const;
     Subscription subscription() const;
+    // The message a key nothing in the window took stands for: the usual shortcuts.
+    std::optional<Message> shortcut(const QKeyCombination& key) const;
     void add_notification(Notification n);
 
     // The model.
@@ -227,6 +229,8 @@ private:
     Command on(messages::msg::EndSetup m);
     Command on(messages::msg::SetStartAtLogin m);
     Command on(messages::msg::OpenLoginItems);
+    Command on(messages::msg::CloseWindow);
+    Command on(messages::msg::Quit);
     Command on(messages::msg::LeaveSettings m);
     Command on(messages::msg::EditSetting m);
     Command on(messages::msg::SaveSettings);

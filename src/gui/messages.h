@@ -142,6 +142,10 @@ struct SessionSummarised {
     bool break_started = false;
     bool operator==(const SessionSummarised&) const = default;
 };
+// The window's keyboard shortcuts: closing the window (hidden while the status item stays) and
+// quitting.
+struct CloseWindow { bool operator==(const CloseWindow&) const = default; };
+struct Quit { bool operator==(const Quit&) const = default; };
 } // namespace msg
 
 // The dashboard's events, in declaration order.
@@ -156,7 +160,7 @@ using Message = std::variant<msg::ToggleMonitoring, msg::DistractionStatusChange
                              msg::RemoveKey, msg::KeyChecked, msg::TestService, msg::ServiceTested, msg::SwitchOn, msg::SwitchedOn, msg::RestartAttentivore,
                              msg::ShowSessionForm, msg::EditSessionForm, msg::StartSession, msg::EndSession, msg::PlanRestored,
                              msg::PlanSaved, msg::SessionSummarised, msg::Correct, msg::HistoryRemarked, msg::RemarkHistory, msg::LeaveSettings, msg::ShowSetup, msg::EndSetup,
-                             msg::SetStartAtLogin, msg::OpenLoginItems>;
+                             msg::SetStartAtLogin, msg::OpenLoginItems, msg::CloseWindow, msg::Quit>;
 
 } // namespace gui::messages
 

@@ -5,6 +5,7 @@
 #include "config/key_handover.h"
 #include "config/settings.h"
 #include "gui/app.h"
+#include "gui/styles.h"
 #include "gui/history_tasks.h"
 #include "gui/tray.h"
 #include "platform/activity.h"
@@ -102,6 +103,7 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     settings.decorations = true;
     settings.antialiasing = false;
     settings.default_text_size = 16;
+    settings.focus_ring = styles::THEME().focus_ring;
     ui::RunHooks hooks;
     // SIGTERM and SIGHUP end the run as closing the window does.
     std::shared_ptr<QSocketNotifier> termination;

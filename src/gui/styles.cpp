@@ -20,6 +20,7 @@ const CyberpunkTheme& THEME()
         .focus = Color::rgba(0.1f, 0.95f, 0.5f, 1.0f),
         .text = Color::rgba(0.92f, 0.95f, 1.0f, 1.0f),
         .text_secondary = Color::rgba(0.65f, 0.75f, 0.9f, 1.0f),
+        .focus_ring = Color::rgba(1.0f, 0.84f, 0.25f, 1.0f),
         .border_radius = 4.0f,
         .border_width = 1.0f,
     };

@@ -22,6 +22,7 @@ struct CyberpunkTheme {
     Color focus;
     Color text;
     Color text_secondary;
+    Color focus_ring; // around what has the keyboard, on any of the surfaces
     float border_radius;
     float border_width;
 };

@@ -114,7 +114,10 @@ ui::Element create_chart_placeholder(float focus_pct, float distraction_pct)
     ui::Element plot = ui::container(ui::row(bar(focus_pct, inner_height, true), bar(distraction_pct, inner_height, false)).spacing(10))
                            .height(Length::Fixed(plot_height))
                            .padding(plot_padding)
-                           .style(ui::ContainerStyle(styles::ChartBackground {}));
+                           .style(ui::ContainerStyle(styles::ChartBackground {}))
+                           .role(ui::Role::Graphic)
+                           .name(QStringLiteral("Focus vs Distraction chart"))
+                           .description(QStringLiteral("Focused %1%, distracted %2%").arg(format_percent(focus_pct), format_percent(distraction_pct)));
     ui::Element legend = ui::row(legend_entry(QStringLiteral("Focused"), focus_pct, true),
                                  legend_entry(QStringLiteral("Distracted"), distraction_pct, false))
                              .spacing(40)

@@ -45,7 +45,23 @@ inline ui::Element disabled_action(const QString& label)
 template<ui::MessageType Msg>
 ui::Element choice_chip(const QString& label, Msg message, bool chosen)
 {
-    return ui::button(body(label, 14).center_x()).padding(ui::Padding(5, 10)).style(styles::ChoiceChip { chosen }).on_press(std::move(message));
+    return ui::button(body(label, 14).center_x())
+        .padding(ui::Padding(5, 10))
+        .style(styles::ChoiceChip { chosen })
+        .role(ui::Role::Radio)
+        .checked(chosen)
+        .on_press(std::move(message));
+}
+
+// Choices that go together: one stop for Tab, the arrows move between them. `name` says what
+// they choose.
+inline ui::Element choices(const QString& name, ui::Element row) { return ui::container(std::move(row)).role(ui::Role::RadioGroup).name(name); }
+
+// The element with the name a screen reader reads for it (a button whose words need their context).
+inline ui::Element named(ui::Element e, QString name)
+{
+    e.edit_semantics().name = std::move(name);
+    return e;
 }
 
 // The tab contents' vertical scroller, with the theme's bar.

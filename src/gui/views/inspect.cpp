@@ -78,7 +78,10 @@ ui::Element today_panel(const history::Report& rep, DataRepresentation r)
             rest.push_back(float(s.break_ms) / 1000.0f);
         }
     }
-    auto chart = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
+    auto chart = themed(ui::widgets::Chart::Kind::Stacked)
+                     .name(QStringLiteral("Today, by the hour"))
+                     .description(focused_line(rep.today_total, r))
+                     .labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
     if (rep.today_total.away_ms > 0 && r != DataRepresentation::Percentage)
         chart = std::move(chart).series(away_color(), std::move(away));
     if (rep.today_total.break_ms > 0 && r != DataRepresentation::Percentage)
@@ -125,7 +128,10 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
     std::vector<ui::Element> rows;
     rows.push_back(heading(QStringLiteral("Where the time went (%1)").arg(history::to_string(rep.range)), 18));
     if (!rep.usage.empty())
-        rows.push_back(ui::row(ui::toggler<Message>(remark, [](bool on) { return RemarkHistory { on }; }).size(16).style(styles::CyberpunkToggler {}),
+        rows.push_back(ui::row(ui::toggler<Message>(remark, [](bool on) { return RemarkHistory { on }; })
+                                   .size(16)
+                                   .style(styles::CyberpunkToggler {})
+                                   .name(QStringLiteral("Corrections change this range's history too")),
                                body(QStringLiteral("Corrections change this range's history too"), 12).color(t.text_secondary).width(Length::Fill()))
                            .spacing(8)
                            .align_items(ui::Align::Center));
@@ -218,11 +224,11 @@ ui::Element days_panel(const history::Report& rep, DataRepresentation r)
     }
     ui::Element chart;
     if (r == DataRepresentation::Percentage) {
-        chart = themed(ui::widgets::Chart::Kind::Line).labels(std::move(labels)).series(t.focus, std::move(focused)).max(100).value_label([](float v) {
+        chart = themed(ui::widgets::Chart::Kind::Line).name(QStringLiteral("Focused share, by day")).labels(std::move(labels)).series(t.focus, std::move(focused)).max(100).value_label([](float v) {
             return QStringLiteral("%1%").arg(qRound(v));
         });
     } else {
-        auto bars = themed(ui::widgets::Chart::Kind::Stacked).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
+        auto bars = themed(ui::widgets::Chart::Kind::Stacked).name(QStringLiteral("Focused and distracted time, by day")).labels(std::move(labels)).series(t.focus, std::move(focused)).series(t.danger, std::move(distracted));
         if (rep.range_total.away_ms > 0)
             bars = std::move(bars).series(away_color(), std::move(away));
         if (rep.range_total.break_ms > 0)
@@ -315,8 +321,11 @@ ui::Element view_inspect(const InspectState& st)
     };
     // The title, then the controls on a line of their own, so both fit down to 640 pixels.
     ui::Element bar = ui::column(heading(QStringLiteral("Inspect traffic"), 20).color(t.text),
-                                 ui::row(range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"),
-                                         range_button(Range::Month, "30 days"), ui::horizontal_space(),
+                                 ui::row(choices(QStringLiteral("Range"), ui::row(range_button(Range::Today, "Today"), range_button(Range::Week, "7 days"),
+                                                                                  range_button(Range::Month, "30 days"))
+                                                                              .spacing(8)
+                                                                              .align_items(ui::Align::Center)),
+                                         ui::horizontal_space(),
                                          st.exporting ? disabled_action(QStringLiteral("Export CSV"))
                                                       : action(QStringLiteral("Export CSV"), Message(ExportHistory {})),
                                          action(QStringLiteral("Erase history…"), Message(EraseHistory {})))

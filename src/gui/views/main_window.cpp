@@ -59,10 +59,14 @@ ui::Element icon_or_text(const std::optional<ui::ImageHandle>& handle, float px,
     return fallback;
 }
 
-ui::Element top_bar_button(ui::Element content, std::optional<Message> message)
+ui::Element top_bar_button(ui::Element content, const QString& name, std::optional<Message> message)
 {
     // No message: it cannot be pressed and shows its disabled look.
-    return ui::button(std::move(content)).padding(ui::Padding(5, 15)).style(styles::TopBarButton {}).on_press_maybe(std::move(message));
+    return ui::button(std::move(content))
+        .padding(ui::Padding(5, 15))
+        .style(styles::TopBarButton {})
+        .name(name)
+        .on_press_maybe(std::move(message));
 }
 
 } // namespace
@@ -74,12 +78,13 @@ ui::Element AttentivoreGUI::top_bar() const
     std::optional<Message> back;
     if (settings_open)
         back = Message(ShowSettings { false });
-    return ui::container(ui::row(top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20)), std::move(back)),
+    return ui::container(ui::row(top_bar_button(icon_or_text(icon("arrow-left"), 20, ui::text(QStringLiteral("\u2190")).size(20)), QStringLiteral("Back"),
+                                                std::move(back)),
                                  ui::horizontal_space(),
                                  ui::container(ui::image(logo_handle).width(Length::Fixed(40)).height(Length::Fixed(40))).center_x().center_y(),
                                  ui::horizontal_space(),
                                  top_bar_button(icon_or_text(icon("cog"), 20, ui::text(QStringLiteral("\u2699")).size(20)),
-                                                Message(ShowSettings { !settings_open })))
+                                                QStringLiteral("Settings"), Message(ShowSettings { !settings_open })))
                              .spacing(10)
                              .padding(10))
         .style(styles::TopBarStyle {});
@@ -98,6 +103,9 @@ ui::Element AttentivoreGUI::tab_area() const
 
     auto tab_button = [&](const TabInfo& info) {
         const bool active = info.tab == active_tab;
+        QString name = QString::fromLatin1(info.label);
+        if (info.tab == Tab::Notifications && !notifications.empty())
+            name += QStringLiteral(", %1").arg(notifications.size());
         std::vector<ui::Element> content;
         content.push_back(ui::horizontal_space());
         content.push_back(icon_or_text(icon(info.icon), 16, views::body(QStringLiteral("\uF015"))));
@@ -117,6 +125,9 @@ ui::Element AttentivoreGUI::tab_area() const
             .width(Length::FillPortion(33))
             .padding(ui::Padding(15, 0))
             .style(styles::TabButton { active })
+            .role(ui::Role::Tab)
+            .name(name)
+            .checked(active)
             .on_press(Message(ChangeTab { info.tab }));
     };
     auto separator = [] { return views::filled(Length::Fixed(1), Length::Fill(), styles::TabSeparator {}).height(Length::Fixed(30)); };
@@ -125,7 +136,9 @@ ui::Element AttentivoreGUI::tab_area() const
     ui::Element bar = ui::container(ui::row(tab_button(tabs[0]), separator(), tab_button(tabs[1]), separator(), tab_button(tabs[2]))
                                         .width(Length::Fill())
                                         .height(Length::Fixed(47))
-                                        .spacing(0))
+                                        .spacing(0)
+                                        .role(ui::Role::TabList)
+                                        .name(QStringLiteral("Views")))
                           .width(Length::Fill())
                           .style(styles::TabBarStyle {});
     ui::Element indicator = ui::row(ui::space(Length::FillPortion(std::uint16_t(33 * i)), Length::Shrink()),
@@ -142,7 +155,7 @@ ui::Element AttentivoreGUI::tab_area() const
 ui::Element AttentivoreGUI::footer() const
 {
     const auto& t = styles::THEME();
-    auto link = [&](const char* icon_name, const char* fallback, const QString& url) {
+    auto link = [&](const char* icon_name, const char* fallback, const QString& name, const QString& url) {
         std::optional<Message> message;
         // A link without a target cannot be pressed.
         if (!url.isEmpty())
@@ -150,11 +163,14 @@ ui::Element AttentivoreGUI::footer() const
         return ui::button(icon_or_text(icon(icon_name), 16, ui::text(QString::fromUtf8(fallback)).size(16)))
             .style(styles::CyberpunkButton {})
             .padding(5)
+            .role(ui::Role::Link)
+            .name(name)
             .on_press_maybe(std::move(message));
     };
     auto small = [&](const QString& text) { return views::body(text, 14).color(t.text_secondary); };
-    ui::Element links_row = ui::row(link("globe", "\U0001F310", links.website_url), link("github", "\U0001F419", links.repository_url),
-                                    link("heart", "\u2764\uFE0F", links.donation_url))
+    ui::Element links_row = ui::row(link("globe", "\U0001F310", QStringLiteral("Website"), links.website_url),
+                                    link("github", "\U0001F419", QStringLiteral("Source code"), links.repository_url),
+                                    link("heart", "\u2764\uFE0F", QStringLiteral("Donate"), links.donation_url))
                                 .spacing(5);
     const auto heart = icon("heart");
     ui::Element credit = ui::row(small(QStringLiteral("Made with ")),

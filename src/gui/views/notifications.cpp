@@ -95,6 +95,8 @@ ui::Element card(const models::Notification& n)
         .width(Length::Fill())
         .padding(0)
         .style(styles::NotificationStyle { n.read })
+        .role(ui::Role::ListItem)
+        .name(n.read ? n.title : n.title + QStringLiteral(", unread"))
         .key(qHash(n.id));
 }
 
@@ -130,7 +132,7 @@ ui::Element view_notifications(std::span<const models::Notification> notificatio
                             .width(Length::Fill())
                             .padding(15)
                             .style(styles::PanelStyle {}));
-        content = ui::column(std::move(items)).width(Length::Fill()).spacing(10).padding(10);
+        content = ui::column(std::move(items)).width(Length::Fill()).spacing(10).padding(10).role(ui::Role::List).name(QStringLiteral("Notifications"));
     }
 
     // The list grows downwards; when it outgrows the tab, it scrolls under the fixed header.

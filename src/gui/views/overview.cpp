@@ -28,6 +28,8 @@ ui::Element representation_button(const QString& label, DataRepresentation r, Da
     return ui::button(body(label).center_x())
         .padding(5)
         .style(styles::TabButton { r == current })
+        .role(ui::Role::Radio)
+        .checked(r == current)
         .on_press(Message(ChangeDataRepresentation { r }));
 }
 
@@ -39,7 +41,8 @@ ui::Element status_word(bool monitoring, bool distracted, bool away, bool on_bre
         : on_break || away               ? t.text_secondary
         : distracted                     ? ui::Color::rgba(0.63f, 0.31f, 0.17f, 1.0f)
                                          : t.secondary;
-    return heading(word, 26).color(colour);
+    // Announced by screen readers when it changes.
+    return heading(word, 26).color(colour).role(ui::Role::Status).name(QStringLiteral("Focus status: ") + word);
 }
 
 using Phase = ::app::plan::Planner::Phase;
@@ -51,7 +54,8 @@ ui::Element minutes_field(const QString& text, SessionField field)
         .size(14)
         .style(styles::TextField {})
         .on_submit(Message(StartSession {}))
-        .width(Length::Fixed(64));
+        .width(Length::Fixed(64))
+        .name(field == SessionField::Minutes ? QStringLiteral("Session minutes") : QStringLiteral("Break minutes"));
 }
 
 // The choices of a length: the offered ones, then the field a custom one is typed in.
@@ -63,7 +67,7 @@ ui::Element minutes_row(const QString& label, const int (&offered)[N], const QSt
     for (int n : offered)
         items.push_back(choice_chip(QStringLiteral("%1 min").arg(n), Message(EditSessionForm { field, QString::number(n) }), typed.trimmed() == QString::number(n)));
     items.push_back(minutes_field(typed, field));
-    return ui::row(std::move(items)).spacing(6).align_items(ui::Align::Center);
+    return choices(label, ui::row(std::move(items)).spacing(6).align_items(ui::Align::Center));
 }
 
 // The form a session starts from: the goal, the length, the break.
@@ -71,7 +75,7 @@ ui::Element session_form(const app::SessionForm& form)
 {
     const auto& t = styles::THEME();
     std::vector<ui::Element> rows;
-    rows.push_back(heading(QStringLiteral("Plan a session"), 18));
+    rows.push_back(heading(QStringLiteral("Plan a session"), 18).role(ui::Role::Heading));
     rows.push_back(ui::row(body(QStringLiteral("Goal"), 14).width(Length::Fixed(70)),
                            ui::text_input<Message>(QStringLiteral("What will you work on?"), form.goal,
                                                    [](QString v) { return EditSessionForm { SessionField::Goal, std::move(v) }; })
@@ -79,7 +83,8 @@ ui::Element session_form(const app::SessionForm& form)
                                .size(14)
                                .style(styles::TextField {})
                                .on_submit(Message(StartSession {}))
-                               .width(Length::Fill()))
+                               .width(Length::Fill())
+                               .name(QStringLiteral("Goal")))
                        .spacing(6)
                        .align_items(ui::Align::Center));
     rows.push_back(minutes_row(QStringLiteral("Length"), ::app::plan::LENGTHS, form.minutes, SessionField::Minutes));
@@ -207,7 +212,8 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     auto monitoring_switch = ui::toggler<Message>(monitoring, [](bool on) { return ToggleMonitoring { on }; })
                                  .width(Length::FillPortion(1))
                                  .size(20)
-                                 .style(styles::CyberpunkToggler {});
+                                 .style(styles::CyberpunkToggler {})
+                                 .name(QStringLiteral("Monitoring"));
 
     std::vector<ui::Element> panels;
     const bool on_break = plan.phase == Phase::Break;
@@ -251,10 +257,10 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                            .width(Length::FillPortion(1))
                            .padding(5);
 
-    ui::Element representation = ui::row(representation_button(QStringLiteral("time"), DataRepresentation::Time, data_representation),
+    ui::Element representation = choices(QStringLiteral("Data representation"), ui::row(representation_button(QStringLiteral("time"), DataRepresentation::Time, data_representation),
                                          representation_button(QStringLiteral("percentage"), DataRepresentation::Percentage,
                                                                data_representation))
-                                     .spacing(10);
+                                     .spacing(10));
     ui::Element right = ui::container(ui::column(panel(labelled(QStringLiteral("Data representation:"), std::move(representation))),
                                                  panel(widgets::create_chart_placeholder(f.focus_pct, f.distraction_pct))
                                                      .height(Length::Fill()))

@@ -33,9 +33,11 @@ ui::Element field(const models::SettingsForm& form, Field f, const QString& plac
                             .size(15)
                             .secure(secure)
                             .style(styles::TextField {})
-                            .on_submit(submit_of(f));
+                            .on_submit(submit_of(f))
+                            .name(placeholder);
     if (form.problem_field != f || form.problem.isEmpty())
         return input;
+    input.edit_semantics().description = form.problem;
     // Why it could not be saved, under the field itself.
     return ui::column(std::move(input), body(form.problem, 13).color(styles::THEME().danger)).spacing(4).width(Length::Fill());
 }
@@ -48,7 +50,19 @@ ui::Element choice(const models::SettingsForm& form, Field f, const config::sett
     const auto option = [&](const QString& text, const char* word, bool chosen) {
         return choice_chip(text, Message(EditSetting { f, QString::fromLatin1(word) }), chosen);
     };
-    return ui::row(option(first_label, setting.first, !second), option(second_label, setting.second, second)).spacing(8);
+    return choices(QString(), ui::row(option(first_label, setting.first, !second), option(second_label, setting.second, second)).spacing(8));
+}
+
+// A screen reader names the field or the choices under a label by the label.
+void name_by_label(ui::Element& input, const QString& name)
+{
+    if (input.kind() == ui::Kind::TextInput || ui::is_choice_group(input.semantics().role)) {
+        input.edit_semantics().name = name;
+        return;
+    }
+    // A field with its problem under it.
+    if (auto* column = input.as<ui::widgets::Column>(); column && !column->children.empty())
+        name_by_label(column->children.front(), name);
 }
 
 ui::TextBuilder label(const QString& text) { return body(text, 15).color(styles::THEME().text); }
@@ -59,6 +73,7 @@ ui::Element labelled(const SettingsState& st, const QString& name, ui::Element i
 {
     std::vector<ui::Element> parts;
     parts.push_back(label(name));
+    name_by_label(input, name);
     parts.push_back(std::move(input));
     if (!help.isEmpty())
         parts.push_back(hint(help));
@@ -99,12 +114,15 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
         rows.push_back(hint(QStringLiteral("None yet.")));
     for (const QString& entry : entries)
         rows.push_back(ui::row(body(widgets::shown(entry), 15).color(t.text).width(Length::Fill()),
-                               action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })))
+                               named(action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })),
+                                     QStringLiteral("Remove ") + entry))
                            .spacing(10)
                            .align_items(ui::Align::Center)
                            .key(qHash(entry)));
-    rows.push_back(ui::row(field(form, models::add_field(info.list), QString::fromUtf8(info.placeholder)),
-                           action(QStringLiteral("Add"), Message(AddListItem { info.list })))
+    ui::Element add = field(form, models::add_field(info.list), QString::fromUtf8(info.placeholder));
+    name_by_label(add, QStringLiteral("Add to ") + QString::fromUtf8(info.title));
+    rows.push_back(ui::row(std::move(add), named(action(QStringLiteral("Add"), Message(AddListItem { info.list })),
+                                                 QStringLiteral("Add to ") + QString::fromUtf8(info.title)))
                        .spacing(10)
                        .align_items(ui::Align::Center));
     return panel(ui::column(std::move(rows)).spacing(8)).width(Length::Fill());
@@ -187,9 +205,10 @@ ui::Element start_at_login_row(const SettingsState& st)
         parts.push_back(hint(QStringLiteral("Not available: ") + st.start_at_login.detail));
     } else {
         const bool on = state == State::On || state == State::NeedsApproval;
-        parts.push_back(ui::row(choice_chip(QStringLiteral("No"), Message(SetStartAtLogin { false }), !on),
-                                choice_chip(QStringLiteral("Yes"), Message(SetStartAtLogin { true }), on))
-                            .spacing(8));
+        parts.push_back(choices(QStringLiteral("Start Attentivore when I log in"),
+                                ui::row(choice_chip(QStringLiteral("No"), Message(SetStartAtLogin { false }), !on),
+                                        choice_chip(QStringLiteral("Yes"), Message(SetStartAtLogin { true }), on))
+                                    .spacing(8)));
     }
     if (state == State::NeedsApproval)
         parts.push_back(ui::row(hint(QStringLiteral("Waiting for your approval in System Settings, Login Items.")).width(Length::Fill()),
