@@ -36,6 +36,68 @@ pids+=($!)
 touch events.txt
 wait_for 10 grep -q listening events.txt
 
+# By keyboard alone, from the window's opening: where each Tab takes the focus, as AT-SPI's focused
+# state says.
+key() { xdotool key --clearmodifiers "$@"; }
+focus_is() { [ "$(atspi focused)" == "$1" ]; }
+tabs() { # key, then the element the focus is on after each press, in order
+  local k=$1 n=0; shift
+  for want in "$@"; do
+    n=$((n + 1))
+    key "$k"
+    wait_for 10 focus_is "$want"
+    check "$k $n: $want" focus_is "$want" || echo "  the focus is on: $(atspi focused)"
+  done
+}
+tabs Tab $'push button\tSettings' $'page tab\tOverview' $'check box\tMonitoring' $'push button\tRelay setting' \
+  $'push button\tStart session' $'radio button\ttime' $'push button\tReset Stats' $'push button\tSettings'
+tabs shift+Tab $'push button\tReset Stats' $'radio button\ttime' $'push button\tStart session' $'push button\tRelay setting' \
+  $'check box\tMonitoring'
+# Space on the switch starts monitoring.
+key space
+wait_for 30 grep -q 'Monitoring set to: true' out.txt
+check "space on the switch starts monitoring" grep -q 'Monitoring set to: true' out.txt
+# The arrows move within the chips, and pick.
+tabs Tab $'push button\tRelay setting' $'push button\tStart session' $'radio button\ttime'
+tabs Right $'radio button\tpercentage'
+checked() { atspi state "$1" "$2" | grep -qw checked; }
+wait_for 10 checked "radio button" percentage
+check "the arrow picks the chip" checked "radio button" percentage
+tabs Left $'radio button\ttime'
+# Ctrl+2 shows Inspect; the tabs and the chips are one stop each.
+key ctrl+2
+shows() { atspi tree >shown.txt && grep -q "$1" shown.txt; }
+wait_for 10 shows $'\tradio button\t7 days\t'
+check "ctrl+2 shows Inspect" shows $'\tradio button\t7 days\t'
+# The chip that had the focus is gone with its view: the focus went to a neighbour still there.
+check "the focus goes to a neighbour" focus_is $'push button\tSettings'
+tabs Tab $'page tab\tInspect' $'radio button\tToday' $'push button\tExport CSV'
+# Escape in Settings with a change asks first, and again Escape keeps editing.
+key ctrl+comma
+wait_for 10 shows $'\tpush button\tBack\t'
+check "ctrl+, shows Settings" shows $'\tpush button\tBack\t'
+in_field() { [[ "$(atspi focused)" == text$'\t'* ]]; }
+for _ in $(seq 1 40); do in_field && break; key Tab; sleep 0.2; done
+check "Tab reaches a field in Settings" in_field
+xdotool type x
+key Escape
+wait_for 10 shows $'\tlabel\tSome changes are not saved.\t'
+check "escape with a change asks" shows $'\tlabel\tSome changes are not saved.\t'
+key Escape
+gone() { atspi tree >shown.txt && ! grep -q $'\tlabel\tSome changes are not saved.\t' shown.txt; }
+wait_for 10 gone
+check "escape again keeps editing" gone
+check "still in Settings" shows $'\tpush button\tBack\t'
+# Asked again, the change is discarded by keyboard, and Settings is left.
+key Escape
+wait_for 10 shows $'\tpush button\tDiscard\t'
+for _ in $(seq 1 60); do focus_is $'push button\tDiscard' && break; key Tab; sleep 0.1; done
+check "Tab reaches Discard" focus_is $'push button\tDiscard'
+key Return
+wait_for 10 shows $'\tpage tab\tInspect\t'
+check "Discard by Enter leaves Settings" shows $'\tpage tab\tInspect\t'
+key ctrl+1
+
 # Each interactive element of a view has a role and a name.
 named() { # view
   local unnamed
@@ -48,11 +110,16 @@ check "overview: the monitoring switch" grep -q $'^.*\tcheck box\tMonitoring\t' 
 check "overview: the tabs" grep -q $'\tpage tab list\tViews\t' tree.txt
 check "overview: the chart described" grep -q $'\tgraphic\tFocus vs Distraction chart\t' tree.txt
 
-# The switch pressed through its action starts monitoring, and reads checked.
+# The switch pressed through its action stops and starts monitoring, and reads checked.
 atspi do "check box" Monitoring Toggle
-wait_for 30 grep -q 'Monitoring set to: true' out.txt
-check "the switch's action starts monitoring" grep -q 'Monitoring set to: true' out.txt
-checked() { atspi state "$1" "$2" | grep -qw checked; }
+wait_for 30 grep -q 'Monitoring set to: false' out.txt
+check "the switch's action stops monitoring" grep -q 'Monitoring set to: false' out.txt
+unchecked() { ! checked "$@"; }
+wait_for 10 unchecked "check box" Monitoring
+check "the switch reads unchecked" unchecked "check box" Monitoring
+atspi do "check box" Monitoring Toggle
+wait_for 30 [ "$(grep -c 'Monitoring set to: true' out.txt)" -ge 2 ]
+check "the switch's action starts monitoring" [ "$(grep -c 'Monitoring set to: true' out.txt)" -ge 2 ]
 wait_for 10 checked "check box" Monitoring
 check "the switch reads checked" checked "check box" Monitoring
 
@@ -70,7 +137,6 @@ check "status: sent once" [ "$(grep -c $'\tFocus status: DISTRACTED\t' events.tx
 
 # A tab pressed through its action shows its view.
 atspi do "page tab" Inspect Press
-shows() { atspi tree | grep -q "$1"; }
 wait_for 10 shows $'\tradio button\t7 days\t'
 check "the Inspect tab's action shows it" shows $'\tradio button\t7 days\t'
 atspi tree >tree.txt
