@@ -1,9 +1,12 @@
 // Input routing and repaint decisions as pure functions: no window.
 
 #include "ui/damage.h"
+#include "ui/accessible.h"
 #include "ui/events.h"
 
 #include <QTest>
+
+#include <map>
 
 using namespace ui;
 
@@ -54,6 +57,24 @@ std::vector<int> hits(const Routed& r)
     for (const std::any& m : r.messages)
         out.push_back(std::any_cast<Hit>(m).n);
     return out;
+}
+
+// A button, a group of two choices (the second chosen), a disabled button, a button: what the
+// keyboard tests walk through.
+Element keyboard_row()
+{
+    auto pressable = [](int n) { return button(space(Length::Fixed(40), Length::Fixed(20))).padding(0).on_press(Hit { n }); };
+    return column(pressable(1),
+                  container(row(std::move(pressable(2)).role(Role::Radio).checked(false), std::move(pressable(3)).role(Role::Radio).checked(true)))
+                      .role(Role::RadioGroup),
+                  button(space(Length::Fixed(40), Length::Fixed(20))), pressable(5));
+}
+
+Event key(EditKey k, QString text = {})
+{
+    Event e { Event::Type::Key };
+    e.key = KeyInput { k, false, std::move(text) };
+    return e;
 }
 
 } // namespace
@@ -185,6 +206,150 @@ private slots:
         QVERIFY(!same_layout(a.tree, longer.tree));
         QCOMPARE(damage(a.tree, a.layout, longer.tree, longer.layout, {}),
                  (std::vector<QRectF> { QRectF(5, 18, 15, 13), QRectF(5, 18, 25, 13) }));
+    }
+
+    // Tab and Shift+Tab visit each stop once and wrap; a choice group is one stop, entered at its
+    // chosen member; the arrows move within it and pick; Space and Enter press; other keys are
+    // left to the window.
+    void the_keyboard_reaches_every_control_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // 0 Tab, 1 Shift+Tab, 2 Left, 3 Right, 4 Space, 5 Enter, 6 Escape
+        QTest::addColumn<int>("focused");     // the Hit of the focused button
+        QTest::addColumn<QList<int>>("pressed");
+        QTest::addColumn<bool>("unhandled");
+        QTest::newRow("Tab from nothing") << QList<int> { 0 } << 1 << QList<int> {} << false;
+        QTest::newRow("Tab enters the group at its chosen") << QList<int> { 0, 0 } << 3 << QList<int> {} << false;
+        QTest::newRow("Tab leaves the group, skips the disabled") << QList<int> { 0, 0, 0 } << 5 << QList<int> {} << false;
+        QTest::newRow("Tab wraps") << QList<int> { 0, 0, 0, 0 } << 1 << QList<int> {} << false;
+        QTest::newRow("Shift+Tab from nothing: the last") << QList<int> { 1 } << 5 << QList<int> {} << false;
+        QTest::newRow("Shift+Tab into the group") << QList<int> { 1, 1 } << 3 << QList<int> {} << false;
+        QTest::newRow("Shift+Tab wraps") << QList<int> { 0, 1 } << 5 << QList<int> {} << false;
+        QTest::newRow("an arrow moves and picks") << QList<int> { 0, 0, 2 } << 2 << QList<int> { 2 } << false;
+        QTest::newRow("the arrows wrap") << QList<int> { 0, 0, 3 } << 2 << QList<int> { 2 } << false;
+        QTest::newRow("the group is one stop from its new choice") << QList<int> { 0, 0, 2, 0 } << 5 << QList<int> { 2 } << false;
+        QTest::newRow("arrows outside a group do nothing") << QList<int> { 0, 3 } << 1 << QList<int> {} << true;
+        QTest::newRow("Space presses") << QList<int> { 0, 4 } << 1 << QList<int> { 1 } << false;
+        QTest::newRow("Enter presses") << QList<int> { 0, 0, 0, 5 } << 5 << QList<int> { 5 } << false;
+        QTest::newRow("Escape is the window's") << QList<int> { 0, 6 } << 1 << QList<int> {} << true;
+    }
+    void the_keyboard_reaches_every_control()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, focused);
+        QFETCH(QList<int>, pressed);
+        QFETCH(bool, unhandled);
+        const Laid l(keyboard_row());
+        const auto all = focusables(l.tree, l.layout);
+        QCOMPARE(all.size(), size_t(4)); // the disabled button takes no keyboard
+        const std::map<Id, int> hit_of { { all[0].id, 1 }, { all[1].id, 2 }, { all[2].id, 3 }, { all[3].id, 5 } };
+        States s;
+        std::vector<int> got;
+        bool last_unhandled = false;
+        for (int k : keys) {
+            static const Event events[] = { key(EditKey::FocusNext), key(EditKey::FocusPrevious), key(EditKey::Left), key(EditKey::Right),
+                                            key(EditKey::Insert, QStringLiteral(" ")), key(EditKey::Submit), key(EditKey::Escape) };
+            Routed r = route(events[k], l.tree, l.layout, s);
+            s = std::move(r.states);
+            for (int h : hits(r))
+                got.push_back(h);
+            last_unhandled = r.unhandled;
+        }
+        QVERIFY(s.focused);
+        QCOMPARE(hit_of.at(*s.focused), focused);
+        QCOMPARE(QList<int>(got.begin(), got.end()), pressed);
+        QCOMPARE(last_unhandled, unhandled);
+        QVERIFY(s.focus_visible);
+    }
+
+    // The ring is drawn only after the keyboard moved the focus: a click gives the focus to what
+    // it pressed without one. Both repaint the ring's room.
+    void the_ring_follows_the_keyboard_only()
+    {
+        const Laid l(keyboard_row());
+        Routed r = route(key(EditKey::FocusNext), l.tree, l.layout, States {});
+        QVERIFY(r.states.focus_visible);
+        const QRectF ring = ring_area(l.tree, l.layout, r.states);
+        QCOMPARE(ring, QRectF(-3, -3, 46, 26));
+        QVERIFY(std::any_of(r.damage.begin(), r.damage.end(), [&](const QRectF& d) { return d.contains(ring); }));
+        const QPointF last = absolute_rect(l.layout, { 3 }).center();
+        r = route(mouse(Event::Type::Press, last), l.tree, l.layout, std::move(r.states));
+        QVERIFY(!r.states.focus_visible);
+        QCOMPARE(r.states.focused, focusables(l.tree, l.layout).back().id);
+        QVERIFY(ring_area(l.tree, l.layout, r.states).isEmpty());
+        QVERIFY(std::any_of(r.damage.begin(), r.damage.end(), [&](const QRectF& d) { return d.contains(ring); }));
+    }
+
+    // Tab to a control below the viewport scrolls it into view, ring and all.
+    void tab_scrolls_the_focused_control_into_view()
+    {
+        std::vector<Element> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(button(space(Length::Fill(), Length::Fixed(30))).padding(0).on_press(Hit { i }));
+        const Laid l(scrollable(column(std::move(rows))));
+        States s;
+        for (int i = 0; i < 6; ++i)
+            s = route(key(EditKey::FocusNext), l.tree, l.layout, std::move(s)).states;
+        const Located at = locate(l.tree, l.layout, s, *s.focused);
+        QCOMPARE(at.rect.bottom() + 3, 100.);
+        QCOMPARE(at.visible, at.rect);
+        // Back to the first: scrolled up again.
+        for (int i = 0; i < 5; ++i)
+            s = route(key(EditKey::FocusPrevious), l.tree, l.layout, std::move(s)).states;
+        QCOMPARE(s.offset(l.layout.id), 0.f);
+    }
+
+    // When the focused control goes, the focus goes to the next stop still there, else the one
+    // before it; to nothing only when nothing takes it.
+    void the_focus_goes_to_a_neighbour_data()
+    {
+        QTest::addColumn<QList<quint64>>("now");
+        QTest::addColumn<quint64>("gone");
+        QTest::addColumn<quint64>("expected"); // 0: nothing
+        QTest::newRow("the next") << QList<quint64> { 1, 3, 4 } << quint64(2) << quint64(3);
+        QTest::newRow("the next still there") << QList<quint64> { 1, 4 } << quint64(2) << quint64(4);
+        QTest::newRow("the last gone: the one before") << QList<quint64> { 1, 2, 3 } << quint64(4) << quint64(3);
+        QTest::newRow("all new: at its place") << QList<quint64> { 7, 8, 9 } << quint64(2) << quint64(8);
+        QTest::newRow("nothing left") << QList<quint64> {} << quint64(2) << quint64(0);
+    }
+    void the_focus_goes_to_a_neighbour()
+    {
+        QFETCH(QList<quint64>, now);
+        QFETCH(quint64, gone);
+        QFETCH(quint64, expected);
+        const std::vector<Id> before { 1, 2, 3, 4 };
+        const auto got = neighbour_focus(before, gone, std::vector<Id>(now.begin(), now.end()));
+        QCOMPARE(got.value_or(0), expected);
+    }
+
+    // What a screen reader is given: a control named by the words inside it unless named, a
+    // secret's field without its text, a list item holding what is in it, empty texts and
+    // decorations left out.
+    void the_reader_sees_roles_names_and_nesting()
+    {
+        const Laid l(column(text(QStringLiteral("  Focus   status ")), text(QString()),
+                            button(row(text(QStringLiteral("Save")), text(QStringLiteral("now")))).on_press(Hit { 1 }),
+                            button(space(Length::Fixed(10), Length::Fixed(10))).name(QStringLiteral("Settings")),
+                            container(column(text(QStringLiteral("Card")), button(text(QStringLiteral("Dismiss"))).on_press(Hit { 2 })))
+                                .role(Role::ListItem)
+                                .name(QStringLiteral("Card, unread")),
+                            text_input<Hit>(QStringLiteral("key"), QStringLiteral("sk-secret"), [](QString) { return Hit { 3 }; })
+                                .secure(true)
+                                .name(QStringLiteral("Key"))),
+                     QSizeF(400, 400));
+        const auto nodes = access_tree(l.tree, l.layout, States {});
+        QStringList seen;
+        for (const AccessNode& n : nodes)
+            seen << QStringLiteral("%1 %2 %3%4%5").arg(int(n.role)).arg(n.name).arg(n.parent).arg(n.focusable ? " focusable" : "").arg(n.disabled ? " disabled" : "");
+        QCOMPARE(seen, (QStringList { QStringLiteral("%1 Focus status -1").arg(int(Role::Text)),
+                                      QStringLiteral("%1 Save now -1 focusable").arg(int(Role::Button)),
+                                      QStringLiteral("%1 Settings -1 disabled").arg(int(Role::Button)),
+                                      QStringLiteral("%1 Card, unread -1").arg(int(Role::ListItem)),
+                                      QStringLiteral("%1 Card 3").arg(int(Role::Text)),
+                                      QStringLiteral("%1 Dismiss 3 focusable").arg(int(Role::Button)),
+                                      QStringLiteral("%1 Key -1 focusable").arg(int(Role::Field)) }));
+        QCOMPARE(nodes[3].children, (std::vector<int> { 4, 5 }));
+        QVERIFY(nodes[6].secure);
+        QVERIFY(nodes[6].value.isEmpty());
     }
 
     void relayout_drops_unseen_ids_and_clamps_offsets()
