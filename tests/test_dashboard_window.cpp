@@ -1,4 +1,5 @@
 #include "gui/app.h"
+#include "gui/styles.h"
 #include "support/capture.h"
 #include "support/settings.h"
 #include "support/tree.h"
@@ -54,7 +55,7 @@ models::Notification numbered(int i)
 // besides the welcome.
 struct NotificationsShown {
     OutputCapture out;
-    ui::Runtime<AttentivoreGUI> rt { ui::WindowSettings {}, Flags {} };
+    ui::Runtime<AttentivoreGUI> rt { window_settings(), Flags {} };
     ui::HostWindow& w = rt.window();
     explicit NotificationsShown(int count, QSize size = QSize(1024, 768))
     {
@@ -82,7 +83,7 @@ struct NotificationsShown {
 struct Shown {
     OutputCapture out;
     QTemporaryDir dir;
-    ui::Runtime<AttentivoreGUI> rt { ui::WindowSettings {}, Flags {} };
+    ui::Runtime<AttentivoreGUI> rt { window_settings(), Flags {} };
     ui::HostWindow& w = rt.window();
     QStringList nudges;
     explicit Shown(QSize size)
@@ -118,7 +119,7 @@ struct Shown {
         QImage image(w.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        ui::paint(painter, w.tree(), w.layout_root(), w.states(), w.measurer());
+        ui::paint(painter, w.tree(), w.layout_root(), w.states(), w.measurer(), w.render_settings());
         return image;
     }
 };
@@ -345,6 +346,49 @@ private slots:
         QTRY_COMPARE(model.planner.phase(), ::app::plan::Planner::Phase::Idle);
         QTRY_VERIFY(shown.reveal(QStringLiteral("Start session")));
         QTRY_VERIFY(model.notifications.front().title == QStringLiteral("Session Ended Early"));
+    }
+
+    // By keyboard alone: Tab reaches the monitoring switch and draws the theme's ring around it,
+    // Space switches monitoring on, Ctrl+, opens Settings and Escape leaves it, Ctrl+2 shows
+    // Inspect. The ring is screenshot at both sizes, on the Overview and in Settings.
+    void by_keyboard_alone_data() { a_session_planned_with_the_mouse_data(); }
+    void by_keyboard_alone()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        auto& app = shown.rt.app();
+        const auto focused = [&]() -> const ui::Element* {
+            return w.states().focused ? ui::locate(w.tree(), w.layout_root(), w.states(), *w.states().focused).element : nullptr;
+        };
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&w, Qt::Key_Tab);
+        QVERIFY(focused() && focused()->kind() == ui::Kind::Toggler);
+        QVERIFY(w.states().focus_visible);
+        const QImage shot = shown.screenshot();
+        shot.save(QDir::temp().filePath(QStringLiteral("attentivore-focus-ring-%1x%2.png").arg(size.width()).arg(size.height())));
+        // The ring's left side, halfway down, is in the ring's colour.
+        const QRectF ring = ui::ring_area(w.tree(), w.layout_root(), w.states());
+        const QColor drawn = shot.pixelColor(QPoint(int(ring.left() + 1), int(ring.center().y())));
+        const QColor wanted = styles::THEME().focus_ring.to_qcolor();
+        QVERIFY2(std::abs(drawn.red() - wanted.red()) + std::abs(drawn.green() - wanted.green()) + std::abs(drawn.blue() - wanted.blue()) < 90,
+                 qPrintable(drawn.name()));
+        QTest::keyClick(&w, Qt::Key_Space);
+        QTRY_VERIFY(app.monitoring);
+        QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(app.settings_open);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&w, Qt::Key_Tab);
+        QVERIFY(focused());
+        shown.screenshot().save(QDir::temp().filePath(QStringLiteral("attentivore-focus-ring-settings-%1x%2.png").arg(size.width()).arg(size.height())));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_VERIFY(!app.settings_open);
+        // The focus did not go to nothing when its view closed.
+        QVERIFY(focused());
+        QTest::keyClick(&w, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(app.active_tab, Tab::Inspect);
+        QTest::keyClick(&w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(app.active_tab, Tab::Overview);
     }
 
     // The whole Overview while distracted, with the relay line and the chart: scrolled from top to

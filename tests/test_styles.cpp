@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace gui::styles;
 using ui::Color;
 using ui::Status;
@@ -143,6 +145,63 @@ private slots:
                 QCOMPARE(s(st, on).foreground, Color::white());
                 QVERIFY(!s(st, on).background_border && !s(st, on).foreground_border);
             }
+    }
+
+    // The contrast of each text colour against what it is drawn on (WCAG 2: 4.5:1 for text, 3:1
+    // for large text and for the parts of controls), printed as a table. The theme's own colours
+    // are as they were designed; the ring around what has the keyboard must stand out on every
+    // surface it is drawn on, at 3:1 at least.
+    void contrast_of_the_theme()
+    {
+        const auto& th = t();
+        // A translucent colour as it shows over the surface below it.
+        const auto over = [](Color top, Color below) {
+            return Color::rgba(top.r * top.a + below.r * (1 - top.a), top.g * top.a + below.g * (1 - top.a),
+                               top.b * top.a + below.b * (1 - top.a), 1);
+        };
+        const auto luminance = [](Color c) {
+            const auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+            return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+        };
+        const auto contrast = [&](Color a, Color b) {
+            const float la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+        };
+        struct Row {
+            const char* what;
+            Color fg, bg;
+            float needed;
+        };
+        const Color notice = over(th.secondary.with_alpha(0.1f), th.surface);
+        const Color cyber = over(th.primary.with_alpha(0.2f), th.surface);
+        const Row rows[] = {
+            { "body text on the background", th.text, th.background, 4.5f },
+            { "body text on a panel", th.text, th.surface, 4.5f },
+            { "secondary text on the background", th.text_secondary, th.background, 4.5f },
+            { "secondary text on a panel", th.text_secondary, th.surface, 4.5f },
+            { "FOCUSED (26 px) on a panel", th.secondary, th.surface, 3.f },
+            { "DISTRACTED (26 px) on a panel", Color::rgba(0.63f, 0.31f, 0.17f, 1.0f), th.surface, 3.f },
+            { "a problem (13-15 px) on a panel", th.danger, th.surface, 4.5f },
+            { "counted as study (14 px) on a panel", th.focus, th.surface, 4.5f },
+            { "a button's words on its fill, over a panel", th.primary, cyber, 4.5f },
+            { "a chosen chip's words on its fill", th.background, th.primary, 4.5f },
+            { "a notice's info title on an unread card", th.primary, notice, 4.5f },
+            { "a notice's warning title on an unread card", th.secondary, notice, 4.5f },
+            { "a disabled button's words (exempt)", over(th.primary.with_alpha(0.5f), cyber), cyber, 0.f },
+            { "the focus ring on the background", th.focus_ring, th.background, 3.f },
+            { "the focus ring on a panel", th.focus_ring, th.surface, 3.f },
+        };
+        QString table = QStringLiteral("\n| drawn | contrast | needed |\n| --- | --- | --- |\n");
+        for (const Row& r : rows)
+            table += QStringLiteral("| %1 | %2:1 | %3 |\n")
+                         .arg(QLatin1String(r.what))
+                         .arg(double(contrast(r.fg, r.bg)), 0, 'f', 1)
+                         .arg(r.needed > 0 ? QStringLiteral("%1:1").arg(double(r.needed)) : QStringLiteral("-"));
+        qInfo().noquote() << table;
+        // The ring is drawn outside the control, on what is around it.
+        QVERIFY(contrast(th.focus_ring, th.background) >= 3.f);
+        QVERIFY(contrast(th.focus_ring, th.surface) >= 3.f);
+        QVERIFY(contrast(th.focus_ring, notice) >= 3.f);
     }
 };
 

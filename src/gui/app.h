@@ -317,6 +317,9 @@ struct Start {
     bool at_login = false;
     ::app::single_instance::Guard* instance = nullptr;
 };
+// The dashboard's window: its size, its text size and the theme's focus ring.
+ui::WindowSettings window_settings();
+
 std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close = {}, const Start& start = {});
 
 } // namespace gui::app

@@ -95,7 +95,7 @@ void show_hidden_window()
 
 } // namespace
 
-std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close, const Start& start)
+ui::WindowSettings window_settings()
 {
     ui::WindowSettings settings;
     settings.size = QSize(1024, 768);
@@ -104,6 +104,12 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
     settings.antialiasing = false;
     settings.default_text_size = 16;
     settings.focus_ring = styles::THEME().focus_ring;
+    return settings;
+}
+
+std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_close, const Start& start)
+{
+    const ui::WindowSettings settings = window_settings();
     ui::RunHooks hooks;
     // SIGTERM and SIGHUP end the run as closing the window does.
     std::shared_ptr<QSocketNotifier> termination;

@@ -384,7 +384,12 @@ QRectF ring_area(const Element& tree, const Node& layout, const States& states)
     if (!states.focus_visible || !states.focused)
         return {};
     const Located at = locate(tree, layout, states, *states.focused);
-    return at.element ? ring_rect(at.visible) : QRectF();
+    if (!at.element)
+        return {};
+    // A switch's ring goes round the switch as drawn.
+    if (const auto* t = at.element->as<widgets::Toggler>())
+        return ring_rect(widgets::track_rect(*t, at.rect) & at.visible);
+    return ring_rect(at.visible);
 }
 
 std::optional<Id> hit_test(const Element& tree, const Node& layout, const States& states, QPointF point)

@@ -222,7 +222,7 @@ void HostWindow::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.fillRect(event->rect(), Qt::white);
-    paint(painter, m_tree, m_layout, m_states, m_measurer, RenderSettings { Color::black(), m_settings.focus_ring });
+    paint(painter, m_tree, m_layout, m_states, m_measurer, render_settings());
     if (m_paints == 1 && on_first_frame)
         QMetaObject::invokeMethod(this, [f = std::move(on_first_frame)] { f(); }, Qt::QueuedConnection);
 }

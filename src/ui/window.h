@@ -78,6 +78,8 @@ public:
     const Node& layout_root() const { return settled().m_layout; }
     const States& states() const { return settled().m_states; }
     const TextMeasurer& measurer() const { return m_measurer; }
+    // How the window paints its tree (what a screenshot of it is painted with).
+    RenderSettings render_settings() const { return RenderSettings { Color::black(), m_settings.focus_ring }; }
 
     // How many times the tree was laid out and the window painted (for tests and benchmarks).
     int layouts() const { return settled().m_layouts; }

@@ -20,13 +20,18 @@ TogglerAppearance appearance(const Toggler& t, Status status)
 }
 } // namespace
 
+QRectF track_rect(const Toggler& t, const QRectF& rect)
+{
+    return QRectF(rect.left(), rect.top() + (rect.height() - t.size) / 2, 2 * t.size, t.size);
+}
+
 void paint(const Toggler& t, const Node& node, PaintContext& ctx)
 {
     const TogglerAppearance a = appearance(t, status(t, node.id, ctx.states));
     QPainter& p = ctx.painter;
     const QRectF& rect = ctx.rect;
     const float size = t.size;
-    const QRectF track(rect.left(), rect.top() + (rect.height() - size) / 2, 2 * size, size);
+    const QRectF track = track_rect(t, rect);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(a.background_border ? QPen(a.background_border->to_qcolor(), 1) : QPen(Qt::NoPen));
     p.setBrush(a.background.to_qcolor());

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/widget.h"
 
+#include <QRectF>
+
 #include <functional>
 
 namespace ui::widgets {
@@ -20,5 +22,7 @@ bool same_layout(const Toggler& a, const Toggler& b);
 bool same_look(const Toggler& a, const Toggler& b, Id id, const States& states);
 Status status(const Toggler& t, Id id, const States& states);
 std::optional<std::any> on_click(const Toggler& t);
+// Where the switch is drawn within its rectangle (which may be wider).
+QRectF track_rect(const Toggler& t, const QRectF& rect);
 
 } // namespace ui::widgets
