@@ -2,6 +2,7 @@
 
 #include "gui/app.h"
 #include "gui_main.h"
+#include "ui/accessible.h"
 #include "ui/damage.h"
 #include "ui/events.h"
 #include "ui/renderer.h"
@@ -64,7 +65,30 @@ void run_idle_tick(benchmark::State& state, Tab tab)
     d.monitoring = was_monitoring;
 }
 
+// What a screen reader adds to a tick while it listens: the rebuilt tree read again into the
+// nodes it is told of. Without a reader none of this runs (the idle tick above is the whole cost).
+void run_reader_tick(benchmark::State& state, Tab tab)
+{
+    auto& d = dashboard();
+    d.active_tab = tab;
+    ui::QtMeasurer measurer;
+    const ui::Element first = d.view();
+    const ui::Node n = ui::layout(first, ui::Limits { QSizeF(1024, 768) }, measurer);
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        const ui::Element tree = d.view();
+        nodes = ui::access_tree(tree, n, {}).size();
+        benchmark::DoNotOptimize(nodes);
+    }
+    state.counters["nodes"] = double(nodes);
+}
+
 } // namespace
+
+static void BM_ReaderTickOverview(benchmark::State& state) { run_reader_tick(state, Tab::Overview); }
+static void BM_ReaderTickNotifications(benchmark::State& state) { run_reader_tick(state, Tab::Notifications); }
+BENCHMARK(BM_ReaderTickOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReaderTickNotifications)->Unit(benchmark::kMicrosecond);
 
 static void BM_IdleTickOverview(benchmark::State& state) { run_idle_tick(state, Tab::Overview); }
 static void BM_IdleTickNotifications(benchmark::State& state) { run_idle_tick(state, Tab::Notifications); }
