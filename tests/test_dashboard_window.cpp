@@ -348,6 +348,49 @@ private slots:
         QTRY_VERIFY(model.notifications.front().title == QStringLiteral("Session Ended Early"));
     }
 
+    // "Start session" pressed with the Overview scrolled down: the form opens in view, its goal
+    // field has the keyboard, and its heading is seen.
+    void the_session_form_opens_in_view_data() { a_session_planned_with_the_mouse_data(); }
+    void the_session_form_opens_in_view()
+    {
+        QFETCH(QSize, size);
+        Shown shown(size);
+        auto& w = shown.w;
+        // Down as far as the button stays on screen.
+        for (int i = 0; i < 20; ++i) {
+            const QPoint at = button_centre(w, QStringLiteral("Start session"));
+            if (at.isNull() || at.y() < 160)
+                break;
+            wheel_down(w, QPoint(w.width() / 3, w.height() / 2));
+        }
+        if (button_centre(w, QStringLiteral("Start session")).isNull())
+            wheel_down(w, QPoint(w.width() / 3, -120)); // one step back
+        const auto scroller_offset = [&] {
+            float most = 0;
+            for (const auto& [id, st] : w.states().widgets)
+                most = std::max(most, st.offset);
+            return most;
+        };
+        QVERIFY(scroller_offset() > 0);
+        QVERIFY(shown.click(QStringLiteral("Start session")));
+        QTRY_VERIFY(tree::text(w.tree(), QStringLiteral("Plan a session")));
+        QTRY_VERIFY(w.states().focused.has_value());
+        const ui::Located field = ui::locate(w.tree(), w.layout_root(), w.states(), *w.states().focused);
+        QVERIFY(field.element && field.element->kind() == ui::Kind::TextInput);
+        QCOMPARE(field.element->semantics().name, QStringLiteral("Goal"));
+        QCOMPARE(field.visible, field.rect);
+        const auto heading = tree::all(w.tree(), [](const ui::Element& e) {
+            const auto* t = e.as<ui::widgets::Text>();
+            return t && t->content == QStringLiteral("Plan a session");
+        });
+        QCOMPARE(heading.size(), size_t(1));
+        QVERIFY(!on_screen(w, heading[0].path).isEmpty());
+        // Typed at once, the goal goes into the form.
+        for (const QChar c : QStringLiteral("Essay"))
+            QTest::keyClick(&w, c.toLatin1());
+        QTRY_COMPARE(shown.rt.app().session_form.goal, QStringLiteral("Essay"));
+    }
+
     // By keyboard alone: Tab reaches the monitoring switch and draws the theme's ring around it,
     // Space switches monitoring on, Ctrl+, opens Settings and Escape leaves it, Ctrl+2 shows
     // Inspect. The ring is screenshot at both sizes, on the Overview and in Settings.

@@ -101,6 +101,8 @@ public:
     Self name(QString n) && { m_e.edit_semantics().name = std::move(n); return self(); }
     Self description(QString d) && { m_e.edit_semantics().description = std::move(d); return self(); }
     Self checked(bool c) && { m_e.edit_semantics().checked = c; return self(); }
+    // Takes the keyboard, scrolled into view, when it appears in the window.
+    Self autofocus() && { m_e.edit_semantics().autofocus = true; return self(); }
 
     operator Element() && { return std::move(m_e); }
     Element build() && { return std::move(m_e); }

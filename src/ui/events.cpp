@@ -135,8 +135,10 @@ void reveal(Routed& r, const Element& tree, const Node& layout, Id id)
         const QRectF view = port.rect;
         const float now = widgets::offset(*port.node, r.states);
         float next = now;
+        // Going up, a little of what is above comes along (the heading of a form).
+        constexpr float CONTEXT_ABOVE = 40;
         if (want.height() >= view.height() || want.top() < view.top())
-            next = now - float(view.top() - want.top());
+            next = now - float(view.top() - want.top()) - (want.height() + CONTEXT_ABOVE < view.height() ? CONTEXT_ABOVE : 0);
         else if (want.bottom() > view.bottom())
             next = now + float(want.bottom() - view.bottom());
         next = std::clamp(next, 0.f, widgets::max_offset(*port.node));
@@ -307,7 +309,7 @@ std::vector<Focusable> focusables(const Element& tree, const Node& layout)
         else if (const auto* t = e.as<widgets::Toggler>())
             takes = bool(t->on_toggle);
         if (takes) {
-            Focusable f { n.id, {}, e.semantics().checked.value_or(false) };
+            Focusable f { n.id, {}, e.semantics().checked.value_or(false), e.semantics().autofocus };
             // The choices of a group are one stop; a field beside them is a stop of its own.
             const Role role = e.semantics().role;
             if (!groups.empty() && (role == Role::Radio || role == Role::Tab))

@@ -47,6 +47,7 @@ struct Focusable {
     Id id = 0;
     std::optional<Id> group;
     bool checked = false;
+    bool autofocus = false;
 };
 std::vector<Focusable> focusables(const Element& tree, const Node& layout);
 

@@ -36,6 +36,7 @@ struct Semantics {
     QString name;
     QString description;
     std::optional<bool> checked; // a switch, a chosen choice, the shown tab
+    bool autofocus = false;      // takes the keyboard when it appears (a form's first field)
     bool operator==(const Semantics&) const = default;
 };
 

@@ -154,6 +154,7 @@ void HostWindow::settle()
     // Where the keyboard was, to find it a neighbour should its widget go.
     const std::optional<Id> had_focus = m_states.focused;
     const std::vector<Id> order_before = had_focus ? focus_order(m_tree, m_layout, had_focus) : std::vector<Id> {};
+    const std::vector<Focusable> takers_before = focusables(m_tree, m_layout);
     if (m_next) {
         Element tree = std::move(*m_next);
         m_next.reset();
@@ -174,8 +175,21 @@ void HostWindow::settle()
         ++m_layouts;
         m_states = prune(m_tree, m_layout, std::move(m_states));
     }
-    if (had_focus) {
-        const auto now = focusables(m_tree, m_layout);
+    const auto now = focusables(m_tree, m_layout);
+    // A control that asks for the keyboard when it appears gets it, scrolled into view.
+    bool autofocused = false;
+    for (const Focusable& f : now) {
+        if (!f.autofocus || std::any_of(takers_before.begin(), takers_before.end(), [&](const Focusable& b) { return b.id == f.id; }))
+            continue;
+        const bool ring = m_states.focus_visible;
+        Routed r = focus_on(m_tree, m_layout, std::move(m_states), f.id);
+        m_states = std::move(r.states);
+        m_states.focus_visible = ring;
+        changed.insert(changed.end(), r.damage.begin(), r.damage.end());
+        autofocused = true;
+        break;
+    }
+    if (had_focus && !autofocused) {
         if (std::none_of(now.begin(), now.end(), [&](const Focusable& f) { return f.id == *had_focus; })) {
             m_states.focused = neighbour_focus(order_before, *had_focus, focus_order(m_tree, m_layout));
             m_states.focus_visible = m_states.focus_visible && m_states.focused;

@@ -84,7 +84,8 @@ ui::Element session_form(const app::SessionForm& form)
                                .style(styles::TextField {})
                                .on_submit(Message(StartSession {}))
                                .width(Length::Fill())
-                               .name(QStringLiteral("Goal")))
+                               .name(QStringLiteral("Goal"))
+                               .autofocus())
                        .spacing(6)
                        .align_items(ui::Align::Center));
     rows.push_back(minutes_row(QStringLiteral("Length"), ::app::plan::LENGTHS, form.minutes, SessionField::Minutes));
