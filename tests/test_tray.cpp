@@ -1,6 +1,7 @@
 // The status item against a real tray (trayer, under an X server of the test's own) and the nudge
 // against a real notification service on a private session bus (tests/support/with_tray.sh).
 #include "gui/tray.h"
+#include "gui/nudge.h"
 #include "platform/notify.h"
 #include "platform/permissions.h"
 #include "support/capture.h"
@@ -332,6 +333,26 @@ private slots:
             QCOMPARE(late->posted, QStringList {});
         }
         platform::reset_states_for_tests();
+    }
+
+    // What the centre cannot take becomes a card of the window's Notifications tab while the
+    // window's companion lives (a status item's message would go through the same refused centre).
+    void refused_nudges_become_cards_in_the_window()
+    {
+        auto& app = m_runtime->app();
+        const auto before = app.notifications.size();
+        gui::nudge::post_in_window(QStringLiteral("Attentivore"), QStringLiteral("www.youtube.com — back to your work?"));
+        QCOMPARE(app.notifications.size(), before + 1);
+        const auto& card = app.notifications.front().message == QStringLiteral("www.youtube.com — back to your work?") ? app.notifications.front()
+                                                                                                                    : app.notifications.back();
+        QCOMPARE(card.title, QStringLiteral("Attentivore"));
+        QCOMPARE(card.message, QStringLiteral("www.youtube.com — back to your work?"));
+        // With its window's companion gone, nothing is delivered to it.
+        m_item.reset();
+        gui::nudge::post_in_window(QStringLiteral("Attentivore"), QStringLiteral("late"));
+        QCOMPARE(app.notifications.size(), before + 1);
+        m_item = tray::make(*m_runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(item().item()->isVisible(), 30'000);
     }
 
     // Asked to keep running, a closed window hides and the program goes on; otherwise it closes.

@@ -2,7 +2,6 @@
 
 #include "config/settings.h"
 #include "gui/app.h"
-#include "gui/tray.h"
 #include "gui/widgets.h"
 #include "platform/notify.h"
 #include "ui/window.h"
@@ -16,10 +15,28 @@ QString text(const QString& subject, const QString& goal)
     return goal.isEmpty() ? what + QStringLiteral(" — back to your work?") : what + QStringLiteral(" — back to ") + widgets::shown(goal) + QStringLiteral("?");
 }
 
+namespace {
+
+std::function<void(const QString&, const QString&)>& in_window()
+{
+    static std::function<void(const QString&, const QString&)> post;
+    return post;
+}
+
+} // namespace
+
+void set_in_window(std::function<void(const QString& summary, const QString& body)> post) { in_window() = std::move(post); }
+
+void post_in_window(const QString& summary, const QString& body)
+{
+    if (in_window())
+        in_window()(summary, body);
+}
+
 void send(const QString& summary, const QString& body)
 {
     if (const auto centre = platform::notifications::system_centre()) {
-        static platform::notifications::Router router(centre, &tray::show_message, [](const QString& why) {
+        static platform::notifications::Router router(centre, &post_in_window, [](const QString& why) {
             ::utils::notices::raise(::utils::notices::Notice::NotificationsFallback, why);
         });
         router.send(summary, body);

@@ -1,5 +1,7 @@
 #include "gui/tray.h"
 
+#include "gui/nudge.h"
+
 #include "config/settings.h"
 #include "gui/styles.h"
 #include "platform/notify.h"
@@ -199,20 +201,23 @@ void StatusItem::refresh()
 
 std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
 {
+    // A nudge the system's centre cannot take becomes a card of the Notifications tab, for as long
+    // as this window lives.
+    nudge::set_in_window([&runtime](const QString& summary, const QString& body) {
+        runtime.dispatch(messages::msg::AddNotification { models::Notification::make(summary, body, models::NotificationType::Info) });
+    });
     auto item = std::make_shared<StatusItem>(runtime);
     runtime.on_refresh = [raw = item.get()] { raw->refresh(); };
     runtime.window().hide_on_close = [raw = item.get()] {
         return config::settings::keep_running() && QSystemTrayIcon::isSystemTrayAvailable() && raw->item()->isVisible();
     };
-    return item;
+    // Ended with the window's companion: no nudge goes to a window that is gone.
+    return std::shared_ptr<void>(item.get(), [item](void*) mutable {
+        nudge::set_in_window({});
+        item.reset();
+    });
 }
 
 StatusItem* current() { return g_current; }
-
-void show_message(const QString& summary, const QString& body)
-{
-    if (StatusItem* item = current(); item && item->item()->isVisible())
-        item->item()->showMessage(summary, body, QIcon(), 10'000);
-}
 
 } // namespace gui::tray

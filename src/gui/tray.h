@@ -67,8 +67,4 @@ std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime);
 // The status item of this run, if there is one (main thread).
 StatusItem* current();
 
-// Posts a notification through the status item, when it is shown; no sound. Where the system's
-// notification centre can't be used, nudges go this way (gui/nudge.h).
-void show_message(const QString& summary, const QString& body);
-
 } // namespace gui::tray

@@ -120,10 +120,10 @@ Text text(Notice notice, const QString& detail)
         return t;
     }
     case Notice::NotificationsFallback:
-        return with_pane({ QStringLiteral("Notifications Through the Menu Bar"),
-                           QStringLiteral("macOS's notifications can't be used (%1), so nudges and session summaries are posted by "
-                                          "Attentivore's menu-bar item instead, which this version of macOS may not show. To have them "
-                                          "back, allow Attentivore in System Settings → Notifications and restart it.")
+        return with_pane({ QStringLiteral("Notifications in This Window"),
+                           QStringLiteral("macOS's notifications can't be used (%1), so nudges and session summaries appear here, in "
+                                          "Attentivore's Notifications tab, instead. To have them on screen again, allow Attentivore "
+                                          "in System Settings → Notifications and restart it.")
                                .arg(detail.isEmpty() ? QStringLiteral("they are turned off") : detail) },
                          platform::Permission::Notifications);
     case Notice::AiNotSetUp: {
