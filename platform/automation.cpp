@@ -52,6 +52,13 @@ Step Gate::before_sending(const QString& browser)
     return Step::Skip;
 }
 
+bool Gate::asking(const QString& browser) const
+{
+    std::lock_guard guard(m_shared->mutex);
+    const auto it = m_shared->asking.find(browser);
+    return it != m_shared->asking.end() && it->second;
+}
+
 int Gate::prompts_started() const
 {
     std::lock_guard guard(m_shared->mutex);

@@ -52,6 +52,8 @@ class Gate {
 public:
     explicit Gate(std::shared_ptr<Consent> consent);
     Step before_sending(const QString& browser);
+    // Whether the question about the browser is open now.
+    bool asking(const QString& browser) const;
     // How many questions with the prompt were started (tests).
     int prompts_started() const;
 

@@ -349,6 +349,27 @@ private slots:
         QCOMPARE(nudges.join('\n'), sent);
     }
 
+    // A cycle waiting for the student's answer to the system's question changes neither the
+    // state nor the subject, and the Overview says what it waits for until the next verdict.
+    void a_waiting_cycle_changes_nothing_and_says_why()
+    {
+        OutputCapture out;
+        auto app = fresh_app();
+        app.initialized = true;
+        app.monitoring = true;
+        for (const Message& m : run_tasks(app.update(StatusReceived { false, QStringLiteral("xcode") })))
+            app.update(m);
+        StatusReceived waiting { true };
+        waiting.waiting_for = QStringLiteral("Safari");
+        QVERIFY(app.update(waiting).is_none());
+        QVERIFY(!app.session.is_distracted);
+        QCOMPARE(app.status_subject, QStringLiteral("xcode"));
+        const QString line = QStringLiteral("Waiting for your answer to the system: may Attentivore read Safari's pages? Until you answer, nothing changes here.");
+        QVERIFY(tree::text(app.view(), line));
+        app.update(StatusReceived { false, QStringLiteral("xcode") });
+        QVERIFY(!tree::text(app.view(), line));
+    }
+
     void status_received_only_while_monitoring_and_on_difference()
     {
         OutputCapture out;

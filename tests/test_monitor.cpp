@@ -270,6 +270,35 @@ private slots:
         QCOMPARE(h.loop->state().last_url, std::optional<QString>(url));
     }
 
+    // While the system's question about a browser is open, its page cannot be read: the cycle
+    // changes nothing (no verdict, no light, no history) and says what it waits for; the answer
+    // in, the page is judged again.
+    void a_cycle_waiting_for_consent_changes_nothing()
+    {
+        OutputCapture out;
+        Harness h;
+        h.probes.apps = { QStringLiteral("xcode"), QStringLiteral("safari") };
+        h.probes.urls = { std::nullopt, std::nullopt, QStringLiteral("https://www.youtube.com/watch?v=1") };
+        h.probes.consent_pending = { true, true, false };
+        h.probes.verdicts = { false }; // not schoolwork
+        h.loop->run_cycle(); // xcode: focused
+        QCOMPARE(h.probes.relay, QStringList { "OFF" });
+        h.loop->run_cycle(); // safari, the question open
+        h.loop->run_cycle();
+        QCOMPARE(h.probes.relay, QStringList { "OFF" });
+        auto seen = h.status_list();
+        QCOMPARE(seen.size(), size_t(3));
+        QCOMPARE(seen[1].waiting_for, QStringLiteral("Safari"));
+        QCOMPARE(seen[2].waiting_for, QStringLiteral("Safari"));
+        QVERIFY(out.out().contains(QStringLiteral("Waiting for your answer about Safari's pages; nothing changes meanwhile")));
+        h.loop->run_cycle(); // answered: the page is read and judged
+        seen = h.status_list();
+        QCOMPARE(seen.size(), size_t(1));
+        QVERIFY(seen[0].waiting_for.isEmpty());
+        QVERIFY(seen[0].distracted);
+        QCOMPARE(h.probes.relay, (QStringList { "OFF", "ON" }));
+    }
+
     void brave_goes_to_the_url_step_with_a_warning()
     {
         Harness h;

@@ -270,6 +270,9 @@ private slots:
         for (int cycle = 0; cycle < 5; ++cycle)
             QCOMPARE(gate.before_sending(QStringLiteral("safari")), Step::Skip);
         QCOMPARE(gate.prompts_started(), 1);
+        // What the cycle asks to know it waits (and changes nothing).
+        QVERIFY(gate.asking(QStringLiteral("safari")));
+        QVERIFY(!gate.asking(QStringLiteral("firefox")));
         // Another browser is asked on its own.
         QCOMPARE(gate.before_sending(QStringLiteral("google chrome")), Step::Skip);
         QCOMPARE(gate.prompts_started(), 2);
@@ -282,6 +285,7 @@ private slots:
             fake->cv.notify_all();
         }
         QTRY_COMPARE(gate.before_sending(QStringLiteral("safari")), Step::Send);
+        QVERIFY(!gate.asking(QStringLiteral("safari")));
         for (int cycle = 0; cycle < 5; ++cycle)
             QCOMPARE(gate.before_sending(QStringLiteral("safari")), Step::Send);
         // No prompt is opened again.

@@ -267,6 +267,16 @@ void MonitorLoop::observe(const QDateTime&)
         url = m_probes.browser_url(browser);
         if (stopping())
             return;
+        // The system's question about the browser is open: nothing can be judged, and nothing
+        // changes (no verdict, no light, no nudge) until the student answers.
+        if (!url && m_probes.page_consent_pending(browser)) {
+            const QString shown_browser = utils::system::browser_display_name(browser);
+            print_line(QStringLiteral("Waiting for your answer about ") + shown_browser + QStringLiteral("'s pages; nothing changes meanwhile"));
+            Status waiting;
+            waiting.waiting_for = shown_browser;
+            m_ch.status.send(waiting);
+            return;
+        }
         if (!url && browser == QLatin1StringView("firefox") && !utils::system::firefox_pages_readable())
             utils::notices::raise(utils::notices::Notice::FirefoxUnreadable);
         if (url) {

@@ -24,6 +24,9 @@ struct Status {
     // Attentivore's own window is in front: the dashboard keeps what it judged before as the
     // subject of its corrections.
     bool own_window = false;
+    // The browser (as the student knows it) whose page waits for the student's answer to the
+    // system's question: the cycle judged nothing, and nothing changes.
+    QString waiting_for;
 
     Status() = default;
     // A bare verdict.

@@ -20,6 +20,7 @@ public:
         return app;
     }
     std::optional<QString> browser_url(const QString& app) override { return utils::system::get_browser_url(app, m_window, m_stop); }
+    bool page_consent_pending(const QString& app) override { return utils::system::page_consent_pending(app); }
     std::expected<void, utils::Error> capture_screenshot(const QString& path) override
     {
         return utils::screenshot::capture_screenshot(path);

@@ -142,6 +142,8 @@ public:
     bool status_site = false;
     history::Reason status_reason = history::Reason::Unlisted;
     QString status_page;
+    // The browser whose page waits for the student's answer to the system's question; empty: none.
+    QString waiting_for;
     // Whether corrections from the Inspect tab re-mark the range's history too.
     bool remark_history = false;
     // The history views: the range shown, the last report, whether one is being made, and

@@ -54,7 +54,7 @@ struct Tick { bool operator==(const Tick&) const = default; };
 struct Reset { bool operator==(const Reset&) const = default; };
 struct StatusReceived { bool distracted; QString subject = {}; bool site = false; bool away = false; bool on_break = false;
                         history::Reason reason = history::Reason::Unlisted; QString page = {}; std::int64_t away_for_secs = 0;
-                        bool own_window = false; bool operator==(const StatusReceived&) const = default; };
+                        bool own_window = false; QString waiting_for = {}; bool operator==(const StatusReceived&) const = default; };
 struct ImageLoaded { ImageResult result; bool operator==(const ImageLoaded&) const = default; };
 struct IconLoaded { std::size_t index; ImageResult result; bool operator==(const IconLoaded&) const = default; };
 struct FontLoaded { FontOutcome outcome; bool operator==(const FontLoaded&) const = default; };

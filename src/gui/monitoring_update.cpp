@@ -79,6 +79,11 @@ Command AttentivoreGUI::on(StatusReceived m)
     // On a break the planner, not the monitor, tells the state.
     if (!monitoring || session.on_break || m.on_break)
         return Command::none();
+    // A cycle that waits for the student's answer to the system's question changes nothing but
+    // says what it waits for.
+    waiting_for = m.waiting_for;
+    if (!m.waiting_for.isEmpty())
+        return Command::none();
     // Attentivore's own window in front (the student came to correct something): the subject
     // stays what was judged before it.
     if (!m.away && !m.own_window) {
@@ -220,7 +225,7 @@ Subscription AttentivoreGUI::subscription() const
                 if (value) {
                     const ::app::Status& st = *value;
                     if (!out.push(StatusReceived { st.distracted, st.subject, st.site, st.away, st.on_break, st.reason, st.page, st.away_for_secs,
-                                                      st.own_window }, stop))
+                                                      st.own_window, st.waiting_for }, stop))
                         return;
                 } else if (value.error().kind == ::app::channel::RecvError::Kind::Cancelled) {
                     return;

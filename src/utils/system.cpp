@@ -252,6 +252,12 @@ TestEngine& test_engine()
 // The page read in-process: the answer, or no page (also where this system reads no pages
 // in-process); nothing only when the engine could not be opened, and the caller goes through
 // osascript.
+platform::automation::Gate& consent_gate()
+{
+    static platform::automation::Gate gate(platform::automation::system_consent());
+    return gate;
+}
+
 std::optional<std::optional<QString>> page_in_process(const platform::PageRequest& request, platform::Permission permission,
                                                       const StopToken& stop)
 {
@@ -269,8 +275,7 @@ std::optional<std::optional<QString>> page_in_process(const platform::PageReques
     if (!factory)
         return std::optional<QString> {}; // pages are not read on this system
     // Not before the student has been asked (once, aside): a first event would wait on the prompt.
-    static platform::automation::Gate gate(platform::automation::system_consent());
-    switch (gate.before_sending(app_name)) {
+    switch (consent_gate().before_sending(app_name)) {
     case platform::automation::Step::Send: break;
     case platform::automation::Step::Skip: return std::optional<QString> {};
     case platform::automation::Step::Refused: refused_by(permission, browser_display_name(app_name)); return std::optional<QString> {};
@@ -346,6 +351,8 @@ void set_page_engine_for_tests(platform::EngineFactory factory)
     test_engine().factory = std::move(factory);
     ++test_engine().generation;
 }
+
+bool page_consent_pending(const QString& app_name) { return consent_gate().asking(app_name); }
 
 std::optional<QString> get_browser_url(const QString& app_name, const platform::FrontWindow& window, const StopToken& stop)
 {

@@ -61,6 +61,10 @@ FrontApp listed_app(const QString& name, const QStringList& others = {});
 // lower-case name; no URL for any other name, for a browser without a window, or when the script
 // fails. Both keep what the answer says of the permission asked, and a refusal raises its
 // notice, naming the app; a way of reading pages that is switched off raises its notice too.
+// Whether the system's question about sending the browser Apple events is open (macOS), so that
+// its page cannot be read until the student answers.
+bool page_consent_pending(const QString& app_name);
+
 std::optional<QString> get_browser_url(const QString& app_name, const platform::FrontWindow& window = {}, const StopToken& stop = {});
 
 // Whether Firefox's pages can be read the way the settings choose (in-process on Linux).

@@ -59,6 +59,17 @@ public:
             return utils::system::FrontApp(*a, names);
         return a;
     }
+    // Cycles for which the system's question about the browser is open, from the next one on.
+    std::deque<bool> consent_pending;
+    bool page_consent_pending(const QString&) override
+    {
+        if (consent_pending.empty())
+            return false;
+        const bool pending = consent_pending.front();
+        if (consent_pending.size() > 1)
+            consent_pending.pop_front();
+        return pending;
+    }
     std::optional<QString> browser_url(const QString& app) override
     {
         url_requests << app;

@@ -231,6 +231,13 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
         if (!session.is_distracted)
             status.push_back(distraction_correction(verdict));
     }
+    if (!verdict.waiting_for.isEmpty())
+        status.push_back(body(QStringLiteral("Waiting for your answer to the system: may Attentivore read %1's pages? Until you answer, "
+                                             "nothing changes here.")
+                                  .arg(widgets::shown(verdict.waiting_for)),
+                              14)
+                             .color(styles::THEME().text_secondary)
+                             .role(ui::Role::Status));
     panels.push_back(panel(ui::column(std::move(status)).spacing(8)));
     ui::Element switch_row = ui::row(body(QStringLiteral("Monitoring:")).width(Length::FillPortion(1)), std::move(monitoring_switch)).spacing(10);
     if (relay.isEmpty()) {
