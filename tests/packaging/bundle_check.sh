@@ -121,6 +121,14 @@ expect "another platform's build version is not macOS's" pass "" "$check_script"
 sed -i 's/<string>14.0</<string>latest</' "$app/Contents/Info.plist"
 expect "no LSMinimumSystemVersion" fail "gives no LSMinimumSystemVersion" "$check_script" min-os "$app"
 
+# --- the icon
+make_bundle "$work/icon"
+expect "no CFBundleIconFile" fail "names no CFBundleIconFile" "$check_script" icon "$app"
+sed -i 's#<dict>#<dict>\n\t<key>CFBundleIconFile</key>\n\t<string>Attentivore</string>#' "$app/Contents/Info.plist"
+expect "the named icon is not carried" fail "the icon Attentivore.icns is not in" "$check_script" icon "$app"
+printf 'icns' >"$app/Contents/Resources/Attentivore.icns"
+expect "the icon named and carried" pass "" "$check_script" icon "$app"
+
 # --- what the loader loaded
 make_bundle "$work/seven"
 dyld4="dyld[4075]: <D6D4F1D0-1F3B-3C2C-9E5C-7E0E6F6A1B2C> $app/Contents/MacOS/Attentivore
