@@ -3,6 +3,7 @@
 // The application in front, read in-process (no process started): from the window system on
 // Linux (X11), from NSWorkspace on macOS. Each system's own: linux/front_app_x11.cpp, macos/front_app.mm.
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -75,5 +76,11 @@ QString activated_app_name(const QString& claimed, const QString& program, const
 // The front application ("Unknown" when no window is active); any thread, each thread its own
 // connection. The error says why it could not be read.
 std::expected<FrontApp, QString> read_front_app();
+
+// Where the front application's window is, in the screens' coordinates (as Qt gives a screen's
+// geometry), so that the screen it is on can be captured; none when not known. macOS: the first
+// normal window of the front application (its bounds need no permission); X11: the active
+// window. Any thread.
+std::optional<QRect> front_window_bounds();
 
 } // namespace platform

@@ -90,6 +90,12 @@ private slots:
         QCOMPARE(read->window.title, title);
         QCOMPARE(read->window.app, QStringLiteral("firefox-esr"));
         QVERIFY(read->window.id != 0);
+        QCOMPARE(platform::front_window_bounds(), std::optional<QRect>(QRect(0, 0, 10, 10)));
+        // Where it is: what chooses the screen to capture.
+        xfront(x.display, { QStringLiteral("Lecture"), QString::number(::getpid()), title, QStringLiteral("400x300+840+100") });
+        QCOMPARE(platform::front_window_bounds(), std::optional<QRect>(QRect(840, 100, 400, 300)));
+        xfront(x.display, { QStringLiteral("none") });
+        QCOMPARE(platform::front_window_bounds(), std::nullopt);
     }
 
     // The X server going away is an error, not the end of the program; the next one is found.

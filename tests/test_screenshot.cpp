@@ -1,4 +1,5 @@
 #include "utils/notices.h"
+#include "platform/front_app.h"
 #include "platform/permissions.h"
 #include "support/capture.h"
 #include "utils/screenshot.h"
@@ -8,6 +9,8 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QTemporaryDir>
+
+
 #include <QTest>
 
 #include <QDir>
@@ -134,6 +137,8 @@ private slots:
 
     void writes_a_three_component_jpeg_of_the_first_screen()
     {
+        if (QGuiApplication::screens().size() > 1)
+            QSKIP("two screens: the capture is the front window's");
         OutputCapture out;
         const QString path = m_dir.filePath("shot.jpg");
         QVERIFY(capture_screenshot(path));
@@ -145,6 +150,50 @@ private slots:
         QCOMPARE(jpeg_components(read(path)), 3);
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+    }
+
+    // Which screen is captured: the front window's (by its middle, else by the most of it), else
+    // the pointer's, else the first.
+    void the_screen_of_the_front_window_data()
+    {
+        QTest::addColumn<QRect>("window"); // empty: not known
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<int>("screen");
+        QTest::newRow("on the second") << QRect(900, 100, 400, 300) << QPoint(10, 10) << 1;
+        QTest::newRow("on the first") << QRect(100, 100, 400, 300) << QPoint(1000, 10) << 0;
+        QTest::newRow("across: its middle's") << QRect(600, 100, 500, 300) << QPoint(10, 10) << 1;
+        QTest::newRow("middle off every screen: the most of it") << QRect(700, 500, 500, 500) << QPoint(10, 10) << 1;
+        QTest::newRow("not known: the pointer's") << QRect() << QPoint(1000, 10) << 1;
+        QTest::newRow("off every screen: the pointer's") << QRect(5000, 5000, 10, 10) << QPoint(1000, 10) << 1;
+        QTest::newRow("nothing to go by: the first") << QRect() << QPoint(-500, -500) << 0;
+    }
+    void the_screen_of_the_front_window()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, pointer);
+        QFETCH(int, screen);
+        // 800 × 600 with a 1024 × 768 display to its right, their tops level.
+        const QList<QRect> screens { QRect(0, 0, 800, 600), QRect(800, 0, 1024, 768) };
+        QCOMPARE(int(utils::screenshot::screen_for(screens, window.isNull() ? std::nullopt : std::optional<QRect>(window), pointer)), screen);
+    }
+
+    // With two displays the capture is of the one the front window is on (the two-screen run puts
+    // it on the second, which is larger than the first).
+    void captures_the_screen_the_front_window_is_on()
+    {
+        const auto screens = QGuiApplication::screens();
+        if (screens.size() < 2)
+            QSKIP("one screen here; the two-screen run places the front window on the second");
+        const auto bounds = platform::front_window_bounds();
+        QVERIFY(bounds);
+        const QScreen* second = screens.at(1);
+        QVERIFY2(second->geometry().contains(bounds->center()), qPrintable(QStringLiteral("%1,%2").arg(bounds->x()).arg(bounds->y())));
+        OutputCapture out;
+        const QString path = m_dir.filePath("second.jpg");
+        QVERIFY(capture_screenshot(path));
+        const QSize wanted = second->geometry().size() * second->devicePixelRatio();
+        QCOMPARE(QImageReader(path).size(), wanted); // both screens are below the longest side a capture keeps
+        QVERIFY(second->geometry().size() != screens.first()->geometry().size());
     }
 
     // A capture larger than the configured longest side is scaled down, keeping its shape.

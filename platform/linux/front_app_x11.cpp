@@ -166,6 +166,27 @@ std::optional<FrontApp> read_on(const Connection& conn)
 
 } // namespace
 
+std::optional<QRect> front_window_bounds()
+{
+    Connection* conn = connection();
+    if (!conn)
+        return std::nullopt;
+    xcb_connection_t* c = conn->c;
+    const auto window = cardinal(c, conn->root, conn->active, XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_NONE)
+        return std::nullopt;
+    using Geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>;
+    const Geometry g(xcb_get_geometry_reply(c, xcb_get_geometry(c, *window), nullptr), &std::free);
+    if (!g)
+        return std::nullopt;
+    // Where its origin is on the root window (the window manager's frame may hold it).
+    using Place = std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)>;
+    const Place at(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, *window, conn->root, 0, 0), nullptr), &std::free);
+    if (!at || g->width == 0 || g->height == 0)
+        return std::nullopt;
+    return QRect(at->dst_x, at->dst_y, g->width, g->height);
+}
+
 std::expected<FrontApp, QString> read_front_app()
 {
     // A connection found lost is made anew once, at once (the X server was restarted).

@@ -63,4 +63,31 @@ std::expected<FrontApp, QString> read_front_app()
     return current;
 }
 
+std::optional<QRect> front_window_bounds()
+{
+    @autoreleasepool {
+        NSRunningApplication* front = NSWorkspace.sharedWorkspace.frontmostApplication;
+        if (!front)
+            return std::nullopt;
+        const pid_t pid = front.processIdentifier;
+        // Bounds are given without the Screen Recording permission (names and contents are not).
+        CFArrayRef list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID);
+        if (!list)
+            return std::nullopt;
+        NSArray* windows = CFBridgingRelease(list);
+        // Front to back: the first normal window (layer 0) of the front application.
+        for (NSDictionary* w in windows) {
+            if ([w[(__bridge id)kCGWindowOwnerPID] intValue] != pid || [w[(__bridge id)kCGWindowLayer] intValue] != 0)
+                continue;
+            CGRect r;
+            NSDictionary* bounds = w[(__bridge id)kCGWindowBounds];
+            if (!bounds || !CGRectMakeWithDictionaryRepresentation((__bridge CFDictionaryRef)bounds, &r) || r.size.width < 1 || r.size.height < 1)
+                continue;
+            // Points, from the top left of the main display: as Qt places its screens.
+            return QRect(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+        }
+        return std::nullopt;
+    }
+}
+
 } // namespace platform

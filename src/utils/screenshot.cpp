@@ -1,5 +1,9 @@
 #include "utils/screenshot.h"
 
+#include "platform/front_app.h"
+
+#include <QCursor>
+
 #include "config/settings.h"
 
 #include "utils/notices.h"
@@ -25,6 +29,32 @@
 #include <unistd.h>
 
 namespace utils::screenshot {
+
+qsizetype screen_for(const QList<QRect>& screens, const std::optional<QRect>& window, QPoint pointer)
+{
+    if (window) {
+        const QPoint middle = window->center();
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            if (screens[i].contains(middle))
+                return i;
+        qsizetype best = -1;
+        qint64 most = 0;
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            const QRect shared = screens[i] & *window;
+            const qint64 area = qint64(shared.width()) * shared.height();
+            if (!shared.isEmpty() && area > most) {
+                most = area;
+                best = i;
+            }
+        }
+        if (best >= 0)
+            return best;
+    }
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        if (screens[i].contains(pointer))
+            return i;
+    return 0;
+}
 
 namespace {
 
@@ -61,8 +91,8 @@ void finish(const std::shared_ptr<Request>& request, std::expected<QImage, Error
     request->cv.notify_all();
 }
 
-// On the GUI thread: the first display as an image at native pixel size.
-std::expected<QImage, Error> grab_first_screen()
+// On the GUI thread: the display the front window is on, as an image at native pixel size.
+std::expected<QImage, Error> grab_front_screen()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
@@ -86,7 +116,12 @@ std::expected<QImage, Error> grab_first_screen()
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return std::unexpected(Error(QStringLiteral("No screens found")));
-    const QPixmap pixmap = screens.first()->grabWindow(0);
+    // The screen the front window is on (with two displays the menu bar's need not be it).
+    QList<QRect> geometries;
+    for (const QScreen* s : screens)
+        geometries << s->geometry();
+    QScreen* shown_on = screens.at(screen_for(geometries, platform::front_window_bounds(), QCursor::pos()));
+    const QPixmap pixmap = shown_on->grabWindow(0);
     if (pixmap.isNull())
         return std::unexpected(Error(QStringLiteral("Error capturing screenshot: the display could not be captured")));
     return pixmap.toImage();
@@ -107,9 +142,9 @@ std::expected<QImage, Error> grab_on_gui_thread()
                 return std::unexpected(Error(QStringLiteral("Error getting screens: the GUI is not running")));
         }
         if (QThread::currentThread() == app->thread())
-            return grab_first_screen();
+            return grab_front_screen();
         bridge().pending.push_back(request);
-        QMetaObject::invokeMethod(app, [request] { finish(request, grab_first_screen()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [request] { finish(request, grab_front_screen()); }, Qt::QueuedConnection);
     }
     std::unique_lock lock(request->mutex);
     request->cv.wait(lock, [&] { return request->done; });
