@@ -4,6 +4,8 @@
 #include "support/fake_central.h"
 
 #include <QBluetoothLocalDevice>
+#include "platform/permissions.h"
+
 #include <QTest>
 
 using namespace app::ble;
@@ -182,22 +184,32 @@ private slots:
         QCOMPARE(PAYLOAD_OFF, QByteArray("\x4f\x46\x46"));
     }
 
-    // After the system refused Bluetooth the relay is skipped: no scan, nothing printed but the
-    // notice's one line.
-    void refused_radio_is_not_scanned()
+    // While the system's answer is no, the relay is skipped: no scan, nothing printed but the
+    // notice's one line. A grant given later (recorded when the student comes back) is used at
+    // once, without a restart.
+    void refused_radio_is_not_scanned_until_allowed()
     {
         OutputCapture out;
         utils::notices::reset_for_tests();
+        platform::reset_states_for_tests();
         FakeCentral central;
         BleClientCache cache;
         central.add("relay", "attentivore");
+        platform::record(platform::Permission::Bluetooth, platform::State::Refused);
         utils::notices::raise(utils::notices::Notice::BluetoothRefused);
         QVERIFY(send_ble_command(central, "ON", cache));
         QVERIFY(send_ble_command(central, "OFF", cache));
-        utils::notices::reset_for_tests();
+        QCOMPARE(cache.state, RelayState::Refused);
         QVERIFY(central.log.all().isEmpty());
         QCOMPARE(out.out().size(), 1);
         QVERIFY(out.out()[0].startsWith("Bluetooth Not Allowed: "));
+        // Allowed in System Settings since: the light is looked for and switched.
+        platform::record(platform::Permission::Bluetooth, platform::State::Allowed);
+        QVERIFY(send_ble_command(central, "ON", cache));
+        QVERIFY(!central.log.all().isEmpty());
+        QVERIFY(out.out().contains(QStringLiteral("Relay turned ON")));
+        utils::notices::reset_for_tests();
+        platform::reset_states_for_tests();
     }
 
     // Looks in vain: the first three scan every time; from then on one look a minute (with its

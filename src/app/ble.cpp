@@ -1,5 +1,6 @@
 #include "app/ble.h"
 
+#include "platform/permissions.h"
 #include "utils/notices.h"
 #include "utils/output.h"
 
@@ -127,8 +128,9 @@ std::optional<std::expected<void, Error>> write_relay(Peripheral& peripheral, co
 
 std::expected<void, Error> send_ble_command(Central& central, const QString& command, BleClientCache& cache)
 {
-    // Refused by the system: nothing to scan with until the user allows it (reported once).
-    if (utils::notices::raised(utils::notices::Notice::BluetoothRefused)) {
+    // Refused by the system: nothing to scan with until the user allows it (reported once). Read
+    // each time: a grant given later in System Settings is recorded when the student comes back.
+    if (platform::state(platform::Permission::Bluetooth) == platform::State::Refused) {
         cache.state = RelayState::Refused;
         return {};
     }

@@ -13,10 +13,13 @@ namespace {
 
 using Make = void (*)(std::shared_ptr<Central>*, void (*)());
 
+// Qt's discovery on a Mac says "missing permission" for any answer but a grant, "not asked yet"
+// too: refused only when the system's answer (asked on the main thread) was no; until it is in,
+// the scan waits.
 void refused()
 {
-    platform::record(platform::Permission::Bluetooth, platform::State::Refused);
-    utils::notices::raise(utils::notices::Notice::BluetoothRefused);
+    if (platform::state(platform::Permission::Bluetooth) == platform::State::Refused)
+        utils::notices::raise(utils::notices::Notice::BluetoothRefused);
 }
 
 // Without the module every relay command fails with the reason, as without an adapter.

@@ -319,6 +319,11 @@ struct Start {
     bool at_login = false;
     ::app::single_instance::Guard* instance = nullptr;
 };
+// Asks the system for Bluetooth when the relay light is wanted (the system prompts the first time
+// only) and records the answer, on the main thread: at start after the set-up, when settings are
+// saved, and when the student comes back to Attentivore (a grant given in System Settings since).
+void ask_for_bluetooth();
+
 // The dashboard's window: its size, its text size and the theme's focus ring.
 ui::WindowSettings window_settings();
 

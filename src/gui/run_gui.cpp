@@ -95,6 +95,19 @@ void show_hidden_window()
 
 } // namespace
 
+void ask_for_bluetooth()
+{
+    if (!config::settings::relay_wanted())
+        return;
+    platform::request_bluetooth_access([](platform::Access access) {
+        const bool granted = access == platform::Access::Granted;
+        const bool was_refused = platform::state(platform::Permission::Bluetooth) == platform::State::Refused;
+        platform::record(platform::Permission::Bluetooth, granted ? platform::State::Allowed : platform::State::Refused);
+        if (!granted && !was_refused)
+            ::utils::notices::raise(::utils::notices::Notice::BluetoothRefused);
+    });
+}
+
 ui::WindowSettings window_settings()
 {
     ui::WindowSettings settings;
@@ -132,18 +145,18 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
                 if (state == Qt::ApplicationActive)
                     show_hidden_window();
             });
+        // Back from System Settings, a grant (or a refusal) given there is seen at once.
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp, [](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && platform::state(platform::Permission::Bluetooth) != platform::State::NotAsked)
+                ask_for_bluetooth();
+        });
         ::utils::screenshot::set_gui_thread_serving(true);
         // Where the system tells of a new front application, it does so on this thread.
         platform::watch_front_app();
-        // Asked once, before the monitor needs the radio (never without a relay light); the
-        // system answers on this thread.
-        if (config::settings::relay_wanted())
-            platform::request_bluetooth_access([](platform::Access access) {
-            platform::record(platform::Permission::Bluetooth,
-                             access == platform::Access::Granted ? platform::State::Allowed : platform::State::Refused);
-            if (access == platform::Access::Denied)
-                ::utils::notices::raise(::utils::notices::Notice::BluetoothRefused);
-        });
+        // Before the monitor needs the radio, when the set-up is done with a relay light (its end
+        // asks otherwise); the system answers on this thread.
+        if (!config::settings_file::current_load_report().first_run)
+            ask_for_bluetooth();
     };
     hooks.stopped = [on_close = std::move(on_close), &termination, instance = start.instance] {
         termination.reset();

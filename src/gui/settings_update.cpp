@@ -102,6 +102,8 @@ std::optional<Values> AttentivoreGUI::save_form()
     }
     if (!save_settings(*values))
         return std::nullopt;
+    // A relay light wanted from now on needs the radio: asked now, not at the next start.
+    ask_for_bluetooth();
     return *values;
 }
 
