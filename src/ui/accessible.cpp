@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -71,7 +73,7 @@ QAccessible::Role qt_role(Role r)
     return QAccessible::StaticText;
 }
 
-class ElementInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
+class ElementInterface final : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleTextInterface {
 public:
     ElementInterface(AccessBridge& bridge, Id id) : m_bridge(bridge), m_id(id) { }
 
@@ -178,7 +180,65 @@ public:
     {
         if (t == QAccessible::ActionInterface)
             return static_cast<QAccessibleActionInterface*>(this);
+        // A field's text, caret and selection, read as a reader reviews them (never a secret's).
+        if (t == QAccessible::TextInterface) {
+            const AccessNode* n = m_bridge.node(m_id);
+            if (n && n->role == Role::Field)
+                return static_cast<QAccessibleTextInterface*>(this);
+        }
         return nullptr;
+    }
+
+    // The field's text, for QAccessibleTextInterface.
+    QString value() const
+    {
+        const AccessNode* n = m_bridge.node(m_id);
+        return n ? n->value : QString();
+    }
+    WidgetState caret() const
+    {
+        const auto& widgets = m_bridge.window().states().widgets;
+        const auto it = widgets.find(m_id);
+        WidgetState st = it == widgets.end() ? WidgetState {} : it->second;
+        const int size = int(value().size());
+        st.cursor = std::clamp(st.cursor, 0, size);
+        st.anchor = std::clamp(st.anchor, 0, size);
+        return st;
+    }
+    void selection(int index, int* start, int* end) const override
+    {
+        const WidgetState st = caret();
+        *start = *end = 0;
+        if (index == 0 && st.cursor != st.anchor) {
+            *start = std::min(st.cursor, st.anchor);
+            *end = std::max(st.cursor, st.anchor);
+        }
+    }
+    int selectionCount() const override
+    {
+        const WidgetState st = caret();
+        return st.cursor != st.anchor ? 1 : 0;
+    }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return caret().cursor; }
+    void setCursorPosition(int) override { }
+    QString text(int start, int end) const override
+    {
+        const QString v = value();
+        start = std::clamp(start, 0, int(v.size()));
+        end = end < 0 ? int(v.size()) : std::clamp(end, start, int(v.size()));
+        return v.mid(start, end - start);
+    }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
     }
 
     QStringList actionNames() const override

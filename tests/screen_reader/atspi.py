@@ -4,6 +4,7 @@
     atspi.py apps              the applications on the bus: name, bus name, path, children
     atspi.py tree              every node: depth, role, name, states (one line each)
     atspi.py focused           the node that has the keyboard: role and name
+    atspi.py focused-text      the text of the field that has the keyboard
     atspi.py state ROLE NAME   the states of the first node of that role and name
     atspi.py do ROLE NAME ACTION
                                does the node's action ("press", "toggle", "setFocus")
@@ -104,6 +105,10 @@ def main():
         for _, n in walk(app):
             if "focused" in n.states():
                 print(line(n))
+    elif command == "focused-text":
+        for _, n in walk(app):
+            if "focused" in n.states():
+                print(str(n.call("GetText", dbus.Int32(0), dbus.Int32(-1), iface="org.a11y.atspi.Text")))
     elif command == "state":
         print(",".join(find(app, sys.argv[2], sys.argv[3]).states()))
     elif command == "do":

@@ -80,6 +80,9 @@ in_field() { [[ "$(atspi focused)" == text$'\t'* ]]; }
 for _ in $(seq 1 40); do in_field && break; key Tab; sleep 0.2; done
 check "Tab reaches a field in Settings" in_field
 xdotool type x
+typed() { [ "$(atspi focused-text)" = x ]; }
+wait_for 10 typed
+check "what was typed is read back from the field" typed
 key Escape
 wait_for 10 shows $'\tlabel\tSome changes are not saved.\t'
 check "escape with a change asks" shows $'\tlabel\tSome changes are not saved.\t'
