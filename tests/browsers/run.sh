@@ -137,6 +137,9 @@ browser_round() { # name class first-tab-key (the rest starts it, on its own lec
   [ "$name" = chromium ] && follows "$name: back, under the same title" "$notes" "Study notes" keys alt+Left
   local long="http://127.0.0.1:$port/long?id=$name"
   follows "$name: a page whose title is shown cut" "$long" "Reaction mechanisms explained" go_to "$long"
+  # Its cycle ends (its check, its screenshot) before the new tab is looked at.
+  judged() { since | sed -n "\|^Browser URL: $long\$|,\$p" | grep -qE '^(No distraction|Distraction) detected: '; }
+  wait_for 60 judged
 
   # A new tab is the browser's own page: focus, never captured or asked about.
   mark
