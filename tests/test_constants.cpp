@@ -63,6 +63,11 @@ private slots:
         QTest::newRow("an anchor is no route") << "https://example.com/page#section2" << "https://example.com/page" << true;
         QTest::newRow("parameters in another order") << "https://example.com/a?x=1&y=2" << "https://example.com/a?y=2&x=1" << true;
         QTest::newRow("case of the host, a trailing slash") << "https://Example.com/a/" << "https://example.com/a" << true;
+        // A local file is remembered like any page: its path.
+        QTest::newRow("the same local file, another of its pages") << "file:///home/me/Lecture%203.pdf#page=4" << "file:///home/me/Lecture%203.pdf"
+                                                                   << true;
+        QTest::newRow("two local files") << "file:///home/me/notes.pdf" << "file:///home/me/game.html" << false;
+        QTest::newRow("a local file and a site's page of that path") << "file:///home/me/notes.pdf" << "https://home/me/notes.pdf" << false;
     }
     void memory_keys()
     {
@@ -71,6 +76,20 @@ private slots:
         QFETCH(bool, same);
         QVERIFY(config::memory_key(a));
         QCOMPARE(config::memory_key(a) == config::memory_key(b), same);
+    }
+
+    // What is not a page to remember: no address, or a folder with no file named.
+    void no_memory_key_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no address") << "not an address";
+        QTest::newRow("the file system's root") << "file:///";
+        QTest::newRow("empty") << "";
+    }
+    void no_memory_key()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(config::memory_key(text), std::nullopt);
     }
 
     // Every entry in its place, spelled out: a typo or a reordering fails its own row.

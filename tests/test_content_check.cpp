@@ -327,6 +327,10 @@ private slots:
         QTest::newRow("the same page by another address")
             << QStringList { "a.example/watch?v=1&utm_source=x", "b.example/", "a.example/watch?utm_medium=y&v=1#comments" }
             << QStringList { "false", "true" } << true << -1 << 2 << QStringList { "Judged before: a.example is not schoolwork" };
+        // A local file is a page like any other: asked about once, by its path.
+        QTest::newRow("a local file, left and come back to")
+            << QStringList { "file:///home/me/notes.pdf", "b.example/notes", "file:///home/me/notes.pdf#page=2" } << QStringList { "true", "false" }
+            << true << -1 << 2 << QStringList { "Judged before: file:///home/me/notes.pdf is schoolwork" };
         QTest::newRow("another search on the same site") << QStringList { "a.example/search?q=cells", "a.example/search?q=games" }
                                                          << QStringList { "true", "false" } << true << -1 << 2 << QStringList {};
         // The page stays in front while the goal in effect changes (a planned session's own goal):
@@ -354,7 +358,7 @@ private slots:
         Harness h;
         h.probes.apps = { QStringLiteral("safari") };
         for (const QString& p : pages)
-            h.probes.urls.push_back(QStringLiteral("https://") + p);
+            h.probes.urls.push_back(p.contains(QLatin1String("://")) ? p : QStringLiteral("https://") + p);
         int asked = 0;
         h.probes.ai_answer = [&]() -> std::expected<bool, utils::Error> {
             const QString a = answers.value(asked++, QStringLiteral("error"));

@@ -60,7 +60,9 @@ ContentCheck::Judged ContentCheck::judge(const QString& url, bool new_page, std:
             key = verdicts::Key { *page, config::settings::study_goal(),
                                   base.value_or(QString()) + QLatin1Char(' ') + utils::ai::service_model() };
             if (const auto known = m_verdicts.find(*key)) {
-                print_line(QStringLiteral("Judged before: ") + utils::output::cut(url_host(url).value_or(*page))
+                // Named by its host, or a local file by its path.
+                const QString host = url_host(url).value_or(QString());
+                print_line(QStringLiteral("Judged before: ") + utils::output::cut(host.isEmpty() ? *page : host)
                            + (*known ? QStringLiteral(" is schoolwork") : QStringLiteral(" is not schoolwork")));
                 take_verdict(*known, kept);
                 m_kept_reason = history::Reason::Kept;

@@ -193,6 +193,15 @@ std::optional<QString> page_key(const QString& text)
 
 std::optional<QString> memory_key(const QString& text)
 {
+    // A local file is a page too, remembered by its path (and its host, for a file shared from
+    // another machine); a fragment (a PDF's page) is no other file.
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+        const QString path = url.path(QUrl::FullyEncoded);
+        if (path.isEmpty() || path == QLatin1String("/"))
+            return std::nullopt;
+        return QStringLiteral("file://") + url.host(QUrl::FullyEncoded).toLower() + path;
+    }
     return address_key(text, [](const QString& name) { return !is_tracker(name); }, true);
 }
 

@@ -25,7 +25,8 @@ inline constexpr const char* TRACKING_PARAMETERS[] = { "fbclid", "gclid", "dclid
 // What tells one page from another for the AI's remembered verdicts: as page_key, but with every
 // query parameter except the trackers above, and a fragment that is a route ("#/inbox",
 // "#!/item"). A search for one thing and a search for another are two pages here, though a
-// correction ("this page") treats them as one.
+// correction ("this page") treats them as one. A local file is kept by its path
+// ("file:///home/me/notes.pdf").
 std::optional<QString> memory_key(const QString& url);
 
 // The address a page stands for, as a browser reads it: the one inside a "view-source:", "blob:"
