@@ -23,7 +23,7 @@ public:
     virtual std::optional<QString> browser_url(const QString& app) = 0;
     // Whether the browser's page waits for the student's answer to the system's question (macOS's
     // Automation prompt is open): such a cycle changes nothing.
-    virtual bool page_consent_pending(const QString& app) { return false; }
+    virtual bool page_consent_pending(const QString& /*app*/) { return false; }
     virtual std::expected<void, utils::Error> capture_screenshot(const QString& path) = 0;
     virtual std::expected<bool, utils::Error> query_ai_for_schoolwork(const QString& path) = 0;
     // What keeps the AI check from being sent, asked before anything is captured; none: ready.

@@ -76,4 +76,9 @@ private:
 // Lets Qt find the windows' interfaces (once per process).
 void install_accessibility();
 
+namespace detail {
+// A new interface for the element `id` of the bridge's window (ui/accessible_interfaces.cpp).
+QAccessibleInterface* element_interface(AccessBridge& bridge, Id id);
+} // namespace detail
+
 } // namespace ui

@@ -40,8 +40,11 @@ struct Routed {
 // `measurer` places the caret where a text input is clicked (without one, at the end).
 Routed route(const Event& event, const Element& tree, const Node& layout, States states, const TextMeasurer* measurer = nullptr);
 
-// What takes the keyboard: the buttons that can be pressed, the switches and the editable text
-// inputs, in reading order, each with the choice group it belongs to (a tab list, a set of
+// Whether the widget takes the keyboard: a button that can be pressed, a switch, an editable text
+// input.
+bool takes_keyboard(const Element& e);
+
+// What takes the keyboard, in reading order, each with the choice group it belongs to (a tab list, a set of
 // choices) and whether it is the group's checked one.
 struct Focusable {
     Id id = 0;
