@@ -145,11 +145,13 @@ std::expected<void, ui::Error> run_gui(Flags flags, std::function<void()> on_clo
                 if (state == Qt::ApplicationActive)
                     show_hidden_window();
             });
-        // Back from System Settings, a grant (or a refusal) given there is seen at once.
-        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp, [](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive && platform::state(platform::Permission::Bluetooth) != platform::State::NotAsked)
-                ask_for_bluetooth();
-        });
+        // Back from System Settings, a grant (or a refusal) given there is seen at once, where the
+        // system asks for Bluetooth at all.
+        if (const platform::PermissionInfo* bluetooth = platform::info(platform::Permission::Bluetooth); bluetooth && bluetooth->asked)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp, [](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && platform::state(platform::Permission::Bluetooth) != platform::State::NotAsked)
+                    ask_for_bluetooth();
+            });
         ::utils::screenshot::set_gui_thread_serving(true);
         // Where the system tells of a new front application, it does so on this thread.
         platform::watch_front_app();

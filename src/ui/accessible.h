@@ -55,6 +55,8 @@ public:
     // The tree, the focus or the states changed: the nodes are made again when next asked, and
     // while a reader listens the changes are sent at once.
     void changed();
+    // Only where things are moved (a scroll): the nodes are made again when next asked.
+    void moved() { m_dirty = true; }
 
     const std::vector<AccessNode>& nodes();
     const AccessNode* node(Id id);

@@ -57,6 +57,8 @@ std::vector<Focusable> focusables(const Element& tree, const Node& layout);
 // The stops Tab visits, in order: every focusable, except that a choice group is one stop (the
 // member that has the keyboard, else its checked one, else its first).
 std::vector<Id> focus_order(const Element& tree, const Node& layout, std::optional<Id> focused = std::nullopt);
+// The same, of focusables already found.
+std::vector<Id> focus_order(const std::vector<Focusable>& all, std::optional<Id> focused = std::nullopt);
 
 // The stop `step` places after `from` in `order` (wrapping); from nothing, the first or the last.
 std::optional<Id> step_focus(const std::vector<Id>& order, std::optional<Id> from, int step);

@@ -224,7 +224,11 @@ std::vector<Focusable> focusables(const Element& tree, const Node& layout)
 
 std::vector<Id> focus_order(const Element& tree, const Node& layout, std::optional<Id> focused)
 {
-    const auto all = focusables(tree, layout);
+    return focus_order(focusables(tree, layout), focused);
+}
+
+std::vector<Id> focus_order(const std::vector<Focusable>& all, std::optional<Id> focused)
+{
     std::vector<Id> out;
     for (size_t i = 0; i < all.size(); ++i) {
         const Focusable& f = all[i];

@@ -153,8 +153,7 @@ void HostWindow::settle()
     std::vector<QRectF> changed;
     // Where the keyboard was, to find it a neighbour should its widget go.
     const std::optional<Id> had_focus = m_states.focused;
-    const std::vector<Id> order_before = had_focus ? focus_order(m_tree, m_layout, had_focus) : std::vector<Id> {};
-    const std::vector<Focusable> takers_before = focusables(m_tree, m_layout);
+    const std::vector<Id> order_before = had_focus ? focus_order(m_takers, had_focus) : std::vector<Id> {};
     if (m_next) {
         Element tree = std::move(*m_next);
         m_next.reset();
@@ -175,11 +174,11 @@ void HostWindow::settle()
         ++m_layouts;
         m_states = prune(m_tree, m_layout, std::move(m_states));
     }
-    const auto now = focusables(m_tree, m_layout);
+    std::vector<Focusable> now = focusables(m_tree, m_layout);
     // A control that asks for the keyboard when it appears gets it, scrolled into view.
     bool autofocused = false;
     for (const Focusable& f : now) {
-        if (!f.autofocus || std::any_of(takers_before.begin(), takers_before.end(), [&](const Focusable& b) { return b.id == f.id; }))
+        if (!f.autofocus || std::any_of(m_takers.begin(), m_takers.end(), [&](const Focusable& b) { return b.id == f.id; }))
             continue;
         const bool ring = m_states.focus_visible;
         Routed r = focus_on(m_tree, m_layout, std::move(m_states), f.id);
@@ -191,11 +190,12 @@ void HostWindow::settle()
     }
     if (had_focus && !autofocused) {
         if (std::none_of(now.begin(), now.end(), [&](const Focusable& f) { return f.id == *had_focus; })) {
-            m_states.focused = neighbour_focus(order_before, *had_focus, focus_order(m_tree, m_layout));
+            m_states.focused = neighbour_focus(order_before, *had_focus, focus_order(now));
             m_states.focus_visible = m_states.focus_visible && m_states.focused;
             tree::add(changed, ring_area(m_tree, m_layout, m_states));
         }
     }
+    m_takers = std::move(now);
     if (relayout)
         repaint_all();
     // The pointer may now be over a different widget.
@@ -291,7 +291,14 @@ bool HostWindow::deliver(const Event& event)
         }
     }
     follow_secure_entry();
-    tell_readers();
+    // A reader hears of a focus that moved; anything else an event changes (a scroll, the pointer)
+    // is read again only when asked.
+    if (m_access) {
+        if (m_states.focused != focused_before)
+            m_access->changed();
+        else
+            m_access->moved();
+    }
     return !r.unhandled;
 }
 

@@ -145,6 +145,8 @@ private:
     int m_paints = 0;
     bool m_secure_entry = false;
     std::unique_ptr<AccessBridge> m_access;
+    // What takes the keyboard in the tree as it is now (found as it was laid out).
+    std::vector<Focusable> m_takers;
 };
 
 } // namespace ui
