@@ -310,6 +310,9 @@ private slots:
         QTest::newRow("the last gone: the one before") << QList<quint64> { 1, 2, 3 } << quint64(4) << quint64(3);
         QTest::newRow("all new: at its place") << QList<quint64> { 7, 8, 9 } << quint64(2) << quint64(8);
         QTest::newRow("nothing left") << QList<quint64> {} << quint64(2) << quint64(0);
+        // 10 and 11 are choices of group 9, 11 now the chosen one: the stop before the gone one
+        // was 10, which now stands for its group's stop.
+        QTest::newRow("a group still there: its stop now") << QList<quint64> { 1, 10, 11 } << quint64(4) << quint64(11);
     }
     void the_focus_goes_to_a_neighbour()
     {
@@ -317,7 +320,11 @@ private slots:
         QFETCH(quint64, gone);
         QFETCH(quint64, expected);
         const std::vector<Id> before { 1, 2, 3, 4 };
-        const auto got = neighbour_focus(before, gone, std::vector<Id>(now.begin(), now.end()));
+        std::vector<Focusable> taking;
+        for (quint64 id : now)
+            taking.push_back(id >= 10 ? Focusable { id, Id(9), id == 11 } : Focusable { id });
+        const std::vector<Id> with_group { 1, 10, 4 };
+        const auto got = neighbour_focus(now.contains(10) ? with_group : before, gone, taking);
         QCOMPARE(got.value_or(0), expected);
     }
 

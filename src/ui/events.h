@@ -69,10 +69,11 @@ Routed focus_on(const Element& tree, const Node& layout, States states, Id id);
 // What pressing the widget does (a button's or a switch's message), as a click would.
 std::optional<std::any> activation(const Element& element);
 
-// Where the keyboard goes when the widget that had it left the tree: the stop at the place it
-// had among `before` (the order before the change), else the one before it; nothing only when
-// nothing takes the keyboard.
-std::optional<Id> neighbour_focus(const std::vector<Id>& before, Id gone, const std::vector<Id>& now);
+// Where the keyboard goes when the widget that had it left the tree: the nearest stop after it
+// among `before` (the order before the change) that is still there, else the nearest before it
+// (a choice of a group still there stands for the group's stop now), else the stop at its place;
+// nothing only when nothing takes the keyboard.
+std::optional<Id> neighbour_focus(const std::vector<Id>& before, Id gone, const std::vector<Focusable>& now);
 
 // The topmost widget at `point` that takes the mouse: a button, a toggler, or a scrollable's
 // bar. Scrolling is applied and what a viewport hides is not hit.

@@ -262,22 +262,37 @@ std::optional<Id> step_focus(const std::vector<Id>& order, std::optional<Id> fro
     return order[size_t(((here + step) % n + n) % n)];
 }
 
-std::optional<Id> neighbour_focus(const std::vector<Id>& before, Id gone, const std::vector<Id>& now)
+std::optional<Id> neighbour_focus(const std::vector<Id>& before, Id gone, const std::vector<Focusable>& now)
 {
-    if (now.empty())
+    const std::vector<Id> stops = focus_order(now);
+    if (stops.empty())
         return std::nullopt;
+    const auto found = [&](Id id) { return std::find_if(now.begin(), now.end(), [id](const Focusable& f) { return f.id == id; }); };
+    // Where a stop of before is now: itself, or for a choice of a group still there, the group's
+    // stop (the tabs' stop is the tab now shown).
+    const auto stop_for = [&](Id id) -> std::optional<Id> {
+        const auto f = found(id);
+        if (f == now.end())
+            return std::nullopt;
+        if (!f->group)
+            return id;
+        for (Id s : stops)
+            if (found(s)->group == f->group)
+                return s;
+        return std::nullopt;
+    };
     const auto it = std::find(before.begin(), before.end(), gone);
     if (it == before.end())
-        return now.front();
+        return stops.front();
     // The nearest stop after it that is still there, else the nearest before it, else the one at
     // its place.
     for (auto after = it + 1; after != before.end(); ++after)
-        if (std::find(now.begin(), now.end(), *after) != now.end())
-            return *after;
+        if (const auto s = stop_for(*after))
+            return s;
     for (auto back = std::make_reverse_iterator(it); back != before.rend(); ++back)
-        if (std::find(now.begin(), now.end(), *back) != now.end())
-            return *back;
-    return now[std::min(size_t(it - before.begin()), now.size() - 1)];
+        if (const auto s = stop_for(*back))
+            return s;
+    return stops[std::min(size_t(it - before.begin()), stops.size() - 1)];
 }
 
 QRectF ring_area(const Element& tree, const Node& layout, const States& states)

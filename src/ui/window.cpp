@@ -190,7 +190,7 @@ void HostWindow::settle()
     }
     if (had_focus && !autofocused) {
         if (std::none_of(now.begin(), now.end(), [&](const Focusable& f) { return f.id == *had_focus; })) {
-            m_states.focused = neighbour_focus(order_before, *had_focus, focus_order(now));
+            m_states.focused = neighbour_focus(order_before, *had_focus, now);
             m_states.focus_visible = m_states.focus_visible && m_states.focused;
             tree::add(changed, ring_area(m_tree, m_layout, m_states));
         }

@@ -69,9 +69,10 @@ key ctrl+2
 shows() { atspi tree >shown.txt && grep -q "$1" shown.txt; }
 wait_for 10 shows $'\tradio button\t7 days\t'
 check "ctrl+2 shows Inspect" shows $'\tradio button\t7 days\t'
-# The chip that had the focus is gone with its view: the focus went to a neighbour still there.
-check "the focus goes to a neighbour" focus_is $'push button\tSettings'
-tabs Tab $'page tab\tInspect' $'radio button\tToday' $'push button\tExport CSV'
+# The chip that had the focus is gone with its view: the focus went to a neighbour still there,
+# the tabs' stop, which is now the tab shown.
+check "the focus goes to a neighbour" focus_is $'page tab\tInspect'
+tabs Tab $'radio button\tToday' $'push button\tExport CSV'
 # Escape in Settings with a change asks first, and again Escape keeps editing.
 key ctrl+comma
 wait_for 10 shows $'\tpush button\tBack\t'
