@@ -17,10 +17,10 @@ config::settings_file::Values student_lists()
 {
     config::settings_file::Values mine;
     mine.focus_apps = { "mathematica", "steam" };
-    mine.study_sites = { "example.com" };
-    mine.distracting_sites = { "khanacademy.org" };
-    mine.never_screenshot = { "private.example.org" };
-    mine.distracting_pages = { "sub.example.com/feed" };
+    mine.study_sites = { "example.com", "file:///home/me/lectures/" };
+    mine.distracting_sites = { "khanacademy.org", "/home/me/games" };
+    mine.never_screenshot = { "private.example.org", "file:///home/me/private/" };
+    mine.distracting_pages = { "sub.example.com/feed", "file:///home/me/lectures/old%20quiz.html" };
     mine.study_pages = { "private.example.org/notes?page=2", "www.khanacademy.org/lecture", "www.youtube.com/watch?v=abc" };
     mine.distracting_apps = { "xcode", "steam" };
     return mine;
@@ -81,6 +81,21 @@ private slots:
         for (const char* tool : { "anki", "zotero", "geogebra", "rstudio", "xournal++", "jupyterlab", "e-book viewer" })
             QTest::addRow("study tool %s", tool) << tool << none << false << R::AllowedApp << Rule::BuiltInFocus << "" << "";
         QTest::newRow("on no list") << "spotify" << none << true << R::Unlisted << Rule::Unlisted << "" << "";
+        // A local file's folder is its site; no list knowing it, it is private.
+        const auto file = [](const char* path) { return std::optional<QString>(QStringLiteral("file://") + QLatin1String(path)); };
+        QTest::newRow("a private local file") << "firefox" << file("/home/me/notes.pdf#page=3") << false << R::LocalFile << Rule::PrivateFile
+                                              << "file:///home/me/" << "file:///home/me/notes.pdf";
+        QTest::newRow("a file below a study folder") << "firefox" << file("/home/me/lectures/week%201/a.pdf") << false << R::Yours
+                                                     << Rule::YourStudy << "file:///home/me/lectures/week%201/" << "file:///home/me/lectures/week%201/a.pdf";
+        QTest::newRow("a file in a folder that always distracts") << "firefox" << file("/home/me/games/x.html") << true << R::Yours
+                                                                  << Rule::YourDistraction << "file:///home/me/games/" << "file:///home/me/games/x.html";
+        QTest::newRow("a file that always distracts, in a study folder")
+            << "firefox" << file("/home/me/lectures/old%20quiz.html") << true << R::Yours << Rule::YourDistraction << "file:///home/me/lectures/"
+            << "file:///home/me/lectures/old%20quiz.html";
+        QTest::newRow("a file in a folder never to capture") << "firefox" << file("/home/me/private/tax.pdf") << true << R::Yours
+                                                             << Rule::NeverScreenshot << "file:///home/me/private/" << "file:///home/me/private/tax.pdf";
+        QTest::newRow("a folder named like a listed one") << "firefox" << file("/home/me/gamesx/a.html") << false << R::LocalFile
+                                                          << Rule::PrivateFile << "file:///home/me/gamesx/" << "file:///home/me/gamesx/a.html";
     }
     void classify_rules()
     {
@@ -98,6 +113,17 @@ private slots:
         QCOMPARE(c.rule, rule);
         QCOMPARE(c.host, host);
         QCOMPARE(c.page, page);
+    }
+
+    // Local files judged like any page, as the student may choose: the AI decides.
+    void local_files_judged_like_any_page()
+    {
+        const utils::system::FrontApp front(QStringLiteral("firefox"));
+        const Classified c = classify(front, browser_name(front), QStringLiteral("file:///home/me/notes.pdf"), student_lists(), false);
+        QCOMPARE(c.rule, Rule::AskAi);
+        QCOMPARE(c.host, QStringLiteral("file:///home/me/"));
+        const Classified listed = classify(front, browser_name(front), QStringLiteral("file:///home/me/lectures/a.pdf"), student_lists(), false);
+        QCOMPARE(listed.rule, Rule::YourStudy);
     }
 
     // The grace rule on its own: when the wait starts, what a focused verdict does to it, and the

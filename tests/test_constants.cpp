@@ -1,6 +1,7 @@
 #include "config/page_key.h"
 #include "config/constants.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <set>
@@ -35,13 +36,60 @@ private slots:
         QTest::newRow("a port kept") << "http://localhost:8080/lab" << "localhost:8080/lab";
         QTest::newRow("a parameter's name is case-sensitive") << "https://x.org/w?V=abc" << "x.org/w";
         QTest::newRow("no address") << "not a url" << "";
-        QTest::newRow("no host") << "file:///home/me/notes.pdf" << "";
+        QTest::newRow("a local file: its path") << "file:///home/me/Lecture%203.pdf?x=1#page=4" << "file:///home/me/Lecture%203.pdf";
+        QTest::newRow("a local file's path keeps its case") << "FILE:///Users/Me/Notes.PDF" << "file:///Users/Me/Notes.PDF";
+        QTest::newRow("the file system's root") << "file:///" << "";
     }
     void page_keys()
     {
         QFETCH(QString, url);
         QFETCH(QString, key);
         QCOMPARE(config::page_key(url).value_or(QString()), key);
+    }
+
+    // What a folder is to a local file, and to the lists.
+    void folders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folder"); // of a file's address (file_folder), or of a list's entry (entry_folder)
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("a file's folder") << "file:///home/me/lectures/week%201.pdf" << "file:///home/me/lectures/" << false;
+        QTest::newRow("a file at the top") << "file:///notes.pdf" << "file:///" << false;
+        QTest::newRow("a shared file's host") << "file://NAS/share/a.pdf" << "file://nas/share/" << false;
+        QTest::newRow("no local file") << "https://example.org/a/b" << "" << false;
+        QTest::newRow("an entry as an address") << "file:///home/me/lectures" << "file:///home/me/lectures/" << true;
+        QTest::newRow("an entry as a path") << "/home/me/My Lectures/" << "file:///home/me/My%20Lectures/" << true;
+        QTest::newRow("an entry's dots resolved") << "/home/me/x/../lectures" << "file:///home/me/lectures/" << true;
+        QTest::newRow("an entry in the home folder") << "~/lectures" << "file://" + QDir::homePath() + "/lectures/" << true;
+        QTest::newRow("a host is no folder") << "moodle.org" << "" << true;
+        QTest::newRow("an address with a host is no folder") << "https://moodle.org/x" << "" << true;
+    }
+    void folders()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folder);
+        QFETCH(bool, entry);
+        QCOMPARE((entry ? config::entry_folder(text) : config::file_folder(text)).value_or(QString()), folder);
+    }
+
+    void in_folder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("in");
+        QTest::newRow("a file in it") << "file:///home/me/a.pdf" << "file:///home/me/" << true;
+        QTest::newRow("a file below it") << "file:///home/me/x/y/a.pdf" << "file:///home/me/" << true;
+        QTest::newRow("the folder itself") << "file:///home/me/" << "file:///home/me/" << true;
+        QTest::newRow("a folder named alike") << "file:///home/meg/a.pdf" << "file:///home/me/" << false;
+        QTest::newRow("another case") << "file:///home/Me/a.pdf" << "file:///home/me/" << false;
+        QTest::newRow("a host is no folder") << "example.org/a" << "example.org" << false;
+    }
+    void in_folder()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, folder);
+        QFETCH(bool, in);
+        QCOMPARE(config::in_folder(key, folder), in);
     }
 
     // Whether two addresses are one page for the AI's remembered verdicts: every parameter counts

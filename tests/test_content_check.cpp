@@ -327,8 +327,11 @@ private slots:
         QTest::newRow("the same page by another address")
             << QStringList { "a.example/watch?v=1&utm_source=x", "b.example/", "a.example/watch?utm_medium=y&v=1#comments" }
             << QStringList { "false", "true" } << true << -1 << 2 << QStringList { "Judged before: a.example is not schoolwork" };
-        // A local file is a page like any other: asked about once, by its path.
-        QTest::newRow("a local file, left and come back to")
+        // A local file is private: never captured nor asked about, unless the student says to
+        // judge local files like any page; then it is asked about once, by its path.
+        QTest::newRow("a private local file") << QStringList { "file:///home/me/notes.pdf", "file:///home/me/notes.pdf" } << QStringList {}
+                                              << true << -1 << 0 << QStringList {};
+        QTest::newRow("a local file judged like any page, left and come back to")
             << QStringList { "file:///home/me/notes.pdf", "b.example/notes", "file:///home/me/notes.pdf#page=2" } << QStringList { "true", "false" }
             << true << -1 << 2 << QStringList { "Judged before: file:///home/me/notes.pdf is schoolwork" };
         QTest::newRow("another search on the same site") << QStringList { "a.example/search?q=cells", "a.example/search?q=games" }
@@ -349,8 +352,11 @@ private slots:
         QFETCH(QStringList, judged);
         if (!memory)
             qputenv("ATTENTIVORE_VERDICT_MEMORY", "off");
+        if (QByteArray(QTest::currentDataTag()).contains("judged like any page"))
+            qputenv("ATTENTIVORE_LOCAL_FILES", "ask");
         qputenv("ATTENTIVORE_STUDY_GOAL", "biology");
         const auto restore = qScopeGuard([] {
+            qunsetenv("ATTENTIVORE_LOCAL_FILES");
             qunsetenv("ATTENTIVORE_VERDICT_MEMORY");
             qunsetenv("ATTENTIVORE_STUDY_GOAL");
         });
@@ -380,6 +386,9 @@ private slots:
         // A page judged from memory shows the earlier check as its reason, and the verdict it had.
         if (!judged.isEmpty())
             QCOMPARE(h.status_list().back().reason, history::Reason::Kept);
+        if (ai_calls == 0)
+            for (const app::Status& s : h.status_list())
+                QCOMPARE(s.reason, history::Reason::LocalFile);
     }
 
     void changed_verdict_is_announced_again()

@@ -547,6 +547,20 @@ private slots:
                                      "Steam d your lists", " a presence", "youtube.com f your lists", "youtube.com d not a focus application" }));
     }
 
+    // A folder of local files is re-marked with the folders in it, its path compared as written.
+    void remarking_a_folder()
+    {
+        auto store = open_at(fresh_path());
+        play(*store, { "0 Firefox file:///home/me/games/ f", "100 Firefox file:///home/me/games/x/ f", "200 Firefox file:///home/me/gamesx/ f",
+                       "300 Firefox file:///home/me/Games/ f", "400 Firefox file:///home/me/lectures/ f", "500 close" });
+        QCOMPARE(store->remark(t0(), t0().addSecs(3600), {}, QStringLiteral("file:///home/me/games/"), true), 2);
+        QStringList seen;
+        for (const Interval& i : store->intervals(t0(), t0().addSecs(3600)))
+            seen << QStringLiteral("%1 %2").arg(i.host, i.distracted ? "d" : "f");
+        QCOMPARE(seen, QStringList({ "file:///home/me/games/ d", "file:///home/me/games/x/ d", "file:///home/me/gamesx/ f", "file:///home/me/Games/ f",
+                                     "file:///home/me/lectures/ f" }));
+    }
+
     void sessions_in_the_report()
     {
         auto store = open_at(fresh_path());

@@ -131,6 +131,11 @@ private slots:
                                         << "\"never_screenshot_sites\": \"a b\" (item 1), {\"x\":1} (item 3) left out (not a site)";
         QTest::newRow("an address among pages") << QByteArray("{\"study_pages\": [\"https://www.YouTube.com/watch?v=abc&t=4\", \"x.org/a\"]}")
                                                 << QStringList {} << QStringList { "www.youtube.com/watch?v=abc", "x.org/a" } << "";
+        QTest::newRow("folders among sites, their paths as written")
+            << QByteArray("{\"never_screenshot_sites\": [\"/home/Me/Private\", \"file:///home/me/Tax%20papers/\", \"b.org\"]}")
+            << QStringList { "file:///home/Me/Private/", "file:///home/me/Tax%20papers/", "b.org" } << QStringList {} << "";
+        QTest::newRow("a local file among pages") << QByteArray("{\"study_pages\": [\"file:///home/Me/Notes.pdf#page=2\"]}") << QStringList {}
+                                                  << QStringList { "file:///home/Me/Notes.pdf" } << "";
         QTest::newRow("not a list") << QByteArray("{\"never_screenshot_sites\": \"mybank.com\"}") << QStringList {} << QStringList {}
                                     << "\"never_screenshot_sites\" should be a list of texts";
         const QString longest = QStringLiteral("x.org/") + QString(MAX_ENTRY_LENGTH - 6, QLatin1Char('a'));

@@ -1,3 +1,4 @@
+#include "app/classify.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
@@ -96,6 +97,10 @@ private slots:
         QTest::newRow("a page typed without its scheme") << int(List::DistractingPages) << "example.org/feed/" << "example.org/feed";
         QTest::newRow("not a page") << int(List::StudyPages) << "my notes" << "";
         QTest::newRow("an application that always distracts") << int(List::DistractingApps) << " Steam " << "steam";
+        // A folder of local files in a site list, its path as written; a file in a page list.
+        QTest::newRow("a folder") << int(List::StudySites) << "/home/Me/My Lectures" << "file:///home/Me/My%20Lectures/";
+        QTest::newRow("a folder by its address") << int(List::NeverShot) << "file:///home/me/private/" << "file:///home/me/private/";
+        QTest::newRow("a local file") << int(List::DistractingPages) << "file:///home/Me/quiz.html#q2" << "file:///home/Me/quiz.html";
     }
     void list_entries()
     {
@@ -180,6 +185,8 @@ private slots:
         QTest::newRow("do not keep running") << "No" << "Yes" << 0 << "keep_running" << "off";
         QTest::newRow("start monitoring") << "Yes" << "No" << 1 << "start_monitoring" << "on";
         QTest::newRow("do not start monitoring") << "No" << "Yes" << 1 << "start_monitoring" << "off";
+        QTest::newRow("local files judged") << "Judge like any page" << "Never screenshot" << 0 << "local_files" << "ask";
+        QTest::newRow("local files private") << "Never screenshot" << "Judge like any page" << 0 << "local_files" << "private";
     }
     void choices_drawn_as_saved()
     {
@@ -545,6 +552,57 @@ private slots:
         for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
             app.update(std::move(m));
         QVERIFY(tree::buttons_with_text(app.view(), button).empty());
+    }
+
+    // A local file is a page, and its folder its site: named by its path, counted alone or with
+    // its folder (and the folders in it), its path kept as written, and the next verdict follows.
+    void a_local_file_is_corrected_by_page_or_folder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("distracting_pages");
+        QTest::addColumn<QStringList>("distracting_sites");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("other_file"); // in the same folder's subfolder, and how it counts after
+        QTest::addColumn<bool>("other_distracted");
+        QTest::newRow("this page") << "This page" << QStringList { "file:///home/Me/Lectures/week%201.pdf" } << QStringList {}
+                                   << "The page /home/Me/Lectures/week 1.pdf now counts as a distraction"
+                                   << "file:///home/Me/Lectures/old/quiz.html" << false;
+        QTest::newRow("whole folder") << "Whole folder" << QStringList {} << QStringList { "file:///home/Me/Lectures/" }
+                                      << "The folder /home/Me/Lectures/ and the folders in it now counts as a distraction"
+                                      << "file:///home/Me/Lectures/old/quiz.html" << true;
+    }
+    void a_local_file_is_corrected_by_page_or_folder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, distracting_pages);
+        QFETCH(QStringList, distracting_sites);
+        QFETCH(QString, said);
+        QFETCH(QString, other_file);
+        QFETCH(bool, other_distracted);
+        OwnSettings own;
+        OutputCapture quiet;
+        const QString file = QStringLiteral("file:///home/Me/Lectures/week%201.pdf");
+        const utils::system::FrontApp firefox(QStringLiteral("firefox"));
+        const auto judged = ::app::monitor::classify(firefox, QStringLiteral("firefox"), file, config::settings_file::current());
+        QCOMPARE(judged.reason, history::Reason::LocalFile);
+        AttentivoreGUI app = AttentivoreGUI::make(Flags {}).first;
+        app.initialized = true;
+        app.update(ToggleMonitoring { true });
+        app.update(StatusReceived { judged.distracted, judged.host, true, false, false, judged.reason, judged.page });
+        const ui::Element shown = app.view();
+        QVERIFY(tree::text(shown, QStringLiteral("/home/Me/Lectures/ · local file, not captured")));
+        QVERIFY(tree::text(shown, QStringLiteral("/home/Me/Lectures/week 1.pdf")));
+        const auto found = tree::buttons_with_text(shown, button);
+        QCOMPARE(found.size(), 1u);
+        for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))
+            app.update(std::move(m));
+        const auto saved = own.reread();
+        QCOMPARE(saved.distracting_pages, distracting_pages);
+        QCOMPARE(saved.distracting_sites, distracting_sites);
+        QVERIFY2(app.notifications.front().message.startsWith(said), qPrintable(app.notifications.front().message));
+        // The next cycle's verdicts: the file itself, and another file below its folder.
+        QVERIFY(::app::monitor::classify(firefox, QStringLiteral("firefox"), file, saved).distracted);
+        QCOMPARE(::app::monitor::classify(firefox, QStringLiteral("firefox"), other_file, saved).distracted, other_distracted);
     }
 
     // From the review of the day: a row of "Where the time went" corrected, with the range's

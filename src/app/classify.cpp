@@ -22,6 +22,15 @@ bool on_sites(const std::optional<QString>& host, const QStringList& sites)
     return false;
 }
 
+// Whether a local file (its key) is in one of the folders of a list.
+bool in_folders(const QString& file, const QStringList& entries)
+{
+    for (const QString& entry : entries)
+        if (const auto folder = config::entry_folder(entry); folder && config::in_folder(file, *folder))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString browser_name(const utils::system::FrontApp& app)
@@ -49,7 +58,7 @@ std::optional<QString> url_host(const QString& text)
 }
 
 Classified classify(const utils::system::FrontApp& app, const QString& browser, const std::optional<QString>& url,
-                    const config::settings_file::Values& mine)
+                    const config::settings_file::Values& mine, bool private_files)
 {
     using history::Reason;
     Classified c;
@@ -72,18 +81,27 @@ Classified classify(const utils::system::FrontApp& app, const QString& browser, 
         c.page = config::page_key(*url).value_or(QString());
         const bool listed_page = !c.page.isEmpty() && mine.distracting_pages.contains(c.page);
         const bool study_page = !c.page.isEmpty() && mine.study_pages.contains(c.page);
+        // A local file's folder is its site.
+        const std::optional<QString> folder = config::file_folder(*url);
+        if (folder)
+            c.host = *folder;
+        const auto on = [&](const QStringList& sites) { return folder ? in_folders(c.page, sites) : on_sites(site, sites); };
         // Pages that always distract, sites that always distract, study pages, study sites,
         // sites never to capture; then the built-in list and the AI.
-        if (listed_page || on_sites(site, mine.distracting_sites)) {
+        if (listed_page || on(mine.distracting_sites)) {
             c.reason = Reason::Yours;
             c.rule = Rule::YourDistraction;
-        } else if (study_page || on_sites(site, mine.study_sites)) {
+        } else if (study_page || on(mine.study_sites)) {
             c.distracted = false;
             c.reason = Reason::Yours;
             c.rule = Rule::YourStudy;
-        } else if (on_sites(site, mine.never_screenshot)) {
+        } else if (on(mine.never_screenshot)) {
             c.reason = Reason::Yours;
             c.rule = Rule::NeverScreenshot;
+        } else if (folder && private_files) {
+            c.distracted = false;
+            c.reason = Reason::LocalFile;
+            c.rule = Rule::PrivateFile;
         } else if (config::constants::is_educational_url(*url)) {
             c.distracted = false;
             c.reason = Reason::EducationalList;

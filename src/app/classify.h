@@ -21,6 +21,7 @@ enum class Rule {
     YourDistraction,  // a page, site or application the student says always distracts
     YourStudy,        // a page, site or application the student counts as study
     NeverScreenshot,  // a site never to capture: counted as a distraction
+    PrivateFile,      // a local file, never captured while local files are private: focus
     Educational,      // the built-in list of educational sites
     AskAi,            // a page no list knows: the AI decides
     BuiltInFocus,     // a built-in focus application
@@ -30,7 +31,7 @@ enum class Rule {
 struct Classified {
     bool distracted = true;
     history::Reason reason = history::Reason::Unlisted;
-    QString host; // the page's host; empty without a page, or for an address with none
+    QString host; // the page's host, or a local file's folder; empty without a page, or for an address with neither
     QString page; // the page's key, when a page was read
     Rule rule = Rule::Unlisted;
 };
@@ -46,9 +47,10 @@ std::optional<QString> url_host(const QString& text);
 
 // The verdict of the application in front and, for a browser (`browser` its name), the page at
 // `url` (none: it could not be read), by the student's lists first, then the built-in ones. A
-// page no list knows is left to the AI (`Rule::AskAi`), distracted until it answers.
+// page no list knows is left to the AI (`Rule::AskAi`), distracted until it answers; a local
+// file no list knows too, unless local files are private (`private_files`).
 Classified classify(const utils::system::FrontApp& app, const QString& browser, const std::optional<QString>& url,
-                    const config::settings_file::Values& lists);
+                    const config::settings_file::Values& lists, bool private_files = true);
 
 // The grace period: a distraction counts once it has lasted `period` (at once when it is 0).
 // `since` is when the distraction under way began: set when one begins, cleared by any focused

@@ -68,6 +68,7 @@ QString help_text()
     variable(NUDGES.variable, "off: no nudges (on is the default)");
     variable(KEEP_RUNNING.variable, "on: keep running in the status item when the window is closed");
     variable(START_MONITORING.variable, "on: start monitoring when Attentivore starts");
+    variable(LOCAL_FILES.variable, "ask: judge local files (file://) from a screenshot like any page (private is the default)");
     variable(DAILY_TARGET_MINUTES.variable, "the daily focus target in minutes (0: none)");
     variable(PROBE.variable, "osascript: ask through osascript each cycle instead of in-process");
     variable("ATTENTIVORE_VERDICT_MEMORY", "off: ask the AI again for a page judged earlier in the run");

@@ -292,9 +292,11 @@ void MonitorLoop::observe(const QDateTime&)
     }
 
     // 5. Classification: the student's own lists come first.
-    Classified verdict = classify(*name, browser, url, config::settings_file::current());
+    Classified verdict = classify(*name, browser, url, config::settings_file::current(), config::settings::local_files_private());
     if (verdict.rule == Rule::NeverScreenshot)
         print_line(QStringLiteral("Not captured: ") + cut(verdict.host) + QStringLiteral(" is a site never to screenshot; counted as a distraction"));
+    else if (verdict.rule == Rule::PrivateFile)
+        print_line(QStringLiteral("Not captured: a local file, private; counted as focus"));
 
     // 6. The AI check, for a page no list knows.
     if (verdict.rule == Rule::AskAi) {

@@ -1,5 +1,6 @@
 #include "config/page_key.h"
 
+#include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -184,8 +185,30 @@ bool is_tracker(const QString& name)
 
 } // namespace
 
+namespace {
+
+// A local file's address, parsed; none for anything else, or for the file system's root.
+std::optional<QUrl> local_file(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return std::nullopt;
+    return url;
+}
+
+// A file's key or a folder from its parsed address: "file://", the host (for a file shared from
+// another machine) and the path as the address encodes it.
+QString file_key(const QUrl& url, const QString& path) { return QStringLiteral("file://") + url.host(QUrl::FullyEncoded).toLower() + path; }
+
+} // namespace
+
 std::optional<QString> page_key(const QString& text)
 {
+    if (const auto file = local_file(text))
+        return file_key(*file, file->path(QUrl::FullyEncoded));
     return address_key(
         text, [](const QString& name) { return std::ranges::any_of(PAGE_PARAMETERS, [&](const char* p) { return name == QLatin1String(p); }); },
         false);
@@ -193,16 +216,49 @@ std::optional<QString> page_key(const QString& text)
 
 std::optional<QString> memory_key(const QString& text)
 {
-    // A local file is a page too, remembered by its path (and its host, for a file shared from
-    // another machine); a fragment (a PDF's page) is no other file.
-    const QUrl url(text.trimmed(), QUrl::TolerantMode);
-    if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-        const QString path = url.path(QUrl::FullyEncoded);
-        if (path.isEmpty() || path == QLatin1String("/"))
-            return std::nullopt;
-        return QStringLiteral("file://") + url.host(QUrl::FullyEncoded).toLower() + path;
-    }
+    // A local file is remembered by its path, as a correction keeps it: a fragment (a PDF's page)
+    // is no other file.
+    if (is_local_file(text))
+        return page_key(text);
     return address_key(text, [](const QString& name) { return !is_tracker(name); }, true);
+}
+
+bool is_local_file(const QString& url) { return local_file(url).has_value(); }
+
+std::optional<QString> file_folder(const QString& text)
+{
+    const auto file = local_file(text);
+    if (!file)
+        return std::nullopt;
+    QString path = file->path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return file_key(*file, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+std::optional<QString> entry_folder(const QString& entry)
+{
+    QString t = entry.trimmed();
+    if (t.startsWith(QLatin1String("~/")))
+        t = QDir::homePath() + t.mid(1);
+    QUrl url;
+    if (t.startsWith(QLatin1Char('/')))
+        url = QUrl::fromLocalFile(QDir::cleanPath(t));
+    else if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        url = QUrl(t, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return file_key(url, path);
+}
+
+bool in_folder(QStringView key, QStringView folder)
+{
+    return is_folder(folder) && key.startsWith(folder);
 }
 
 } // namespace config

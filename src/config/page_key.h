@@ -15,8 +15,24 @@ inline constexpr const char* PAGE_PARAMETERS[] = { "v", "list", "id", "p", "page
 // What a correction "this page" keeps of an address: the host in lower case, the path without a
 // trailing slash, and only the query parameters above, sorted; no scheme, user, fragment or
 // other parameter. "https://www.YouTube.com/watch?v=abc&t=42s#c" gives
-// "www.youtube.com/watch?v=abc". None for a text that is no address with a host.
+// "www.youtube.com/watch?v=abc". A local file's is its address without a query or fragment
+// ("file:///home/me/Lecture%203.pdf"). None for a text that is no address with a host or a file.
 std::optional<QString> page_key(const QString& url);
+
+// Local files are pages too; what a site is to a page, its folder is to a file. A folder is
+// written as a file's address is, ending in a slash: "file:///home/me/lectures/".
+bool is_local_file(const QString& url);
+// The folder a local file is in; none for anything else.
+std::optional<QString> file_folder(const QString& url);
+// A list's entry that names a folder, as the student wrote it ("file:///home/me/lectures",
+// "/home/me/lectures/", "~/lectures"), in the form above; none for any other entry.
+std::optional<QString> entry_folder(const QString& entry);
+// Whether a file's key or a folder is the folder or inside it, whole names only:
+// "file:///home/me/" holds "file:///home/me/a/b.pdf", "file:///home/meg/" does not. Paths are
+// compared as they are written, case and all.
+bool in_folder(QStringView key, QStringView folder);
+// Whether a site, as a verdict or a list names it, is a folder of local files.
+inline bool is_folder(QStringView site) { return site.startsWith(QLatin1String("file://")) && site.endsWith(QLatin1Char('/')); }
 
 // The query parameters that only say where a visit came from (beside every "utm_…" one).
 inline constexpr const char* TRACKING_PARAMETERS[] = { "fbclid", "gclid", "dclid", "gbraid", "wbraid", "msclkid", "mc_cid", "mc_eid",

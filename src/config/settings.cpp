@@ -77,6 +77,8 @@ bool nudges_wanted() { return !settings_file::NUDGES.is_second(layered(settings_
 bool keep_running() { return settings_file::KEEP_RUNNING.is_second(layered(settings_file::KEEP_RUNNING)); }
 bool start_monitoring() { return settings_file::START_MONITORING.is_second(layered(settings_file::START_MONITORING)); }
 
+bool local_files_private() { return !settings_file::LOCAL_FILES.is_second(layered(settings_file::LOCAL_FILES)); }
+
 int grace_seconds() { return number(settings_file::GRACE_SECONDS); }
 
 bool overridden(const char* variable) { return qEnvironmentVariableIsSet(variable); }

@@ -29,6 +29,9 @@ bool nudges_wanted();
 bool keep_running();
 // Whether monitoring starts with the program (`start_monitoring` is "on").
 bool start_monitoring();
+// Whether a local file in a browser is never captured nor sent to the AI (`local_files` is not
+// "ask"): local files are private.
+bool local_files_private();
 // Seconds a distraction may last before it counts and the light goes ON (0: at once).
 int grace_seconds();
 // Whether the variable is set, and so wins over what the Settings view changes.

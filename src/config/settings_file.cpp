@@ -85,7 +85,9 @@ struct Reader {
             if (text.isEmpty())
                 continue;
             std::optional<QString> entry = text.toLower();
-            if (l.kind == ListKind::Sites) {
+            if (l.kind == ListKind::Sites && (entry = entry_folder(text))) {
+                // A folder of local files, kept as it is written: paths are case-sensitive.
+            } else if (l.kind == ListKind::Sites) {
                 entry = entry_host(text);
                 // Shown as the student wrote it, where it was a host already.
                 if (entry && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char(':')))

@@ -24,9 +24,9 @@ inline constexpr qsizetype MAX_ENTRY_LENGTH = 2048;
 struct Values {
     QString study_goal;
     QStringList focus_apps;        // application names, lower case
-    QStringList study_sites;       // hosts
-    QStringList distracting_sites; // hosts
-    QStringList never_screenshot;  // hosts
+    QStringList study_sites;       // hosts, and folders of local files (see page_key.h)
+    QStringList distracting_sites; // hosts, folders
+    QStringList never_screenshot;  // hosts, folders
     QStringList study_pages;       // page keys (see page_key.h)
     QStringList distracting_pages; // page keys
     QStringList distracting_apps;  // application names, lower case
@@ -38,6 +38,7 @@ struct Values {
     QString nudges;       // "on" (or empty): a system notification when a distraction counts; "off"
     QString keep_running; // "off" (or empty), or "on": closing the window leaves the program in the menu bar
     QString start_monitoring; // "off" (or empty), or "on": monitoring starts with the program
+    QString local_files;      // "private" (or empty): a local file is never captured; "ask": judged like any page
     int grace_seconds = 0;
     int screenshot_max_side = DEFAULT_SCREENSHOT_MAX_SIDE;
     int away_minutes = DEFAULT_AWAY_MINUTES; // without input for this long the student is away; 0: never
@@ -90,7 +91,8 @@ inline constexpr TextSetting RELAY { "relay", "ATTENTIVORE_RELAY", &Values::rela
 inline constexpr TextSetting NUDGES { "nudges", "ATTENTIVORE_NUDGES", &Values::nudges, "on", "off" };
 inline constexpr TextSetting KEEP_RUNNING { "keep_running", "ATTENTIVORE_KEEP_RUNNING", &Values::keep_running, "off", "on" };
 inline constexpr TextSetting START_MONITORING { "start_monitoring", "ATTENTIVORE_START_MONITORING", &Values::start_monitoring, "off", "on" };
-inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING, START_MONITORING };
+inline constexpr TextSetting LOCAL_FILES { "local_files", "ATTENTIVORE_LOCAL_FILES", &Values::local_files, "private", "ask" };
+inline constexpr TextSetting TEXT_SETTINGS[] = { STUDY_GOAL, LLM_BASE_URL, LLM_MODEL, LLM_PATH, PROBE, RELAY, NUDGES, KEEP_RUNNING, START_MONITORING, LOCAL_FILES };
 
 inline constexpr ListSetting LIST_SETTINGS[] = {
     { "focus_apps", &Values::focus_apps, ListKind::Apps },

@@ -2,6 +2,7 @@
 // next check on, from a notification or the Inspect tab, and the range's history re-marked when
 // the student asks.
 
+#include "config/page_key.h"
 #include "config/settings_file.h"
 #include "gui/app.h"
 #include "gui/history_tasks.h"
@@ -32,7 +33,9 @@ Command AttentivoreGUI::on(Correct m)
     if (m.subject.isEmpty() || !apply_correction(m.study, m.scope, m.subject, m.page))
         return Command::none();
     // Said back: what changed, and what it changes from now on.
-    const QString what = m.scope == Scope::Page ? QStringLiteral("The page ") + widgets::shown(m.page, 60)
+    const bool folder = config::is_folder(m.subject);
+    const QString what = m.scope == Scope::Page ? QStringLiteral("The page ") + widgets::shown_place(m.page, 60)
+        : m.scope == Scope::Site && folder      ? QStringLiteral("The folder ") + widgets::shown_place(m.subject, 60) + QStringLiteral(" and the folders in it")
         : m.scope == Scope::Site                 ? widgets::shown(m.subject, 60) + QStringLiteral(" and the sites below it")
                                                  : widgets::shown(m.subject, 60);
     QString said = QStringLiteral("%1 now counts as %2, from the next second on").arg(what, m.study ? QStringLiteral("study") : QStringLiteral("a distraction"));
@@ -76,7 +79,8 @@ bool AttentivoreGUI::apply_correction(bool study, Scope scope, const QString& su
 {
     // The entry goes into the list the student chose and out of the one that says the opposite.
     List to = List::StudySites, from = List::Distracting;
-    QString entry = subject.toLower();
+    // Hosts and application names are kept in lower case; a folder's path as it is.
+    QString entry = config::is_folder(subject) ? subject : subject.toLower();
     switch (scope) {
     case Scope::Page:
         to = study ? List::StudyPages : List::DistractingPages;

@@ -134,7 +134,7 @@ void AttentivoreGUI::status_change(bool d, const QString& subject, bool site, co
         // The sentence, and what it is about on a line of its own.
         QString text = d ? QStringLiteral("You've switched to a distracting activity.") : QStringLiteral("You're back to focused work. Good job!");
         if (!subject.isEmpty())
-            text += QLatin1Char('\n') + widgets::shown(subject);
+            text += QLatin1Char('\n') + widgets::shown_place(subject);
         Notification n = Notification::make(QStringLiteral("Status Change"), text, NotificationType::Info);
         // A distraction the student may correct with one click.
         if (d) {

@@ -11,7 +11,7 @@ namespace gui::nudge {
 
 QString text(const QString& subject, const QString& goal)
 {
-    const QString what = subject.isEmpty() ? QStringLiteral("A distraction") : widgets::shown(subject);
+    const QString what = subject.isEmpty() ? QStringLiteral("A distraction") : widgets::shown_place(subject);
     return goal.isEmpty() ? what + QStringLiteral(" — back to your work?") : what + QStringLiteral(" — back to ") + widgets::shown(goal) + QStringLiteral("?");
 }
 

@@ -55,7 +55,7 @@ QString tooltip(const app::AttentivoreGUI& gui, const QDateTime& now)
         const auto f = app::session_figures(gui.session, gui.monitoring, now);
         text = QStringLiteral("Attentivore: ") + (gui.session.is_distracted ? QStringLiteral("distracted") : QStringLiteral("focused"));
         if (!gui.status_subject.isEmpty())
-            text += QStringLiteral(" — ") + widgets::shown(gui.status_subject);
+            text += QStringLiteral(" — ") + widgets::shown_place(gui.status_subject);
         text += QStringLiteral(" — ") + widgets::format_percent(f.focus_pct) + QStringLiteral("% focused");
         break;
     }

@@ -1,5 +1,9 @@
 #include "gui/widgets.h"
 
+#include "config/page_key.h"
+
+#include <QUrl>
+
 #include <cmath>
 
 #include "gui/styles.h"
@@ -65,6 +69,29 @@ QString shown(const QString& outside, qsizetype max)
     if (cut > 0 && outside[cut - 1].isHighSurrogate())
         --cut;
     return outside.left(cut) + QChar(0x2026);
+}
+
+QString shown_place(const QString& place, qsizetype max)
+{
+    if (!place.startsWith(QLatin1String("file://")))
+        return shown(place, max);
+    // Decoded where that is only for reading: a control character stays encoded.
+    const QUrl url(place, QUrl::StrictMode);
+    const QString host = url.host();
+    const QString path = (host.isEmpty() ? QString() : QStringLiteral("//") + host) + url.path(QUrl::PrettyDecoded);
+    if (!url.isValid() || path.isEmpty())
+        return shown(place, max);
+    if (path.size() <= max)
+        return path;
+    qsizetype from = path.size() - (max - 1);
+    if (from < path.size() && path[from].isLowSurrogate())
+        ++from;
+    return QChar(0x2026) + path.mid(from);
+}
+
+QString site_word(const QString& subject)
+{
+    return config::is_folder(subject) ? QStringLiteral("folder") : QStringLiteral("site");
 }
 
 QString format_percent(float pct)

@@ -35,6 +35,12 @@ std::vector<ui::widgets::Chart::Tick> duration_ticks(float largest);
 // most `max` characters, the rest given as "…". What is printed keeps the whole text.
 inline constexpr qsizetype SHOWN_MAX = 120;
 QString shown(const QString& outside, qsizetype max = SHOWN_MAX);
+// What a verdict is about (a host, a page's key, an application) as `shown`; a local file or
+// folder by its path as the student knows it ("/home/me/Lecture 3.pdf"), cut at its start so
+// that the file's name stays.
+QString shown_place(const QString& place, qsizetype max = SHOWN_MAX);
+// "site" or, for a folder of local files, "folder": what a correction's wider scope is called.
+QString site_word(const QString& subject);
 
 // A share in per cent with one decimal, rounded half to even ("45.3").
 QString format_percent(float pct);

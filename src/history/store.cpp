@@ -81,6 +81,7 @@ QString to_string(Reason reason)
     case Reason::Away: return QStringLiteral("presence");
     case Reason::Break: return QStringLiteral("planned break");
     case Reason::OwnPage: return QStringLiteral("the browser's own page");
+    case Reason::LocalFile: return QStringLiteral("local file, not captured");
     }
     return {};
 }

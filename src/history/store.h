@@ -26,7 +26,7 @@ namespace history {
 
 // How a verdict was reached.
 // (Stored as numbers: new reasons are added at the end.)
-enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours, Away, Break, OwnPage };
+enum class Reason { AllowedApp, EducationalList, Ai, Kept, Failure, Unlisted, Yours, Away, Break, OwnPage, LocalFile };
 QString to_string(Reason reason);
 
 // What one monitor cycle saw.

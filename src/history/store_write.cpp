@@ -1,6 +1,7 @@
 // Writing the history: the monitor's stretches and sessions as it goes, time found to be nobody's,
 // planned sessions, the student's re-marking and erasing.
 
+#include "config/page_key.h"
 #include "history/sql.h"
 
 #include <QVariant>
@@ -176,7 +177,11 @@ std::expected<std::int64_t, Problem> Store::remark(const QDateTime& from, const 
         return 0;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
+    // An application's time without a page; a site and the sites below it; a folder of local
+    // files and the folders in it (paths are compared as written).
+    const bool folder = config::is_folder(host);
     const QString which = host.isEmpty() ? QStringLiteral("app = :app AND host = ''")
+        : folder                         ? QStringLiteral("substr(host, 1, length(:host)) = :host")
                                          : QStringLiteral("(lower(host) = :host OR substr(lower(host), -length(:host) - 1) = '.' || :host)");
     q.prepare(QStringLiteral("UPDATE intervals SET verdict = :verdict, reason = :reason WHERE ") + sql::JUDGED
               + QStringLiteral(" AND start_ms < :to AND end_ms > :from AND ") + which
@@ -188,7 +193,7 @@ std::expected<std::int64_t, Problem> Store::remark(const QDateTime& from, const 
     if (host.isEmpty())
         q.bindValue(QStringLiteral(":app"), app);
     else
-        q.bindValue(QStringLiteral(":host"), host.toLower());
+        q.bindValue(QStringLiteral(":host"), folder ? host : host.toLower());
     sql::Transaction transaction(db);
     if (!transaction.begun())
         return std::unexpected(write_problem(db.lastError()));

@@ -81,6 +81,7 @@ const QString& SettingsForm::text(Field f) const
     case Field::Nudges: return draft.nudges;
     case Field::KeepRunning: return draft.keep_running;
     case Field::StartMonitoring: return draft.start_monitoring;
+    case Field::LocalFiles: return draft.local_files;
     default: return key_text;
     }
 }
@@ -167,6 +168,12 @@ std::expected<QString, QString> list_entry(List list, const QString& typed)
         if (t.size() > 200)
             return std::unexpected(QStringLiteral("An application name is at most 200 characters."));
         return t.toLower();
+    }
+    // A folder of local files ("/home/me/lectures", "~/lectures", "file:///home/me/lectures").
+    if (const auto folder = config::entry_folder(t)) {
+        if (folder->size() > config::settings_file::MAX_ENTRY_LENGTH)
+            return std::unexpected(QStringLiteral("A folder's address is at most %1 characters.").arg(config::settings_file::MAX_ENTRY_LENGTH));
+        return *folder;
     }
     const QUrl url = QUrl::fromUserInput(t);
     QString host = url.host().toLower();

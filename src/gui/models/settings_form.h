@@ -15,7 +15,7 @@
 namespace gui::models {
 
 // The one-line fields of the view.
-enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, StartMonitoring, Grace, MaxSide, Away, Target, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot,
+enum class Field { Goal, BaseUrl, Model, Path, Relay, Nudges, KeepRunning, StartMonitoring, LocalFiles, Grace, MaxSide, Away, Target, Key, AddFocusApp, AddStudySite, AddDistracting, AddNeverShot,
                    AddStudyPage, AddDistractingPage, AddDistractingApp };
 // The student's lists.
 enum class List { FocusApps, StudySites, Distracting, NeverShot, StudyPages, DistractingPages, DistractingApps };

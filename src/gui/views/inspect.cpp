@@ -147,7 +147,7 @@ ui::Element usage_panel(const history::Report& rep, DataRepresentation r, bool r
         const Split s { u.focused_ms, u.distracted_ms };
         shown_sum += share_shown(s.total()).toDouble();
         listed_ms += s.total();
-        const QString name = u.host.isEmpty() ? widgets::shown(u.app) : widgets::shown(u.app) + QStringLiteral(" — ") + widgets::shown(u.host);
+        const QString name = u.host.isEmpty() ? widgets::shown(u.app) : widgets::shown(u.app) + QStringLiteral(" — ") + widgets::shown_place(u.host);
         // The split drawn as two filled lengths in proportion.
         const auto part = [&](std::int64_t ms) { return std::uint16_t(std::clamp<std::int64_t>(s.total() > 0 ? ms * 1000 / s.total() : 0, 0, 1000)); };
         const Length focused_part = Length::FillPortion(part(u.focused_ms)), distracted_part = Length::FillPortion(part(u.distracted_ms));

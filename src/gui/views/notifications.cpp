@@ -60,17 +60,17 @@ ui::Element actions(const models::Notification& n)
         if (n.correctable_site) {
             // The page is named before it is counted: host and path, cut to fit.
             row.push_back(body(n.correctable_page.isEmpty() ? QStringLiteral("Count as study:")
-                                                            : QStringLiteral("Count as study (the page: %1):").arg(widgets::shown(n.correctable_page, 48)),
+                                                            : QStringLiteral("Count as study (the page: %1):").arg(widgets::shown_place(n.correctable_page, 48)),
                                14)
                               .color(styles::THEME().text_secondary));
             if (!n.correctable_page.isEmpty())
                 row.push_back(action_button(QStringLiteral("This page"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Page })));
-            row.push_back(action_button(QStringLiteral("Whole site"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Site })));
+            row.push_back(action_button(QStringLiteral("Whole ") + widgets::site_word(n.correctable), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::Site })));
         } else {
             row.push_back(action_button(QStringLiteral("Count as study"), 14, 5, Message(messages::msg::CountAsStudy { n.id, Scope::App })));
         }
     } else if (n.corrected) {
-        row.push_back(body(QStringLiteral("Counted as study: ") + widgets::shown(n.corrected_as.isEmpty() ? n.correctable : n.corrected_as), 14)
+        row.push_back(body(QStringLiteral("Counted as study: ") + widgets::shown_place(n.corrected_as.isEmpty() ? n.correctable : n.corrected_as), 14)
                           .color(styles::THEME().focus));
     }
     row.push_back(action_button(QStringLiteral("Dismiss"), 14, 5, Message(messages::msg::DismissNotification { n.id })));

@@ -112,13 +112,13 @@ ui::Element distraction_correction(const Verdict& v)
     std::vector<ui::Element> buttons;
     if (!v.page.isEmpty())
         buttons.push_back(correct(QStringLiteral("This page"), Scope::Page));
-    buttons.push_back(correct(QStringLiteral("Whole site"), Scope::Site));
+    buttons.push_back(correct(QStringLiteral("Whole ") + widgets::site_word(v.subject), Scope::Site));
     // One above the other: side by side they would not fit the narrow panel of a small window.
     std::vector<ui::Element> parts;
     parts.push_back(body(QStringLiteral("Count as distraction:"), 13).color(styles::THEME().text_secondary));
     // The page is named before it is counted (host and path, cut to fit the panel).
     if (!v.page.isEmpty())
-        parts.push_back(body(widgets::shown(v.page, PAGE_SHOWN), 13).color(styles::THEME().text_secondary));
+        parts.push_back(body(widgets::shown_place(v.page, PAGE_SHOWN), 13).color(styles::THEME().text_secondary));
     for (ui::Element& b : buttons)
         parts.push_back(std::move(b));
     return ui::column(std::move(parts)).spacing(4);
@@ -224,7 +224,7 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
     const bool judged = monitoring && !session.is_away && !on_break && !verdict.subject.isEmpty();
     if (judged) {
         // Why: what it was about and how it was judged, wrapped within the panel.
-        status.push_back(body(widgets::shown(verdict.subject) + (verdict.reason.isEmpty() ? QString() : QStringLiteral(" · ") + verdict.reason), 14)
+        status.push_back(body(widgets::shown_place(verdict.subject) + (verdict.reason.isEmpty() ? QString() : QStringLiteral(" · ") + verdict.reason), 14)
                              .color(styles::THEME().text_secondary));
         // A focused verdict may be wrong too: a focused-to-focused change tells nothing, so the
         // correction sits here.

@@ -113,7 +113,7 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
     if (entries.isEmpty())
         rows.push_back(hint(QStringLiteral("None yet.")));
     for (const QString& entry : entries)
-        rows.push_back(ui::row(body(widgets::shown(entry), 15).color(t.text).width(Length::Fill()),
+        rows.push_back(ui::row(body(widgets::shown_place(entry), 15).color(t.text).width(Length::Fill()),
                                named(action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })),
                                      QStringLiteral("Remove ") + entry))
                            .spacing(10)
@@ -369,6 +369,15 @@ ui::Element view_settings(const SettingsState& st)
                         .build());
     for (const ListInfo& info : LISTS)
         parts.push_back(list_panel(form, info));
+    using config::settings_file::LOCAL_FILES;
+    parts.push_back(panel(labelled(st, QStringLiteral("Local files"),
+                                   choice(form, Field::LocalFiles, LOCAL_FILES, QStringLiteral("Never screenshot"),
+                                          QStringLiteral("Judge like any page")),
+                                   LOCAL_FILES.variable,
+                                   QStringLiteral("Files opened from this computer (file://) are private: never captured or sent to the "
+                                                  "AI, and counted as focus unless a list says otherwise. A folder counts in the site "
+                                                  "lists: ~/lectures.")))
+                        .build());
     parts.push_back(service_panel(st));
     parts.push_back(key_panel(st));
     using config::settings_file::GRACE_SECONDS;
