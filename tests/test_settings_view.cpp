@@ -548,6 +548,10 @@ private slots:
         QVERIFY2(app.notifications.front().message.endsWith(QStringLiteral("now counts as a distraction, from the next second on. Settings lists "
                                                                            "it under \u201c%1\u201d.").arg(list)),
                  qPrintable(app.notifications.front().message));
+        // And in place of the buttons while the window is in front, the verdict unchanged yet.
+        app.update(StatusReceived { false, "attentivore", false, false, false, history::Reason::AllowedApp, {}, 0, true });
+        QVERIFY(tree::text(app.view(), app.notifications.front().message));
+        QVERIFY(tree::buttons_with_text(app.view(), button).empty());
         // Judged distracted, it offers no such correction.
         for (Message& m : run_tasks(app.update(StatusReceived { true, subject, site })))
             app.update(std::move(m));

@@ -142,6 +142,10 @@ public:
     bool status_site = false;
     history::Reason status_reason = history::Reason::Unlisted;
     QString status_page;
+    // What the Overview said back after its correction of the verdict shown, and which verdict
+    // (subject and page) it was: said in place of the buttons while that verdict stays.
+    QString overview_said;
+    std::pair<QString, QString> overview_said_for;
     // The browser whose page waits for the student's answer to the system's question; empty: none.
     QString waiting_for;
     // Whether corrections from the Inspect tab re-mark the range's history too.

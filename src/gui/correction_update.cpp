@@ -49,6 +49,9 @@ Command AttentivoreGUI::on(Correct m)
     if (active_tab == Tab::Inspect) {
         inspect_outcome = said;
         inspect_outcome_failed = false;
+    } else if (active_tab == Tab::Overview) {
+        overview_said = said;
+        overview_said_for = { status_subject, status_page };
     }
     if (!m.remark || m.scope == Scope::Page)
         return Command::none();

@@ -87,6 +87,8 @@ Command AttentivoreGUI::on(StatusReceived m)
     // Attentivore's own window in front (the student came to correct something): the subject
     // stays what was judged before it.
     if (!m.away && !m.own_window) {
+        if (std::pair(m.subject, m.page) != overview_said_for)
+            overview_said.clear();
         status_subject = m.subject;
         status_site = m.site;
         status_reason = m.reason;

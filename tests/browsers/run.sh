@@ -23,6 +23,9 @@ edu_host=www.mathsisfun.com
 edu="http://$edu_host:$port/edu"
 echo "user_pref(\"network.dns.localDomains\", \"$edu_host\");" >>firefox/user.js
 
+# A student's own file, opened in the browsers.
+printf '<!doctype html><title>Lecture notes</title><h1>Lecture notes</h1><p>Week one.</p>\n' >"$work/home/Lecture notes.html"
+
 start_program
 
 # After an action whose page shows when the window's title starts with TITLE, the line
@@ -154,6 +157,13 @@ browser_round() { # name class first-tab-key (the rest starts it, on its own lec
   check "$name: a new tab is focus" seen "^No distraction detected: $name"
   check "$name: a new tab is not captured" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Screenshot captured'"
   keys ctrl+w
+
+  # A local file is read by its address and is private: focus, never captured or asked about.
+  local file="file://$work/home/Lecture%20notes.html"
+  follows "$name: a local file" "$file" "Lecture notes" go_to "$file"
+  wait_for 10 seen '^Not captured: a local file, private; counted as focus$'
+  check "$name: a local file is private" seen '^Not captured: a local file, private; counted as focus$'
+  check "$name: a local file is not captured" bash -c "! tail -n +$((mark_at + 1)) out.txt | grep -q '^Screenshot captured'"
 
   # A navigation in the same tab.
   echo false >answer

@@ -207,8 +207,12 @@ ui::Element AttentivoreGUI::main_window(const QDateTime& now) const
             plan.goal = planner.plan()->goal;
             plan.minutes = planner.plan()->minutes;
         }
-        const views::overview::Verdict verdict { status_subject, status_subject.isEmpty() ? QString() : history::to_string(status_reason), status_page,
-                                                 status_site, monitoring ? waiting_for : QString() };
+        const views::overview::Verdict verdict { status_subject,
+                                                 status_subject.isEmpty() ? QString() : history::to_string(status_reason),
+                                                 status_page,
+                                                 status_site,
+                                                 monitoring ? waiting_for : QString(),
+                                                 overview_said_for == std::pair(status_subject, status_page) ? overview_said : QString() };
         content = views::overview::view_overview(session_figures(session, monitoring, now), monitoring, session, data_representation, study_goal,
                                                  target, plan, verdict,
                                                  views::overview::relay_line(relay_wanted, relay_state, monitoring));

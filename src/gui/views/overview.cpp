@@ -228,7 +228,9 @@ ui::Element view_overview(const app::SessionFigures& f, bool monitoring, const a
                              .color(styles::THEME().text_secondary));
         // A focused verdict may be wrong too: a focused-to-focused change tells nothing, so the
         // correction sits here.
-        if (!session.is_distracted)
+        if (!verdict.corrected.isEmpty())
+            status.push_back(body(verdict.corrected, 13).color(styles::THEME().text_secondary).role(ui::Role::Status));
+        else if (!session.is_distracted)
             status.push_back(distraction_correction(verdict));
     }
     if (!verdict.waiting_for.isEmpty())

@@ -30,6 +30,7 @@ struct Verdict {
     QString page;    // the page's key, when a page was read
     bool site = false;
     QString waiting_for; // the browser whose page waits for the student's answer to the system
+    QString corrected;   // what a correction of this verdict changed, said back in place of the buttons
 };
 // The relay light's line under the monitoring switch, in words; none when empty.
 QString relay_line(bool wanted, ::app::ble::RelayState state, bool monitoring);

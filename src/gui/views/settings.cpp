@@ -115,7 +115,7 @@ ui::Element list_panel(const models::SettingsForm& form, const ListInfo& info)
     for (const QString& entry : entries)
         rows.push_back(ui::row(body(widgets::shown_place(entry), 15).color(t.text).width(Length::Fill()),
                                named(action(QStringLiteral("Remove"), Message(RemoveListItem { info.list, entry })),
-                                     QStringLiteral("Remove ") + entry))
+                                     QStringLiteral("Remove ") + widgets::shown_place(entry)))
                            .spacing(10)
                            .align_items(ui::Align::Center)
                            .key(qHash(entry)));
