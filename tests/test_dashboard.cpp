@@ -902,13 +902,25 @@ private slots:
     {
         auto [tx, rx] = ::app::channel::make_channel<::app::Status>(16);
         auto [app, cmd] = AttentivoreGUI::make(Flags { std::nullopt, std::nullopt, std::move(rx) });
-        QCOMPARE(app.subscription().recipes().size(), 1u);
+        // Monitoring off and nothing counting down: nothing ticks.
+        QCOMPARE(app.subscription().recipes().size(), 0u);
         app.monitoring = true;
         const auto recipes = app.subscription().recipes();
         QCOMPARE(recipes.size(), 2u);
+        // The monitor's status beats for the tick, which fills in only when a status is late.
+        QCOMPARE(recipes[0].identity, QStringLiteral("every-unless:1200"));
+        QVERIFY(recipes[0].held_off_by(Message(StatusReceived { false })));
+        QVERIFY(!recipes[0].held_off_by(Message(Tick {})));
         QCOMPARE(recipes[1].identity, QStringLiteral("run:0"));
         QCOMPARE(recipes[1].buffer, 100u);
         QCOMPARE(app.subscription().recipes()[1].identity, recipes[1].identity);
+        // A planned session counts down; waiting for monitoring, it shows the time it had left.
+        app.monitoring = false;
+        app.planner.start(history::Plan { QDateTime::currentDateTime(), 25, 5, {} }, QDateTime::currentDateTime());
+        QCOMPARE(app.subscription().recipes().size(), 1u);
+        QCOMPARE(app.subscription().recipes()[0].identity, QStringLiteral("every:1000"));
+        app.planner.pause();
+        QCOMPARE(app.subscription().recipes().size(), 0u);
     }
 };
 

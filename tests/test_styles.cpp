@@ -1,5 +1,7 @@
 #include "gui/styles.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -10,6 +12,7 @@ using ui::Status;
 
 Q_DECLARE_METATYPE(ui::ButtonAppearance)
 Q_DECLARE_METATYPE(ui::ContainerAppearance)
+Q_DECLARE_METATYPE(ui::Color)
 
 namespace {
 const CyberpunkTheme& t() { return THEME(); }
@@ -72,7 +75,10 @@ private slots:
         QTest::newRow("Notification unread") << NotificationStyle { false }()
                                              << box(t().text, t().secondary.with_alpha(0.1f), 4, 1, t().secondary.with_alpha(0.3f));
         QTest::newRow("NotificationBadge") << NotificationBadge {}() << box(t().text, t().danger, 10, 0);
-        QTest::newRow("ChartBackground") << ChartBackground {}() << box(t().text_secondary, t().background.with_alpha(0.5f), 4, 1);
+        const Color ground = t().background.with_alpha(0.5f).over(t().surface);
+        QTest::newRow("ChartBackground") << ChartBackground {}() << box(t().text_secondary, ground, 4, 1);
+        QTest::newRow("ChartFocusBar") << ChartFocusBar {}() << box(std::nullopt, t().focus.with_alpha(0.8f).over(ground), 2, 0);
+        QTest::newRow("ChartDistractionBar") << ChartDistractionBar {}() << box(std::nullopt, t().danger.with_alpha(0.8f).over(ground), 2, 0);
         QTest::newRow("FocusIndicator") << FocusIndicator {}() << box(std::nullopt, t().focus, 8, 0);
         QTest::newRow("DistractionIndicator") << DistractionIndicator {}() << box(std::nullopt, t().danger, 8, 0);
         QTest::newRow("FocusBar") << FocusBar {}() << box(std::nullopt, t().focus.with_alpha(0.8f), 2, 0);
@@ -93,6 +99,34 @@ private slots:
         QFETCH(ui::ContainerAppearance, actual);
         QFETCH(ui::ContainerAppearance, expected);
         QVERIFY(actual == expected);
+    }
+
+    // The chart's opaque colours draw what its translucent layers drew on the panel, to within
+    // one step of a channel.
+    void the_chart_looks_as_it_did_data()
+    {
+        QTest::addColumn<Color>("layer");
+        QTest::addColumn<ui::ContainerAppearance>("opaque");
+        QTest::newRow("the ground") << Color::transparent() << ChartBackground {}();
+        QTest::newRow("the focused bar") << t().focus.with_alpha(0.8f) << ChartFocusBar {}();
+        QTest::newRow("the distracted bar") << t().danger.with_alpha(0.8f) << ChartDistractionBar {}();
+    }
+    void the_chart_looks_as_it_did()
+    {
+        QFETCH(Color, layer);
+        QFETCH(ui::ContainerAppearance, opaque);
+        QImage before(4, 4, QImage::Format_ARGB32_Premultiplied), after(4, 4, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&before);
+            p.fillRect(before.rect(), t().surface.to_qcolor());
+            p.fillRect(before.rect(), t().background.with_alpha(0.5f).to_qcolor());
+            p.fillRect(before.rect(), layer.to_qcolor());
+        }
+        after.fill(opaque.background->to_qcolor());
+        QCOMPARE(opaque.background->a, 1.0f);
+        const QRgb a = before.pixel(1, 1), b = after.pixel(1, 1);
+        QVERIFY2(std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(a, 0, 16).arg(b, 0, 16)));
     }
 
     void buttons_data()

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace ui;
@@ -323,6 +324,50 @@ private slots:
         rt.dispatch(Toggled { false });
         rt.dispatch(Toggled { true });
         QTRY_COMPARE_WITH_TIMEOUT(SubApp::starts().load(), 2, 10000);
+        rt.stop_all();
+    }
+
+    // A heartbeat held off by another source's messages fires only a whole period after the last
+    // of them (however late a busy machine lets it fire), and fires once they stop.
+    void a_held_off_timer_waits_a_period_after_each_message()
+    {
+        struct BeatApp {
+            using Message = Msg;
+            struct Flags { };
+            std::vector<std::pair<bool, qint64>>* seen = nullptr; // (a beat, when)
+            QElapsedTimer* clock = nullptr;
+            static std::pair<BeatApp, Command<Msg>> make(Flags) { return { BeatApp {}, Command<Msg>::none() }; }
+            QString title() const { return {}; }
+            Command<Msg> update(Msg m)
+            {
+                if (seen)
+                    seen->emplace_back(std::holds_alternative<Pressed>(m), clock->elapsed());
+                return Command<Msg>::none();
+            }
+            Element view() const { return space(Length::Fill(), Length::Fill()); }
+            Subscription<Msg> subscription() const
+            {
+                return Subscription<Msg>::every_unless(200ms, Pressed { 1 }, [](const Msg& m) { return std::holds_alternative<Toggled>(m); });
+            }
+        };
+        std::vector<std::pair<bool, qint64>> seen;
+        QElapsedTimer clock;
+        clock.start();
+        Runtime<BeatApp> rt(WindowSettings {}, {});
+        rt.app().seen = &seen;
+        rt.app().clock = &clock;
+        for (int i = 0; i < 6; ++i) {
+            rt.dispatch(Toggled { true });
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.empty() && seen.back().first, 10000);
+        qint64 last_held = -1;
+        for (const auto& [beat, at] : seen) {
+            if (!beat)
+                last_held = at;
+            else if (last_held >= 0)
+                QVERIFY2(at - last_held >= 180, qPrintable(QStringLiteral("a beat %1 ms after a message").arg(at - last_held)));
+        }
         rt.stop_all();
     }
 };

@@ -29,12 +29,12 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     if (cached) {
         auto connected = (*cached)->is_connected();
         if (connected && *connected) {
-            cache.state = RelayState::Connected;
+            cache.set_state(RelayState::Connected);
             return cached;
         }
         cached.reset();
         if (cache.state == RelayState::Connected)
-            cache.state = RelayState::Unknown;
+            cache.set_state(RelayState::Unknown);
     }
     // After a few looks in vain, one look a minute.
     {
@@ -46,14 +46,14 @@ std::expected<std::optional<PeripheralHandle>, Error> get_persistent_ble_client(
     std::lock_guard guard(cache.mutex);
     if (found && *found) {
         cache.misses = 0;
-        cache.state = RelayState::Connected;
+        cache.set_state(RelayState::Connected);
         return found;
     }
     if (++cache.misses == MISSES_BEFORE_WAITING)
         print_line(QStringLiteral("Relay not found %1 times; looking again every %2 s").arg(MISSES_BEFORE_WAITING).arg(LOOK_AGAIN_EVERY.count()));
     if (cache.misses >= MISSES_BEFORE_WAITING) {
         cache.next_look = cache.clock() + LOOK_AGAIN_EVERY;
-        cache.state = RelayState::NotFound;
+        cache.set_state(RelayState::NotFound);
     }
     return found;
 }
@@ -131,7 +131,7 @@ std::expected<void, Error> send_ble_command(Central& central, const QString& com
     // Refused by the system: nothing to scan with until the user allows it (reported once). Read
     // each time: a grant given later in System Settings is recorded when the student comes back.
     if (platform::state(platform::Permission::Bluetooth) == platform::State::Refused) {
-        cache.state = RelayState::Refused;
+        cache.set_state(RelayState::Refused);
         return {};
     }
     auto client = get_persistent_ble_client(central, cache);
@@ -172,7 +172,7 @@ void switch_off_and_release(Central& central, BleClientCache& cache)
         last = cache.last_payload;
     }
     if (cache.state == RelayState::Connected)
-        cache.state = RelayState::Unknown;
+        cache.set_state(RelayState::Unknown);
     if (!handle || last != PAYLOAD_ON)
         return;
     auto connected = (*handle)->is_connected();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ble_central.h"
+#include "utils/wake.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,8 +34,14 @@ struct BleClientCache {
     int misses = 0;
     std::chrono::steady_clock::time_point next_look {};
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
-    // Read from any thread without the mutex.
+    // Read from any thread without the mutex; changed through set_state.
     std::atomic<RelayState> state { RelayState::Unknown };
+    // Changes the state; a change is told to the dashboard, which draws it.
+    void set_state(RelayState s)
+    {
+        if (state.exchange(s) != s)
+            utils::wake::ring();
+    }
 };
 
 inline constexpr int MISSES_BEFORE_WAITING = 3;

@@ -179,6 +179,8 @@ public:
     SessionForm session_form;
     // Whether the Overview's figures cover the whole of the session under way.
     bool plan_counted = false;
+    // When the history views' report was last asked for by the heartbeat.
+    QDateTime report_asked_at;
 
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
@@ -257,6 +259,14 @@ private:
     Command on(messages::msg::PlanRestored m);
     Command on(messages::msg::PlanSaved m);
     Command on(messages::msg::SessionSummarised m);
+
+    // What each second brings (the session's time, the plan's, notices, the relay's state, the
+    // history views' report): on the tick, or on the monitor's status, whichever beats.
+    Command heartbeat();
+    // The monitor's status, once the heartbeat it brings is done.
+    Command status(messages::msg::StatusReceived m);
+    // Whether anything shown changes with time alone while monitoring is off.
+    bool ticking_without_monitor() const;
 
     // Whether a nudge may go out now: the student wants them and is not looking at this window.
     bool may_nudge() const;

@@ -48,7 +48,9 @@ Command AttentivoreGUI::on(DistractionStatusChanged m)
     return Command::none();
 }
 
-Command AttentivoreGUI::on(Tick)
+Command AttentivoreGUI::on(Tick) { return heartbeat(); }
+
+Command AttentivoreGUI::heartbeat()
 {
     if (monitoring)
         session.note_time(clock());
@@ -63,8 +65,11 @@ Command AttentivoreGUI::on(Tick)
     // only made again when the history changed). So does the Overview's progress towards a daily
     // target.
     const bool shown = active_tab == Tab::Inspect || (active_tab == Tab::Overview && daily_target_set());
-    if (shown && initialized && clock().toSecsSinceEpoch() % REPORT_EVERY_SECS == 0)
+    const QDateTime now = clock();
+    if (shown && initialized && (!report_asked_at.isValid() || report_asked_at.secsTo(now) >= REPORT_EVERY_SECS || now < report_asked_at)) {
+        report_asked_at = now;
         return Command::batch({ std::move(planned), load_report() });
+    }
     return planned;
 }
 
@@ -75,6 +80,13 @@ Command AttentivoreGUI::on(Reset)
 }
 
 Command AttentivoreGUI::on(StatusReceived m)
+{
+    // While monitoring, the monitor's status is the heartbeat: one update a cycle, not two.
+    Command beat = heartbeat();
+    return Command::batch({ std::move(beat), status(std::move(m)) });
+}
+
+Command AttentivoreGUI::status(StatusReceived m)
 {
     // On a break the planner, not the monitor, tells the state.
     if (!monitoring || session.on_break || m.on_break)
@@ -216,8 +228,10 @@ Subscription AttentivoreGUI::subscription() const
 {
     using namespace std::chrono_literals;
     std::vector<Subscription> parts;
-    parts.push_back(Subscription::every(1s, Tick {}));
     if (monitoring && status_receiver) {
+        // Each cycle's status beats for the tick, which fills in only for a slow cycle (an AI
+        // request under way).
+        parts.push_back(Subscription::every_unless(1200ms, Tick {}, [](const Message& m) { return std::holds_alternative<StatusReceived>(m); }));
         auto subscriber = status_receiver->subscriber();
         parts.push_back(Subscription::run(QStringLiteral("0"), 100, [subscriber](::utils::StopToken stop, ui::Emitter<Message>& out) {
             // A fresh receiver: only values sent from now on.
@@ -236,8 +250,20 @@ Subscription AttentivoreGUI::subscription() const
                 }
             }
         }));
+    } else if (ticking_without_monitor()) {
+        parts.push_back(Subscription::every(1s, Tick {}));
     }
     return Subscription::batch(std::move(parts));
+}
+
+bool AttentivoreGUI::ticking_without_monitor() const
+{
+    // A planned session or its break counts down, or monitoring is on without a monitor to beat
+    // (tests). Otherwise nothing shown changes with time alone (a plan waiting for monitoring
+    // shows the time it had left): the notices and the relay's state wake the window when they
+    // change (utils/wake.h).
+    using Phase = ::app::plan::Planner::Phase;
+    return monitoring || planner.phase() == Phase::Running || planner.phase() == Phase::Break;
 }
 
 } // namespace gui::app

@@ -53,9 +53,22 @@ ContainerAppearance NotificationStyle::operator()() const
 
 ContainerAppearance NotificationBadge::operator()() const { return plain(THEME().text, THEME().danger, 10); }
 
+namespace {
+
+// The Overview's chart sits on a panel: its ground and its bars drawn opaque, as they look there.
+Color chart_ground() { return THEME().background.with_alpha(0.5f).over(THEME().surface); }
+
+} // namespace
+
 ContainerAppearance ChartBackground::operator()() const
 {
-    return plain(THEME().text_secondary, THEME().background.with_alpha(0.5f), THEME().border_radius, THEME().border_width);
+    return plain(THEME().text_secondary, chart_ground(), THEME().border_radius, THEME().border_width);
+}
+
+ContainerAppearance ChartFocusBar::operator()() const { return plain(std::nullopt, THEME().focus.with_alpha(0.8f).over(chart_ground()), 2); }
+ContainerAppearance ChartDistractionBar::operator()() const
+{
+    return plain(std::nullopt, THEME().danger.with_alpha(0.8f).over(chart_ground()), 2);
 }
 
 ContainerAppearance FocusIndicator::operator()() const { return plain(std::nullopt, THEME().focus.with_alpha(1.0f), 8); }

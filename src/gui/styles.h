@@ -41,6 +41,9 @@ struct FocusIndicator { ui::ContainerAppearance operator()() const; };
 struct DistractionIndicator { ui::ContainerAppearance operator()() const; };
 struct FocusBar { ui::ContainerAppearance operator()() const; };
 struct DistractionBar { ui::ContainerAppearance operator()() const; };
+// The Overview chart's bars, on its ground.
+struct ChartFocusBar { ui::ContainerAppearance operator()() const; };
+struct ChartDistractionBar { ui::ContainerAppearance operator()() const; };
 struct TopBarStyle { ui::ContainerAppearance operator()() const; };
 struct TabAreaStyle { ui::ContainerAppearance operator()() const; };
 struct TabBarStyle { ui::ContainerAppearance operator()() const; };

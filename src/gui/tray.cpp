@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "gui/styles.h"
 #include "platform/notify.h"
+#include "utils/wake.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -206,6 +207,11 @@ std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
     nudge::set_in_window([&runtime](const QString& summary, const QString& body) {
         runtime.dispatch(messages::msg::AddNotification { models::Notification::make(summary, body, models::NotificationType::Info) });
     });
+    // With nothing ticking, a notice raised or the relay's new state wakes the window to draw it.
+    // (What is queued goes with the window, which the runtime holds.)
+    ::utils::wake::set_listener([&runtime] {
+        QMetaObject::invokeMethod(&runtime.window(), [&runtime] { runtime.dispatch(messages::msg::Tick {}); }, Qt::QueuedConnection);
+    });
     auto item = std::make_shared<StatusItem>(runtime);
     runtime.on_refresh = [raw = item.get()] { raw->refresh(); };
     runtime.window().hide_on_close = [raw = item.get()] {
@@ -213,6 +219,7 @@ std::shared_ptr<void> make(ui::Runtime<app::AttentivoreGUI>& runtime)
     };
     // Ended with the window's companion: no nudge goes to a window that is gone.
     return std::shared_ptr<void>(item.get(), [item](void*) mutable {
+        ::utils::wake::set_listener({});
         nudge::set_in_window({});
         item.reset();
     });

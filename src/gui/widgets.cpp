@@ -106,8 +106,9 @@ namespace {
 
 ui::Element bar(float pct, float inner_height, bool focus)
 {
-    const float height = pct / 100.0f * inner_height;
-    const ui::ContainerStyle style = focus ? ui::ContainerStyle(styles::FocusBar {}) : ui::ContainerStyle(styles::DistractionBar {});
+    // In whole pixels: a second that moves a bar by less than one draws nothing new.
+    const float height = std::round(std::clamp(pct, 0.0f, 100.0f) / 100.0f * inner_height);
+    const ui::ContainerStyle style = focus ? ui::ContainerStyle(styles::ChartFocusBar {}) : ui::ContainerStyle(styles::ChartDistractionBar {});
     return ui::column(ui::container(ui::space(Length::Fill(), Length::Fill())).width(Length::Fill()),
                       views::filled(Length::Fill(), Length::Fixed(height), style).width(Length::Fill()))
         .width(Length::Fill())

@@ -118,6 +118,9 @@ public:
     // Feeds one message to update and refreshes everything that depends on the model.
     void dispatch(Msg m)
     {
+        for (auto& [id, running] : m_running)
+            if (running.held_off_by && running.timer && running.held_off_by(m))
+                running.timer->start();
         run_command(m_app->update(std::move(m)));
         refresh();
     }
@@ -133,6 +136,7 @@ public:
 private:
     struct Running {
         std::unique_ptr<QTimer> timer;
+        std::function<bool(const Msg&)> held_off_by;
         utils::JoiningThread worker;
         void stop()
         {
@@ -216,6 +220,7 @@ private:
                 running.timer = std::make_unique<QTimer>();
                 auto tick = recipe->tick;
                 QObject::connect(running.timer.get(), &QTimer::timeout, &m_window, [this, tick] { dispatch(tick()); });
+                running.held_off_by = recipe->held_off_by;
                 running.timer->start(recipe->period);
             } else {
                 auto body = recipe->body;

@@ -77,6 +77,9 @@ public:
         Kind kind;
         std::chrono::milliseconds period {};                          // timer
         std::function<Msg()> tick;                                    // timer
+        // A timer starts its period again at each message this says yes to: while they come
+        // more often than the period, it never fires.
+        std::function<bool(const Msg&)> held_off_by;                  // timer
         std::size_t buffer = 0;                                       // worker
         std::function<void(utils::StopToken, Emitter<Msg>&)> body;     // worker, runs on its own thread
     };
@@ -88,7 +91,16 @@ public:
     {
         Subscription s;
         s.m_recipes.push_back({ QStringLiteral("every:%1").arg(period.count()), Kind::Timer, period,
-                                [m = std::move(m)] { return m; }, 0, {} });
+                                [m = std::move(m)] { return m; }, {}, 0, {} });
+        return s;
+    }
+    // Emits the message once a period has gone by without a message that `held_off` says yes
+    // to: a heartbeat that stays quiet while another source beats for it.
+    static Subscription every_unless(std::chrono::milliseconds period, Msg m, std::function<bool(const Msg&)> held_off)
+    {
+        Subscription s;
+        s.m_recipes.push_back({ QStringLiteral("every-unless:%1").arg(period.count()), Kind::Timer, period,
+                                [m = std::move(m)] { return m; }, std::move(held_off), 0, {} });
         return s;
     }
 
@@ -96,7 +108,7 @@ public:
     static Subscription run(QString identity, std::size_t buffer, std::function<void(utils::StopToken, Emitter<Msg>&)> body)
     {
         Subscription s;
-        s.m_recipes.push_back({ QStringLiteral("run:") + identity, Kind::Worker, {}, {}, buffer, std::move(body) });
+        s.m_recipes.push_back({ QStringLiteral("run:") + identity, Kind::Worker, {}, {}, {}, buffer, std::move(body) });
         return s;
     }
 

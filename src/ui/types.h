@@ -79,6 +79,9 @@ struct Color {
 
     // The same colour with its alpha replaced.
     constexpr Color with_alpha(float alpha) const { return { r, g, b, alpha }; }
+    // This colour laid over an opaque one, as one opaque colour: a fill drawn the same without
+    // blending (which Qt hands to threads for large areas).
+    constexpr Color over(Color below) const { return { r * a + below.r * (1 - a), g * a + below.g * (1 - a), b * a + below.b * (1 - a), 1 }; }
 
     QColor to_qcolor() const { return QColor::fromRgbF(r, g, b, a); }
     bool operator==(const Color&) const = default;

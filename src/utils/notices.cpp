@@ -1,4 +1,5 @@
 #include "utils/notices.h"
+#include "utils/wake.h"
 
 #include "platform/permissions.h"
 #include "platform/programs.h"
@@ -152,6 +153,7 @@ bool raise(Notice notice, const QString& detail)
     }
     const Text t = text(notice, detail);
     utils::output::print_line(t.title + QStringLiteral(": ") + t.message);
+    wake::ring();
     return true;
 }
 
