@@ -48,5 +48,11 @@ int main(int argc, char** argv)
     Window window;
     window.resize(1024, 768);
     window.show();
+    // MINIMAL_TICK=1: repainted once a second, the floor a program that shows a clock pays.
+    QTimer tick;
+    if (qEnvironmentVariable("MINIMAL_TICK") == QLatin1String("1")) {
+        QObject::connect(&tick, &QTimer::timeout, &window, [&window] { window.requestUpdate(); });
+        tick.start(1000);
+    }
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "utils/key_store.h"
 #include "utils/output.h"
+#include "utils/time_zone.h"
 
 #include <QStringList>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     // A fixed threshold sends every buffer from 1 MiB up straight back to the system.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    utils::time_zone::read_once();
     // The command line first: --help and --version need no display, no lock and no settings.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -29,28 +29,56 @@ private slots:
         QTemporaryDir dir;
         auto store = history::Store::open(dir.filePath("history.sqlite"));
         QVERIFY(store);
-        Harness h(store->get());
+        auto h = std::make_unique<Harness>(store->get());
         const QDateTime base = QDateTime::fromSecsSinceEpoch(1'800'000'000);
         QDateTime now = base;
-        h.loop->wall = [&] { return now; };
+        h->loop->wall = [&] { return now; };
         if (slow_first) {
             // A page on no list, judged schoolwork after 40 s; its verdict is kept afterwards.
-            h.probes.apps = { QStringLiteral("safari") };
-            h.probes.urls = { QStringLiteral("https://www.example.com/") };
-            h.probes.verdicts = { true };
-            h.probes.during_ai = [&] { now = now.addSecs(40); };
+            h->probes.apps = { QStringLiteral("safari") };
+            h->probes.urls = { QStringLiteral("https://www.example.com/") };
+            h->probes.verdicts = { true };
+            h->probes.during_ai = [&] { now = now.addSecs(40); };
         } else {
-            h.probes.apps = { QStringLiteral("notes") };
+            h->probes.apps = { QStringLiteral("notes") };
         }
         for (int start : starts) {
             now = base.addSecs(start);
-            h.loop->run_cycle();
+            h->loop->run_cycle();
         }
-        QCOMPARE(h.probes.ai_calls, slow_first ? 1 : 0);
+        QCOMPARE(h->probes.ai_calls, slow_first ? 1 : 0);
+        h.reset(); // the monitor ends: what its writer had waiting is written
         QStringList seen;
         for (const auto& i : (*store)->intervals(base.addSecs(-10), base.addSecs(1000)))
             seen << QStringLiteral("%1-%2").arg(base.secsTo(i.start)).arg(base.secsTo(i.end));
         QCOMPARE(seen, stretches);
+    }
+
+    // While a stretch runs its end is written every few seconds, not every cycle; a change is
+    // written at once, and what waits is written when the writer goes.
+    void the_running_stretch_is_written_every_few_seconds()
+    {
+        QTemporaryDir dir;
+        auto store = history::Store::open(dir.filePath("history.sqlite"));
+        QVERIFY(store);
+        OutputCapture quiet;
+        auto h = std::make_unique<Harness>(store->get());
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        QDateTime now = base;
+        h->loop->wall = [&] { return now; };
+        h->probes.apps = { "notes", "notes", "notes", "notes", "notes", "notes", "notes", "spotify", "spotify" };
+        QStringList ends;
+        for (int second = 0; second < 9; ++second) {
+            now = base.addSecs(second);
+            h->loop->run_cycle();
+            QStringList written;
+            for (const auto& i : (*store)->intervals(base.addSecs(-10), base.addSecs(100)))
+                written << QStringLiteral("%1-%2").arg(base.secsTo(i.start)).arg(base.secsTo(i.end));
+            ends << written.join(QLatin1Char(' '));
+        }
+        QCOMPARE(ends, QStringList({ "0-0", "0-0", "0-0", "0-0", "0-0", "0-5", "0-5", "0-7 7-7", "0-7 7-7" }));
+        h.reset();
+        QCOMPARE((*store)->intervals(base, base.addSecs(100)).back().end, base.addSecs(8));
     }
 
     // Each cycle is remembered with its application, host, verdict and how it was reached.

@@ -4,6 +4,14 @@
 #include "utils/error.h"
 #include "utils/module.h"
 #include "utils/output.h"
+#include "utils/time_zone.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <ctime>
 
 #include <QTest>
 
@@ -87,6 +95,43 @@ private slots:
         QCOMPARE(a.timestamp.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
         QVERIFY(qAbs(a.timestamp.msecsTo(QDateTime::currentDateTime())) < 5000);
         QCOMPARE(int(NotificationType::Tip), 3);
+    }
+
+    // The system's zone is read once, and again when it changes (a student who travels), but a
+    // zone the user named stays theirs.
+    void the_time_zone_is_read_once_and_followed()
+    {
+#if defined(__GLIBC__)
+        const QByteArray before = qgetenv("TZ");
+        const bool had = qEnvironmentVariableIsSet("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (had)
+                qputenv("TZ", before);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("localtime");
+        QVERIFY(QFile::copy("/usr/share/zoneinfo/Europe/Berlin", zone));
+        const QDateTime winter = QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc());
+        qputenv("TZ", "Asia/Tokyo");
+        utils::time_zone::read_once(zone.toLocal8Bit().constData());
+        QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Tokyo")); // the user's
+        qunsetenv("TZ");
+        utils::time_zone::read_once(zone.toLocal8Bit().constData());
+        QCOMPARE(qgetenv("TZ"), ':' + zone.toLocal8Bit());
+        QCOMPARE(winter.toLocalTime().offsetFromUtc(), 3600);
+        utils::time_zone::follow();
+        QCOMPARE(winter.toLocalTime().offsetFromUtc(), 3600);
+        // The system's zone replaced, as the system does it: a new file in its place.
+        QVERIFY(QFile::copy("/usr/share/zoneinfo/Asia/Tokyo", zone + ".new"));
+        QVERIFY(std::rename(qPrintable(zone + ".new"), qPrintable(zone)) == 0);
+        utils::time_zone::follow();
+        QCOMPARE(winter.toLocalTime().offsetFromUtc(), 9 * 3600);
+#else
+        QSKIP("other systems' libraries follow the zone themselves");
+#endif
     }
 };
 

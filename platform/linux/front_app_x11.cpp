@@ -42,25 +42,41 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return reply ? reply->atom : XCB_NONE;
 }
 
-// A property's bytes, or nothing when the window has none of that type.
-std::optional<QByteArray> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t longs)
+// A property asked for: its request goes out at once, and its answer is waited for when taken,
+// so that several asked for together cost one round trip to the server.
+struct Asked {
+    xcb_get_property_cookie_t cookie;
+    xcb_atom_t type;
+};
+
+Asked ask(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t longs)
 {
-    const auto cookie = xcb_get_property(c, 0, w, name, type, 0, longs);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
-    if (!reply || reply->type != type)
+    return { xcb_get_property(c, 0, w, name, type, 0, longs), type };
+}
+
+// A property's bytes, or nothing when the window has none of that type.
+std::optional<QByteArray> take(xcb_connection_t* c, const Asked& asked)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(c, asked.cookie, nullptr), &std::free);
+    if (!reply || reply->type != asked.type)
         return std::nullopt;
     // The length is in bytes, whatever the format.
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
 }
 
-std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+std::optional<uint32_t> take_cardinal(xcb_connection_t* c, const Asked& asked)
 {
-    const auto bytes = property(c, w, name, type, 1);
+    const auto bytes = take(c, asked);
     if (!bytes || bytes->size() != 4)
         return std::nullopt;
     uint32_t value = 0;
     std::memcpy(&value, bytes->constData(), 4);
     return value;
+}
+
+std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    return take_cardinal(c, ask(c, w, name, type, 1));
 }
 
 Connection* connection()
@@ -134,15 +150,22 @@ std::optional<FrontApp> read_on(const Connection& conn)
     const auto window = cardinal(c, conn.root, conn.active, XCB_ATOM_WINDOW);
     if (window && *window != XCB_NONE) {
         front.id = *window;
-        const auto pid = cardinal(c, *window, conn.pid, XCB_ATOM_CARDINAL);
+        // The window's four properties in one round trip.
+        const Asked asked_pid = ask(c, *window, conn.pid, XCB_ATOM_CARDINAL, 1);
+        const Asked asked_title = ask(c, *window, conn.wm_name, conn.utf8, TITLE_LONGS);
+        const Asked asked_old_title = ask(c, *window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, TITLE_LONGS);
+        const Asked asked_class = ask(c, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        const auto pid = take_cardinal(c, asked_pid);
         if (pid)
             front.pid = *pid;
-        if (const auto title = property(c, *window, conn.wm_name, conn.utf8, TITLE_LONGS))
+        const auto title = take(c, asked_title);
+        const auto old_title = take(c, asked_old_title);
+        if (title)
             front.title = QString::fromUtf8(*title);
-        else if (const auto old_title = property(c, *window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, TITLE_LONGS))
+        else if (old_title)
             front.title = QString::fromLatin1(*old_title);
         // WM_CLASS is "instance\0Class\0": the class names the application.
-        if (const auto wm_class = property(c, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256)) {
+        if (const auto wm_class = take(c, asked_class)) {
             const QList<QByteArray> parts = wm_class->split('\0');
             if (parts.size() >= 2)
                 name = QString::fromLocal8Bit(parts[1]);
@@ -175,14 +198,15 @@ std::optional<QRect> front_window_bounds()
     const auto window = cardinal(c, conn->root, conn->active, XCB_ATOM_WINDOW);
     if (!window || *window == XCB_NONE)
         return std::nullopt;
+    // Its size, and where its origin is on the root window (the window manager's frame may hold
+    // it), asked for together.
+    const auto geometry = xcb_get_geometry(c, *window);
+    const auto origin = xcb_translate_coordinates(c, *window, conn->root, 0, 0);
     using Geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>;
-    const Geometry g(xcb_get_geometry_reply(c, xcb_get_geometry(c, *window), nullptr), &std::free);
-    if (!g)
-        return std::nullopt;
-    // Where its origin is on the root window (the window manager's frame may hold it).
+    const Geometry g(xcb_get_geometry_reply(c, geometry, nullptr), &std::free);
     using Place = std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)>;
-    const Place at(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, *window, conn->root, 0, 0), nullptr), &std::free);
-    if (!at || g->width == 0 || g->height == 0)
+    const Place at(xcb_translate_coordinates_reply(c, origin, nullptr), &std::free);
+    if (!g || !at || g->width == 0 || g->height == 0)
         return std::nullopt;
     return QRect(at->dst_x, at->dst_y, g->width, g->height);
 }

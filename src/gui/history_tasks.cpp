@@ -16,8 +16,9 @@ namespace {
 // Counts the times exports were stopped: an export whose mark is behind it stops.
 std::atomic<std::uint64_t> export_stops { 0 };
 
-// How long a summary waits for the monitor's last stretches: 50 ms steps, 3 s in all.
-constexpr int SUMMARY_WAIT_STEPS = 60;
+// How long a summary waits for the monitor's last stretches: 50 ms steps, 8 s in all (the
+// running stretch's end is written every 5 s).
+constexpr int SUMMARY_WAIT_STEPS = 160;
 
 // `read` of the history opened for reading beside the monitor, or `failed` with why it could
 // not be opened.
@@ -114,7 +115,7 @@ Message summarise(const QString& path, const history::Plan& plan, const std::opt
     const auto figures = reading(
         path,
         [&](history::Store& store) {
-            // The monitor records about once a second: its stretches up to the end are waited
+            // The monitor writes the running stretch every few seconds: its stretches up to the end are waited
             // for (a few seconds at most: a slow page check holds its cycle up).
             for (int i = 0; i < SUMMARY_WAIT_STEPS && store.recording_toward(plan.end); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

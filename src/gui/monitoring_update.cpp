@@ -9,6 +9,7 @@
 #include "platform/activity.h"
 #include "utils/notices.h"
 #include "utils/output.h"
+#include "utils/time_zone.h"
 
 namespace gui::app {
 
@@ -52,6 +53,8 @@ Command AttentivoreGUI::on(Tick) { return heartbeat(); }
 
 Command AttentivoreGUI::heartbeat()
 {
+    // A student who travels: the local time follows the system's zone.
+    ::utils::time_zone::follow();
     if (monitoring)
         session.note_time(clock());
     relay_state = ::app::ble::BLE_CLIENT().state.load();

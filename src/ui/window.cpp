@@ -140,7 +140,19 @@ void HostWindow::set_tree(Element tree)
     // in a burst (loading results, a channel's backlog) cost one layout, and a window nobody
     // sees costs none.
     m_next = std::move(tree);
-    requestUpdate();
+    // Shown, it settles once the burst is handled, in the same wake: only what changed then asks
+    // for a frame (a frame asked for first would ask again for the damage it found, and wake the
+    // program twice).
+    if (!isExposed()) {
+        requestUpdate();
+        return;
+    }
+    if (std::exchange(m_settle_posted, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_settle_posted = false;
+        settle();
+    }, Qt::QueuedConnection);
 }
 
 void HostWindow::settle()

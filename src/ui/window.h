@@ -138,6 +138,7 @@ private:
     Element m_tree;
     std::optional<Element> m_next; // set but not yet laid out
     bool m_relayout = false;       // the current tree must be laid out again
+    bool m_settle_posted = false;  // a settle is queued for what was set
     Node m_layout;
     States m_states;
     QRegion m_pending;
