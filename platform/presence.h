@@ -20,6 +20,7 @@ struct Reading {
     bool locked = false;
     bool asleep = false;       // going to sleep, or asleep
     bool switched_out = false; // this session is not the one at the console: another user is
+    bool idle_estimated = false; // `idle` is the last one read plus the time since (see below)
 };
 
 // Made, read and ended on one thread (the monitor's); each system keeps what it is told of
@@ -33,6 +34,11 @@ public:
     virtual bool playback() = 0;
     // The sources in use, in words for the student (e.g. "input idle time (X11)"); empty: none.
     virtual QStringList in_use() const = 0;
+    // The idle time cannot reach what matters for `for_a_while` (the threshold is that far
+    // off): a source that pays for each look (a round trip to the X server) may give the time
+    // it read last plus the time since, which is never less than the truth and below the
+    // threshold all the same. Input meanwhile only makes the truth smaller.
+    virtual void idle_unneeded_for(std::chrono::milliseconds for_a_while) { (void)for_a_while; }
 };
 
 // This system's sources; a missing one (no X server, no logind) is simply left out.

@@ -47,6 +47,32 @@ private slots:
         QCOMPARE(out.out().filter("Back").join('|'), QStringLiteral("Back after 35s"));
     }
 
+    // The idle time is looked at again only when it could reach the threshold; away by an
+    // estimate (the threshold lowered meanwhile) is looked at again before it counts.
+    void the_idle_time_is_looked_at_when_it_matters()
+    {
+        OutputCapture out;
+        Harness h;
+        FakePresence presence;
+        h.probes.presence_source = &presence;
+        h.probes.apps = { QStringLiteral("xcode") };
+        qputenv("ATTENTIVORE_AWAY_SECONDS", "300");
+        const auto restore = qScopeGuard([] { qunsetenv("ATTENTIVORE_AWAY_SECONDS"); });
+        presence.reading.idle = std::chrono::seconds(100);
+        h.loop->run_cycle();
+        QCOMPARE(presence.unneeded_ms, std::vector<qint64> { 198000 });
+        presence.reading.idle = std::chrono::seconds(299); // too near to wait
+        h.loop->run_cycle();
+        QCOMPARE(presence.unneeded_ms.size(), 1u);
+        // An estimate past the threshold, while the student typed a moment ago.
+        presence.reading.idle = std::chrono::seconds(400);
+        presence.reading.idle_estimated = true;
+        presence.looked = platform::presence::Reading { std::chrono::seconds(3) };
+        h.loop->run_cycle();
+        QVERIFY(out.out().filter("Away").isEmpty());
+        QCOMPARE(presence.unneeded_ms, (std::vector<qint64> { 198000, 0, 295000 }));
+    }
+
     // Nobody there: said once, the light OFF, the dashboard told once, no probe until they are
     // back; then the time away is said and the cycle runs as before.
     void away_until_back()

@@ -28,6 +28,7 @@ struct Connection {
     xcb_atom_t pid = XCB_NONE;
     xcb_atom_t wm_name = XCB_NONE;
     xcb_atom_t utf8 = XCB_NONE;
+    xcb_window_t last = XCB_NONE; // the window in front at the last read
     ~Connection()
     {
         if (c)
@@ -141,31 +142,57 @@ std::optional<FrontApp> wayland_front_app()
 // A window title longer than this is cut: the page reader compares only its start.
 constexpr uint32_t TITLE_LONGS = 1024;
 
+// The four properties read of the window in front.
+struct WindowAsked {
+    Asked pid, title, old_title, wm_class;
+    void discard(xcb_connection_t* c) const
+    {
+        for (const Asked& a : { pid, title, old_title, wm_class })
+            xcb_discard_reply(c, a.cookie.sequence);
+    }
+};
+
+WindowAsked ask_window(const Connection& conn, xcb_window_t w)
+{
+    xcb_connection_t* c = conn.c;
+    return { ask(c, w, conn.pid, XCB_ATOM_CARDINAL, 1), ask(c, w, conn.wm_name, conn.utf8, TITLE_LONGS),
+             ask(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, TITLE_LONGS), ask(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256) };
+}
+
 // One read on a connection; nothing when the connection failed meanwhile.
-std::optional<FrontApp> read_on(const Connection& conn)
+std::optional<FrontApp> read_on(Connection& conn)
 {
     xcb_connection_t* c = conn.c;
     QString name;
     FrontWindow front;
-    const auto window = cardinal(c, conn.root, conn.active, XCB_ATOM_WINDOW);
+    // The window in front, and the properties of the one that was: most cycles find the same
+    // window, and then the whole read is one round trip to the server.
+    const Asked asked_active = ask(c, conn.root, conn.active, XCB_ATOM_WINDOW, 1);
+    const xcb_window_t guessed_window = conn.last;
+    std::optional<WindowAsked> guessed;
+    if (guessed_window != XCB_NONE)
+        guessed = ask_window(conn, guessed_window);
+    const auto window = take_cardinal(c, asked_active);
+    conn.last = window ? *window : XCB_NONE;
+    // Another window: the guess's answers are dropped as they come.
+    if (guessed && conn.last != guessed_window) {
+        guessed->discard(c);
+        guessed.reset();
+    }
     if (window && *window != XCB_NONE) {
         front.id = *window;
-        // The window's four properties in one round trip.
-        const Asked asked_pid = ask(c, *window, conn.pid, XCB_ATOM_CARDINAL, 1);
-        const Asked asked_title = ask(c, *window, conn.wm_name, conn.utf8, TITLE_LONGS);
-        const Asked asked_old_title = ask(c, *window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, TITLE_LONGS);
-        const Asked asked_class = ask(c, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        const auto pid = take_cardinal(c, asked_pid);
+        const WindowAsked asked = guessed ? *guessed : ask_window(conn, *window);
+        const auto pid = take_cardinal(c, asked.pid);
         if (pid)
             front.pid = *pid;
-        const auto title = take(c, asked_title);
-        const auto old_title = take(c, asked_old_title);
+        const auto title = take(c, asked.title);
+        const auto old_title = take(c, asked.old_title);
         if (title)
             front.title = QString::fromUtf8(*title);
         else if (old_title)
             front.title = QString::fromLatin1(*old_title);
         // WM_CLASS is "instance\0Class\0": the class names the application.
-        if (const auto wm_class = take(c, asked_class)) {
+        if (const auto wm_class = take(c, asked.wm_class)) {
             const QList<QByteArray> parts = wm_class->split('\0');
             if (parts.size() >= 2)
                 name = QString::fromLocal8Bit(parts[1]);

@@ -64,10 +64,18 @@ public:
 
     bool available() const { return m_c != nullptr; }
 
+    // Until then, the idle time is the one read last plus the time since.
+    void estimate_until(std::chrono::steady_clock::time_point until) { m_estimate_until = until; }
+
+    bool estimating() const { return m_read && std::chrono::steady_clock::now() < m_estimate_until; }
+
     std::optional<std::chrono::seconds> idle()
     {
         if (!m_c)
             return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_read && now < m_estimate_until)
+            return std::chrono::duration_cast<std::chrono::seconds>(m_read->second + (now - m_read->first));
         std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> reply(
             xcb_screensaver_query_info_reply(m_c, xcb_screensaver_query_info(m_c, m_root), nullptr), &std::free);
         if (!reply) {
@@ -76,7 +84,9 @@ public:
                 close();
             return std::nullopt;
         }
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(reply->ms_since_user_input));
+        m_read = { now, std::chrono::milliseconds(reply->ms_since_user_input) };
+        m_estimate_until = {};
+        return std::chrono::duration_cast<std::chrono::seconds>(m_read->second);
     }
 
 private:
@@ -89,6 +99,8 @@ private:
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = XCB_NONE;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::chrono::milliseconds>> m_read; // when, and what
+    std::chrono::steady_clock::time_point m_estimate_until {};
 };
 
 // Receives logind's signals on the watcher thread.
@@ -225,8 +237,16 @@ private:
 
 class LinuxSource final : public Source {
 public:
-    Reading read() override { return Reading { m_x.idle(), m_logind.locked(), m_logind.asleep(), m_logind.switched_out() }; }
+    Reading read() override
+    {
+        const bool estimated = m_x.estimating();
+        return Reading { m_x.idle(), m_logind.locked(), m_logind.asleep(), m_logind.switched_out(), estimated };
+    }
     bool playback() override { return m_logind.idle_blocked(); }
+    void idle_unneeded_for(std::chrono::milliseconds for_a_while) override
+    {
+        m_x.estimate_until(std::chrono::steady_clock::now() + for_a_while);
+    }
     QStringList in_use() const override
     {
         QStringList out;

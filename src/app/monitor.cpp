@@ -193,9 +193,19 @@ bool MonitorLoop::away(const QDateTime& at)
     platform::presence::Source* source = m_probes.presence();
     if (!source)
         return false;
-    const platform::presence::Reading reading = source->read();
+    platform::presence::Reading reading = source->read();
     const std::chrono::seconds threshold = config::settings::away_threshold();
-    const auto reason = platform::presence::away_reason(reading, threshold, [source] { return source->playback(); });
+    auto reason = platform::presence::away_reason(reading, threshold, [source] { return source->playback(); });
+    // Away by an estimate (the threshold was lowered meanwhile): the idle time itself decides.
+    if (reason && reading.idle_estimated) {
+        source->idle_unneeded_for(std::chrono::milliseconds(0));
+        reading = source->read();
+        reason = platform::presence::away_reason(reading, threshold, [source] { return source->playback(); });
+    }
+    // There, with the threshold this far off: the idle time need not be looked at again until
+    // it could reach it (a second early, for the cycle's own length).
+    if (!reason && reading.idle && threshold.count() > 0 && *reading.idle + std::chrono::seconds(2) < threshold)
+        source->idle_unneeded_for(threshold - *reading.idle - std::chrono::seconds(2));
     if (!reason) {
         if (m_state.away_since) {
             print_line(QStringLiteral("Back after ") + utils::output::format_duration(std::max<qint64>(0, m_state.away_since->secsTo(at))));

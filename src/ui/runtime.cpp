@@ -65,4 +65,13 @@ std::expected<void, Error> check_display()
     return {};
 }
 
+void prepare_frames()
+{
+#if defined(Q_OS_LINUX)
+    for (const auto& [variable, value] : { std::pair("QT_QPA_UPDATE_IDLE_TIME", "0"), std::pair("QT_XCB_NO_MITSHM", "1") })
+        if (!qEnvironmentVariableIsSet(variable))
+            qputenv(variable, QByteArray(value));
+#endif
+}
+
 } // namespace ui

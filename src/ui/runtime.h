@@ -47,6 +47,12 @@ struct Error {
 // Checks that a window can be shown before Qt is asked to connect (Qt aborts the process when
 // its platform plugin cannot connect to a display).
 std::expected<void, Error> check_display();
+// How frames reach an X server, chosen before the toolkit starts (unless the user chose): a frame
+// asked for is drawn in the same wake rather than after 5 ms of waiting for more (the runtime
+// settles a burst into one request itself), and sent over the connection rather than through
+// shared memory, whose every frame waits for the server's answer: once a second, each is a
+// wakeup more. Nothing elsewhere.
+void prepare_frames();
 
 namespace detail {
 
@@ -270,6 +276,7 @@ std::expected<void, Error> run(const WindowSettings& settings, typename App::Fla
 {
     if (auto ok = check_display(); !ok)
         return std::unexpected(ok.error());
+    prepare_frames();
     static int argc = 1;
     static char name[] = "attentivore";
     static char* argv[] = { name, nullptr };

@@ -137,9 +137,18 @@ public:
 class FakePresence final : public platform::presence::Source {
 public:
     platform::presence::Reading reading;
+    // What a look at the idle time itself finds, once the monitor asks for one (none: `reading`).
+    std::optional<platform::presence::Reading> looked;
+    std::vector<qint64> unneeded_ms; // what the monitor said of the idle time, cycle by cycle
     platform::presence::Reading read() override { return reading; }
     bool playback() override { return false; }
     QStringList in_use() const override { return { QStringLiteral("test") }; }
+    void idle_unneeded_for(std::chrono::milliseconds d) override
+    {
+        unneeded_ms.push_back(d.count());
+        if (d.count() == 0 && looked)
+            reading = *std::exchange(looked, std::nullopt);
+    }
 };
 
 class ManualInterrupt final : public InterruptSource {
