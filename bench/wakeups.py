@@ -24,16 +24,17 @@ SAMPLE = int(os.environ.get("BENCH_SECONDS", "20"))
 
 
 def switches(pid):
-    total = 0
+    """Each thread's voluntary context switches so far, by thread id."""
+    found = {}
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(status) as f:
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+                        found[status.split("/")[4]] = int(line.split()[1])
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
-    return total
+    return found
 
 
 def cpu_seconds(pid):
@@ -43,10 +44,17 @@ def cpu_seconds(pid):
 
 
 def sample(pid):
-    s0, c0, t0 = switches(pid), cpu_seconds(pid), time.monotonic()
-    time.sleep(SAMPLE)
+    """Wakeups a second and CPU share over SAMPLE seconds. Threads come and go (a pool's): each is
+    looked at every 0.1 s, so that one that ends keeps what it counted while it was seen."""
+    first, last = switches(pid), {}
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    while time.monotonic() - t0 < SAMPLE:
+        last.update(switches(pid))
+        time.sleep(0.1)
+    last.update(switches(pid))
     elapsed = time.monotonic() - t0
-    return (switches(pid) - s0) / elapsed, (cpu_seconds(pid) - c0) / elapsed * 100
+    woken = sum(count - first.get(tid, 0) for tid, count in last.items())
+    return woken / elapsed, (cpu_seconds(pid) - c0) / elapsed * 100
 
 
 def front(build, env, app_class):
@@ -96,9 +104,9 @@ def main():
     if not builds:
         sys.exit(__doc__)
     xvfb, display = xrun.start_xvfb()
-    # Nobody types during a benchmark: input-based away is off; no relay light, no AI service.
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", ATTENTIVORE_AWAY_SECONDS="0", ATTENTIVORE_GRACE_SECONDS="0",
-               ATTENTIVORE_RELAY="none")
+    # The away threshold as a student has it (5 minutes, longer than a sample); no relay light,
+    # no AI service.
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", ATTENTIVORE_GRACE_SECONDS="0", ATTENTIVORE_RELAY="none")
     for variable in ("GROQ_API_KEY", "ATTENTIVORE_LLM_API_KEY", "WAYLAND_DISPLAY"):
         env.pop(variable, None)
     try:
