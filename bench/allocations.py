@@ -37,7 +37,10 @@ def allocations(build, env, seconds):
             time.sleep(0.2)
         xrun.switch_monitoring_on(env)
         time.sleep(seconds)
-        os.killpg(proc.pid, signal.SIGTERM)
+        # The program alone is ended (as closing it does), so that heaptrack writes its trace.
+        program = subprocess.run(["pgrep", "-s", str(proc.pid), "-x", "attentivore"], capture_output=True, text=True).stdout.split()
+        for pid in program:
+            os.kill(int(pid), signal.SIGTERM)
         proc.wait()
         files = glob.glob(trace + "*")
         if not files:

@@ -260,16 +260,17 @@ else
     check "the BlueZ stand-in starts" false
   fi
 
-  # 3e. The history outlives a kill: a few seconds of monitoring, SIGKILL, a new start.
+  # 3e. The history outlives a kill: a few seconds of monitoring, SIGKILL, a new start. A running
+  # stretch's end is written every 5 s: the kill loses what came after the last write.
   cycles() { [ "$(grep -c '^No distraction detected: terminal' out.txt)" -ge "$1" ]; }
   rows() { python3 -c 'import sqlite3,sys; print("\n".join("|".join(map(str, r)) for r in sqlite3.connect(sys.argv[1]).execute(sys.argv[2])))' "$history_file" "$1"; }
   rm -rf "$XDG_DATA_HOME" # this test's own folder: the runs above wrote to it too
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
   switch_monitoring_on
-  wait_for 30 cycles 4
+  wait_for 30 cycles 7
   kill -9 "$pid"
   wait "$pid" 2>/dev/null
-  check "killed: the stretch is in the file" same "$(rows 'SELECT app, verdict, end_ms - start_ms >= 2000 FROM intervals')" "terminal|0|1"
+  check "killed: the stretch is in the file" same "$(rows 'SELECT app, verdict, end_ms - start_ms >= 5000 FROM intervals')" "terminal|0|1"
   last_end=$(rows 'SELECT end_ms FROM intervals')
   start_program PATH="$here:$PATH" FAKE_FRONT_APP=terminal
   # The Inspect tab shows the killed run's stretch: today's chart has a bar in the focus colour.
