@@ -71,9 +71,11 @@ private slots:
         QTest::addColumn<ui::ContainerAppearance>("expected");
         const Color clear = Color::transparent();
         QTest::newRow("PanelStyle") << PanelStyle {}() << box(t().text, t().surface, 4, 1);
-        QTest::newRow("Notification read") << NotificationStyle { true }() << box(t().text, t().surface, 4, 1, t().secondary.with_alpha(0.3f));
+        QTest::newRow("Notification read") << NotificationStyle { true }()
+                                           << box(t().text, t().surface, 4, 1, t().secondary.with_alpha(0.3f).over(t().surface));
+        const Color unread = t().secondary.with_alpha(0.1f).over(t().surface);
         QTest::newRow("Notification unread") << NotificationStyle { false }()
-                                             << box(t().text, t().secondary.with_alpha(0.1f), 4, 1, t().secondary.with_alpha(0.3f));
+                                             << box(t().text, unread, 4, 1, t().secondary.with_alpha(0.3f).over(unread));
         QTest::newRow("NotificationBadge") << NotificationBadge {}() << box(t().text, t().danger, 10, 0);
         const Color ground = t().background.with_alpha(0.5f).over(t().surface);
         QTest::newRow("ChartBackground") << ChartBackground {}() << box(t().text_secondary, ground, 4, 1);
@@ -101,29 +103,33 @@ private slots:
         QVERIFY(actual == expected);
     }
 
-    // The chart's opaque colours draw what its translucent layers drew on the panel, to within
-    // one step of a channel.
-    void the_chart_looks_as_it_did_data()
+    // The opaque colours draw what their translucent layers drew on the panel they sit on, to
+    // within one step of a channel.
+    void opaque_colours_look_as_their_layers_did_data()
     {
-        QTest::addColumn<Color>("layer");
-        QTest::addColumn<ui::ContainerAppearance>("opaque");
-        QTest::newRow("the ground") << Color::transparent() << ChartBackground {}();
-        QTest::newRow("the focused bar") << t().focus.with_alpha(0.8f) << ChartFocusBar {}();
-        QTest::newRow("the distracted bar") << t().danger.with_alpha(0.8f) << ChartDistractionBar {}();
+        QTest::addColumn<QList<Color>>("layers"); // over the panel, in order
+        QTest::addColumn<Color>("opaque");
+        const Color ground = t().background.with_alpha(0.5f), tint = t().secondary.with_alpha(0.1f), edge = t().secondary.with_alpha(0.3f);
+        QTest::newRow("the chart's ground") << QList<Color> { ground } << *ChartBackground {}().background;
+        QTest::newRow("the focused bar") << QList<Color> { ground, t().focus.with_alpha(0.8f) } << *ChartFocusBar {}().background;
+        QTest::newRow("the distracted bar") << QList<Color> { ground, t().danger.with_alpha(0.8f) } << *ChartDistractionBar {}().background;
+        QTest::newRow("an unread card") << QList<Color> { tint } << *NotificationStyle { false }().background;
+        QTest::newRow("an unread card's border") << QList<Color> { tint, edge } << NotificationStyle { false }().border_color;
+        QTest::newRow("a read card's border") << QList<Color> { edge } << NotificationStyle { true }().border_color;
     }
-    void the_chart_looks_as_it_did()
+    void opaque_colours_look_as_their_layers_did()
     {
-        QFETCH(Color, layer);
-        QFETCH(ui::ContainerAppearance, opaque);
+        QFETCH(QList<Color>, layers);
+        QFETCH(Color, opaque);
+        QCOMPARE(opaque.a, 1.0f);
         QImage before(4, 4, QImage::Format_ARGB32_Premultiplied), after(4, 4, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter p(&before);
             p.fillRect(before.rect(), t().surface.to_qcolor());
-            p.fillRect(before.rect(), t().background.with_alpha(0.5f).to_qcolor());
-            p.fillRect(before.rect(), layer.to_qcolor());
+            for (const Color& layer : layers)
+                p.fillRect(before.rect(), layer.to_qcolor());
         }
-        after.fill(opaque.background->to_qcolor());
-        QCOMPARE(opaque.background->a, 1.0f);
+        after.fill(opaque.to_qcolor());
         const QRgb a = before.pixel(1, 1), b = after.pixel(1, 1);
         QVERIFY2(std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1,
                  qPrintable(QStringLiteral("%1 against %2").arg(a, 0, 16).arg(b, 0, 16)));

@@ -9,6 +9,7 @@
 
 using namespace ui;
 using namespace std::chrono_literals;
+Q_DECLARE_METATYPE(ui::Color)
 
 namespace {
 
@@ -106,6 +107,62 @@ class TestUiWindow : public QObject {
     Q_OBJECT
 private slots:
     // The window opens no larger than the screen leaves room for with its title bar.
+    // A rounded box is copied together from a small one drawn once; it looks as the box drawn
+    // whole with anti-aliasing does, edges on whole pixels (a box off the pixel grid has them
+    // rounded to it), to within a step or two of a channel.
+    void boxes_look_as_drawn_whole_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<float>("border");
+        QTest::addColumn<Color>("fill");
+        QTest::addColumn<Color>("edge");
+        const Color tint = Color::rgba(0.6f, 0.2f, 0.8f, 0.1f), line = Color::rgba(0.6f, 0.2f, 0.8f, 0.3f);
+        QTest::newRow("a card: translucent, bordered") << QRectF(10, 10, 300, 120) << 4.0f << 1.0f << tint << line;
+        QTest::newRow("a chip: opaque, no border") << QRectF(5, 7, 60, 30) << 8.0f << 0.0f << Color::rgba(0, 0.8f, 0.95f, 1) << Color::transparent();
+        QTest::newRow("a border alone, thick") << QRectF(20, 30, 90, 50) << 10.0f << 2.0f << Color::transparent() << Color::rgba(1, 1, 1, 1);
+        QTest::newRow("off the pixel grid") << QRectF(10.4, 20.6, 150.3, 40.5) << 4.0f << 1.0f << tint << line;
+        QTest::newRow("too small to copy together") << QRectF(3, 3, 9, 9) << 4.0f << 1.0f << tint << line;
+    }
+    void boxes_look_as_drawn_whole()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(float, radius);
+        QFETCH(float, border);
+        QFETCH(Color, fill);
+        QFETCH(Color, edge);
+        QImage copied(340, 160, QImage::Format_ARGB32_Premultiplied), whole(340, 160, QImage::Format_ARGB32_Premultiplied);
+        copied.fill(QColor(16, 20, 30));
+        whole.fill(QColor(16, 20, 30));
+        {
+            QPainter p(&copied);
+            fill_box(p, rect, fill, radius, border, edge);
+        }
+        {
+            // The box drawn whole, on whole pixels.
+            const QRectF r = rect.width() < 20 ? rect : QRectF(QPointF(qRound(rect.left()), qRound(rect.top())), QPointF(qRound(rect.right()), qRound(rect.bottom())));
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            if (fill.a > 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(fill.to_qcolor());
+                p.drawRoundedRect(r, radius, radius);
+            }
+            if (border > 0) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(edge.to_qcolor(), border));
+                p.drawRoundedRect(r.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < copied.height(); ++y)
+            for (int x = 0; x < copied.width(); ++x) {
+                const QRgb a = copied.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+            }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel off by %1").arg(worst)));
+    }
+
     void fits_the_screen_data()
     {
         QTest::addColumn<QSize>("room");

@@ -426,7 +426,7 @@ private slots:
         // Card backgrounds: unread tinted, read like a panel.
         auto cards = tree::all(v, [](const ui::Element& e) { return e.key().has_value(); });
         QCOMPARE(cards.size(), 2u);
-        QCOMPARE(*tree::as<ui::widgets::Container>(*cards[0].element).style().background, styles::THEME().secondary.with_alpha(0.1f));
+        QCOMPARE(*tree::as<ui::widgets::Container>(*cards[0].element).style().background, styles::THEME().secondary.with_alpha(0.1f).over(styles::THEME().surface));
         QCOMPARE(*tree::as<ui::widgets::Container>(*cards[1].element).style().background, styles::THEME().surface);
         QCOMPARE(tree::buttons_with_text(v, "Mark All as Read").size(), 1u);
         QCOMPARE(tree::buttons_with_text(v, "Dismiss All").size(), 1u);

@@ -46,9 +46,10 @@ ContainerAppearance PanelStyle::operator()() const
 
 ContainerAppearance NotificationStyle::operator()() const
 {
+    // On the Notifications panel: drawn opaque, as the translucent tint and border look there.
     const auto& t = THEME();
-    return plain(t.text, is_read ? t.surface : t.secondary.with_alpha(0.1f), t.border_radius, t.border_width,
-                 t.secondary.with_alpha(0.3f));
+    const Color card = is_read ? t.surface : t.secondary.with_alpha(0.1f).over(t.surface);
+    return plain(t.text, card, t.border_radius, t.border_width, t.secondary.with_alpha(0.3f).over(card));
 }
 
 ContainerAppearance NotificationBadge::operator()() const { return plain(THEME().text, THEME().danger, 10); }

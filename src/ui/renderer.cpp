@@ -2,6 +2,12 @@
 
 #include "ui/events.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
 namespace ui {
 
 ButtonAppearance default_button_appearance(Status status)
@@ -62,10 +68,11 @@ QFont qfont(const Font& font, float size)
     return f;
 }
 
-void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float radius, float border_width,
-              Color border_color)
+namespace {
+
+// A rounded box drawn as it is: anti-aliased curves, sharp straight edges.
+void draw_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float r, float border_width, Color border_color)
 {
-    const float r = std::min<float>(radius, float(std::min(rect.width(), rect.height())) / 2);
     // Curves are smoothed; straight edges stay sharp.
     p.setRenderHint(QPainter::Antialiasing, r > 0);
     if (background && background->a > 0) {
@@ -85,6 +92,77 @@ void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, 
         else
             p.drawRect(inner);
     }
+}
+
+// A small box of the same radius, border and colours, drawn once: its corners are a large box's
+// corners, its middle row and column the cross-sections of its edges. A large box is then
+// copied together from it, with its inside filled plainly, instead of being rasterised with
+// anti-aliasing over its whole area.
+struct Patch {
+    float radius, border_width;
+    QRgb background, border;
+    int k; // a corner's side; the patch is 2k + 1 square
+    QImage image;
+};
+
+const Patch& patch_for(float r, std::optional<Color> background, float border_width, Color border_color)
+{
+    const QRgb bg = background ? background->to_qcolor().rgba() : 0, bd = border_color.to_qcolor().rgba();
+    thread_local std::vector<Patch> patches;
+    for (const Patch& patch : patches)
+        if (patch.radius == r && patch.border_width == border_width && patch.background == bg && patch.border == bd)
+            return patch;
+    if (patches.size() >= 64) // a theme has a few dozen; more is a style made on the fly
+        patches.clear();
+    const int k = int(std::ceil(r + border_width));
+    QImage image(2 * k + 1, 2 * k + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        draw_box(q, QRectF(image.rect()), background, r, border_width, border_color);
+    }
+    patches.push_back(Patch { r, border_width, bg, bd, k, std::move(image) });
+    return patches.back();
+}
+
+} // namespace
+
+void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, float radius, float border_width,
+              Color border_color)
+{
+    const float r = std::min<float>(radius, float(std::min(rect.width(), rect.height())) / 2);
+    const bool filled = background && background->a > 0, bordered = border_width > 0 && border_color.a > 0;
+    const QTransform& t = p.transform();
+    // Rounded, moved by whole pixels: copied together from its patch, its edges on whole pixels.
+    if (r > 0 && (filled || bordered) && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+        const int left = qRound(rect.left()), top = qRound(rect.top()), right = qRound(rect.right()), bottom = qRound(rect.bottom());
+        const int w = right - left, h = bottom - top;
+        const Patch& patch = patch_for(r, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent());
+        const int k = patch.k;
+        if (w >= 2 * k + 1 && h >= 2 * k + 1) {
+            const QImage& s = patch.image;
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(QPoint(left, top), s, QRect(0, 0, k, k));
+            p.drawImage(QPoint(right - k, top), s, QRect(k + 1, 0, k, k));
+            p.drawImage(QPoint(left, bottom - k), s, QRect(0, k + 1, k, k));
+            p.drawImage(QPoint(right - k, bottom - k), s, QRect(k + 1, k + 1, k, k));
+            // The edges: each line along an edge is one colour, its patch's middle pixel there.
+            const auto line = [&](QRect r, QPoint at) {
+                if (const QRgb c = s.pixel(at); qAlpha(c) > 0)
+                    p.fillRect(r, QColor::fromRgba(qUnpremultiply(c)));
+            };
+            for (int i = 0; i < k; ++i) {
+                line(QRect(left + k, top + i, w - 2 * k, 1), QPoint(k, i));
+                line(QRect(left + k, bottom - k + i, w - 2 * k, 1), QPoint(k, k + 1 + i));
+                line(QRect(left + i, top + k, 1, h - 2 * k), QPoint(i, k));
+                line(QRect(right - k + i, top + k, 1, h - 2 * k), QPoint(k + 1 + i, k));
+            }
+            if (filled)
+                p.fillRect(QRect(left + k, top + k, w - 2 * k, h - 2 * k), background->to_qcolor());
+            return;
+        }
+    }
+    draw_box(p, rect, background, r, border_width, border_color);
 }
 
 namespace {

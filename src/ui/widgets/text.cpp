@@ -3,7 +3,39 @@
 #include "ui/layout.h"
 #include "ui/renderer.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStaticText>
+
 namespace ui::widgets {
+
+namespace {
+
+// A line laid out once and drawn from then on without shaping it again: most of a frame's
+// texts are the last frame's.
+struct LineKey {
+    QString text;
+    QString family;
+    float size;
+    bool operator==(const LineKey&) const = default;
+};
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.family, k.size); }
+
+const QStaticText& static_line(const QString& text, const Font& font, float size, const QFont& qf)
+{
+    thread_local QHash<LineKey, QStaticText> lines;
+    LineKey key { text, font.family, size };
+    if (const auto it = lines.constFind(key); it != lines.constEnd())
+        return *it;
+    if (lines.size() >= 4096) // a long session's texts; the next frames make again what they show
+        lines.clear();
+    QStaticText made(text);
+    made.setTextFormat(Qt::PlainText);
+    made.prepare(QTransform(), qf);
+    return *lines.insert(std::move(key), std::move(made));
+}
+
+} // namespace
 
 Node layout(const Text& t, const Element& e, QSizeF max, const LayoutContext& ctx)
 {
@@ -33,14 +65,21 @@ void paint(const Text& t, const Node&, PaintContext& ctx)
     const float free = float(rect.height()) - block;
     float y = float(rect.top()) + (free < 0 ? free / 2 : align_offset(t.align_y, free));
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(qfont(t.font, t.size));
+    const QFont qf = qfont(t.font, t.size);
+    p.setFont(qf);
     p.setPen(t.color.value_or(ctx.text_color).to_qcolor());
-    int flags = Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignVCenter;
-    flags |= t.align_x == Align::Center ? Qt::AlignHCenter : t.align_x == Align::End ? Qt::AlignRight : Qt::AlignLeft;
+    // Each line centred in its box, as a single line is drawn in a box.
+    const qreal height = QFontMetricsF(qf).height();
     for (const TextLine& line : lines) {
         const QRectF box(rect.left(), y, rect.width(), line_height);
-        if (box.intersects(ctx.visible))
-            p.drawText(box, flags, t.content.mid(line.start, line.length));
+        if (box.intersects(ctx.visible)) {
+            const QStaticText& s = static_line(t.content.mid(line.start, line.length), t.font, t.size, qf);
+            const qreal width = s.size().width();
+            const qreal x = t.align_x == Align::Center ? box.left() + (box.width() - width) / 2
+                : t.align_x == Align::End              ? box.right() - width
+                                                       : box.left();
+            p.drawStaticText(QPointF(x, box.top() + (box.height() - height) / 2), s);
+        }
         y += line_height;
     }
 }
