@@ -8,6 +8,11 @@ cleanup() {
   [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
   # The accessibility bus and its registry were started by the private bus for this run alone.
   pkill -f "$work/" 2>/dev/null
+  # A browser that crashed on its way out can be held by its crash handler, which ignores the
+  # request: what is still there after a while is ended outright.
+  local left=50
+  while pgrep -f "$work/" >/dev/null && [ "$left" -gt 0 ]; do sleep 0.2; left=$((left - 1)); done
+  pkill -KILL -f "$work/" 2>/dev/null
   wait 2>/dev/null
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
