@@ -7,7 +7,6 @@
 #include "ui/events.h"
 #include "ui/renderer.h"
 #include "ui/window.h"
-#include "utils/output.h"
 
 #include <QPainter>
 
@@ -18,18 +17,7 @@ namespace {
 
 AttentivoreGUI& dashboard()
 {
-    static AttentivoreGUI a = [] {
-        utils::output::set_sink([](auto, const QString&) {});
-        auto made = AttentivoreGUI::make(gui::app::Flags {}).first;
-        utils::output::set_sink({});
-        made.initialized = true;
-        made.monitoring = true;
-        for (int i = 0; i < 50; ++i)
-            made.add_notification(models::Notification::make(QStringLiteral("Status Change"),
-                                                             QStringLiteral("You've switched to a distracting activity."),
-                                                             models::NotificationType(i % 4)));
-        return made;
-    }();
+    static AttentivoreGUI a = dashboard_with_notifications();
     return a;
 }
 

@@ -20,7 +20,7 @@ for tab in overview inspect notifications; do
   line=$(printf 'frame      %-13s %11d instructions' "$tab" "$now")
   if [ -n "${2:-}" ] && [ -x "$2/bench/frame_instructions" ]; then
     before=$(count "$2" "$tab")
-    line+=$(printf '   earlier %11d   (%d %% of it; goal 55 %%)' "$before" $((now * 100 / before)))
+    line+=$(printf '   earlier %11d   (%s %% of it; goal for the Overview: 55 %%)' "$before" "$(awk -v a="$now" -v b="$before" 'BEGIN {printf "%.1f", a * 100 / b}')")
   fi
   echo "$line"
 done

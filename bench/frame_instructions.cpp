@@ -3,10 +3,9 @@
 // FRAMES times while callgrind counts, on all threads (Qt hands large fills to threads of its
 // own). Run by bench/frame_cost.sh under valgrind; alone it only draws.
 
-#include "gui/app.h"
+#include "gui_main.h"
 #include "ui/qt_measurer.h"
 #include "ui/renderer.h"
-#include "utils/output.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -29,14 +28,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     constexpr int FRAMES = 5;
-    utils::output::set_sink([](auto, const QString&) {});
-    AttentivoreGUI d = AttentivoreGUI::make(gui::app::Flags {}).first;
-    utils::output::set_sink({});
-    d.initialized = true;
-    d.monitoring = true;
-    for (int i = 0; i < 50; ++i)
-        d.add_notification(gui::models::Notification::make(QStringLiteral("Status Change"), QStringLiteral("You've switched to a distracting activity."),
-                                                           gui::models::NotificationType(i % 4)));
+    AttentivoreGUI d = dashboard_with_notifications();
     // A session part focused, part distracted, at a fixed moment: both bars drawn, and the
     // same figures in every run (for the pictures below).
     const QDateTime at(QDate(2027, 1, 4), QTime(18, 0));

@@ -78,6 +78,15 @@ std::optional<tree::Found> input_for(const ui::Element& root, Field field)
     return found.front();
 }
 
+// Presses the one button of the view shown with this label, and runs what it starts.
+void press_the_one(AttentivoreGUI& app, const ui::Element& shown, const QString& label)
+{
+    const auto found = tree::buttons_with_text(shown, label);
+    QCOMPARE(found.size(), 1u);
+    for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))
+        app.update(std::move(m));
+}
+
 } // namespace
 
 class TestSettingsView : public QObject {
@@ -530,10 +539,7 @@ private slots:
         QVERIFY(tree::text(shown, subject + QStringLiteral(" · AI check")));
         // The page is named before it is counted.
         QCOMPARE(bool(tree::text(shown, QStringLiteral("wiki.example.org/games?id=7"))), site);
-        const auto found = tree::buttons_with_text(shown, button);
-        QCOMPARE(found.size(), 1u);
-        for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))
-            app.update(std::move(m));
+        press_the_one(app, shown, button);
         const auto saved = own.reread();
         QCOMPARE(saved.distracting_pages, distracting_pages);
         QCOMPARE(saved.distracting_sites, distracting_sites);
@@ -596,10 +602,7 @@ private slots:
         const ui::Element shown = app.view();
         QVERIFY(tree::text(shown, QStringLiteral("/home/Me/Lectures/ · local file, not captured")));
         QVERIFY(tree::text(shown, QStringLiteral("/home/Me/Lectures/week 1.pdf")));
-        const auto found = tree::buttons_with_text(shown, button);
-        QCOMPARE(found.size(), 1u);
-        for (Message& m : run_tasks(app.update(tree::message<Message>(found.front()))))
-            app.update(std::move(m));
+        press_the_one(app, shown, button);
         const auto saved = own.reread();
         QCOMPARE(saved.distracting_pages, distracting_pages);
         QCOMPARE(saved.distracting_sites, distracting_sites);

@@ -107,9 +107,9 @@ class TestUiWindow : public QObject {
     Q_OBJECT
 private slots:
     // The window opens no larger than the screen leaves room for with its title bar.
-    // A rounded box is copied together from a small one drawn once; it looks as the box drawn
-    // whole with anti-aliasing does, edges on whole pixels (a box off the pixel grid has them
-    // rounded to it), to within a step or two of a channel.
+    // A rounded box is copied together from a small one drawn once (a small box is kept whole);
+    // it looks as the box drawn whole with anti-aliasing does, edges on whole pixels (a box off
+    // the pixel grid has them rounded to it), to within a step or two of a channel.
     void boxes_look_as_drawn_whole_data()
     {
         QTest::addColumn<QRectF>("rect");
@@ -122,7 +122,8 @@ private slots:
         QTest::newRow("a chip: opaque, no border") << QRectF(5, 7, 60, 30) << 8.0f << 0.0f << Color::rgba(0, 0.8f, 0.95f, 1) << Color::transparent();
         QTest::newRow("a border alone, thick") << QRectF(20, 30, 90, 50) << 10.0f << 2.0f << Color::transparent() << Color::rgba(1, 1, 1, 1);
         QTest::newRow("off the pixel grid") << QRectF(10.4, 20.6, 150.3, 40.5) << 4.0f << 1.0f << tint << line;
-        QTest::newRow("too small to copy together") << QRectF(3, 3, 9, 9) << 4.0f << 1.0f << tint << line;
+        QTest::newRow("too small to copy together: kept whole") << QRectF(3, 3, 9, 9) << 4.0f << 1.0f << tint << line;
+        QTest::newRow("a dot off the grid") << QRectF(40.3, 50.6, 15, 15) << 8.0f << 0.0f << Color::rgba(0.1f, 0.95f, 0.5f, 1) << Color::transparent();
     }
     void boxes_look_as_drawn_whole()
     {
@@ -140,7 +141,7 @@ private slots:
         }
         {
             // The box drawn whole, on whole pixels.
-            const QRectF r = rect.width() < 20 ? rect : QRectF(QPointF(qRound(rect.left()), qRound(rect.top())), QPointF(qRound(rect.right()), qRound(rect.bottom())));
+            const QRectF r(QPointF(qRound(rect.left()), qRound(rect.top())), QPointF(qRound(rect.right()), qRound(rect.bottom())));
             QPainter p(&whole);
             p.setRenderHint(QPainter::Antialiasing, true);
             if (fill.a > 0) {

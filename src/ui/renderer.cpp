@@ -101,28 +101,77 @@ void draw_box(QPainter& p, const QRectF& rect, std::optional<Color> background, 
 struct Patch {
     float radius, border_width;
     QRgb background, border;
-    int k; // a corner's side; the patch is 2k + 1 square
+    QSize whole; // a small box kept whole, at its size; empty: a patch to copy a box together from
+    int k;       // a corner's side; the patch is 2k + 1 square
     QImage image;
 };
 
-const Patch& patch_for(float r, std::optional<Color> background, float border_width, Color border_color)
+const Patch& patch_for(float r, std::optional<Color> background, float border_width, Color border_color, QSize whole = {})
 {
     const QRgb bg = background ? background->to_qcolor().rgba() : 0, bd = border_color.to_qcolor().rgba();
     thread_local std::vector<Patch> patches;
     for (const Patch& patch : patches)
-        if (patch.radius == r && patch.border_width == border_width && patch.background == bg && patch.border == bd)
+        if (patch.radius == r && patch.border_width == border_width && patch.background == bg && patch.border == bd && patch.whole == whole)
             return patch;
-    if (patches.size() >= 64) // a theme has a few dozen; more is a style made on the fly
+    if (patches.size() >= 128) // a theme has a few dozen; more is a style made on the fly
         patches.clear();
     const int k = int(std::ceil(r + border_width));
-    QImage image(2 * k + 1, 2 * k + 1, QImage::Format_ARGB32_Premultiplied);
+    QImage image(whole.isEmpty() ? QSize(2 * k + 1, 2 * k + 1) : whole, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter q(&image);
-        draw_box(q, QRectF(image.rect()), background, r, border_width, border_color);
+        const QRectF box(image.rect());
+        draw_box(q, box, background, std::min<float>(r, float(std::min(box.width(), box.height())) / 2), border_width, border_color);
     }
-    patches.push_back(Patch { r, border_width, bg, bd, k, std::move(image) });
+    patches.push_back(Patch { r, border_width, bg, bd, whole, k, std::move(image) });
     return patches.back();
+}
+
+// A box this small (in pixels: a dot, a switch, a thin bar) is kept whole: drawing it anew costs
+// more than copying it.
+constexpr int WHOLE_UP_TO = 16384;
+
+} // namespace
+
+namespace {
+
+// A rounded box on the device's whole pixels, copied from its patch (or kept whole when small);
+// false when it is neither large enough to copy together nor small enough to keep.
+bool copy_box(QPainter& p, const QRect& box, std::optional<Color> background, float radius, float r, float border_width, Color border_color)
+{
+    const bool filled = background && background->a > 0, bordered = border_width > 0 && border_color.a > 0;
+    const int left = box.left(), top = box.top(), right = box.left() + box.width(), bottom = box.top() + box.height();
+    const int w = box.width(), h = box.height();
+    const Patch& patch = patch_for(r, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent());
+    const int k = patch.k;
+    if (w >= 2 * k + 1 && h >= 2 * k + 1) {
+        const QImage& s = patch.image;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QPoint(left, top), s, QRect(0, 0, k, k));
+        p.drawImage(QPoint(right - k, top), s, QRect(k + 1, 0, k, k));
+        p.drawImage(QPoint(left, bottom - k), s, QRect(0, k + 1, k, k));
+        p.drawImage(QPoint(right - k, bottom - k), s, QRect(k + 1, k + 1, k, k));
+        // The edges: each line along an edge is one colour, its patch's middle pixel there.
+        const auto line = [&](QRect r, QPoint at) {
+            if (const QRgb c = s.pixel(at); qAlpha(c) > 0)
+                p.fillRect(r, QColor::fromRgba(qUnpremultiply(c)));
+        };
+        for (int i = 0; i < k; ++i) {
+            line(QRect(left + k, top + i, w - 2 * k, 1), QPoint(k, i));
+            line(QRect(left + k, bottom - k + i, w - 2 * k, 1), QPoint(k, k + 1 + i));
+            line(QRect(left + i, top + k, 1, h - 2 * k), QPoint(i, k));
+            line(QRect(right - k + i, top + k, 1, h - 2 * k), QPoint(k + 1 + i, k));
+        }
+        if (filled)
+            p.fillRect(QRect(left + k, top + k, w - 2 * k, h - 2 * k), background->to_qcolor());
+        return true;
+    }
+    if (w > 0 && h > 0 && w * h <= WHOLE_UP_TO) {
+        p.drawImage(QPoint(left, top),
+                    patch_for(radius, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent(), QSize(w, h)).image);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -132,35 +181,20 @@ void fill_box(QPainter& p, const QRectF& rect, std::optional<Color> background, 
 {
     const float r = std::min<float>(radius, float(std::min(rect.width(), rect.height())) / 2);
     const bool filled = background && background->a > 0, bordered = border_width > 0 && border_color.a > 0;
-    const QTransform& t = p.transform();
-    // Rounded, moved by whole pixels: copied together from its patch, its edges on whole pixels.
-    if (r > 0 && (filled || bordered) && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
-        const int left = qRound(rect.left()), top = qRound(rect.top()), right = qRound(rect.right()), bottom = qRound(rect.bottom());
-        const int w = right - left, h = bottom - top;
-        const Patch& patch = patch_for(r, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent());
-        const int k = patch.k;
-        if (w >= 2 * k + 1 && h >= 2 * k + 1) {
-            const QImage& s = patch.image;
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(QPoint(left, top), s, QRect(0, 0, k, k));
-            p.drawImage(QPoint(right - k, top), s, QRect(k + 1, 0, k, k));
-            p.drawImage(QPoint(left, bottom - k), s, QRect(0, k + 1, k, k));
-            p.drawImage(QPoint(right - k, bottom - k), s, QRect(k + 1, k + 1, k, k));
-            // The edges: each line along an edge is one colour, its patch's middle pixel there.
-            const auto line = [&](QRect r, QPoint at) {
-                if (const QRgb c = s.pixel(at); qAlpha(c) > 0)
-                    p.fillRect(r, QColor::fromRgba(qUnpremultiply(c)));
-            };
-            for (int i = 0; i < k; ++i) {
-                line(QRect(left + k, top + i, w - 2 * k, 1), QPoint(k, i));
-                line(QRect(left + k, bottom - k + i, w - 2 * k, 1), QPoint(k, k + 1 + i));
-                line(QRect(left + i, top + k, 1, h - 2 * k), QPoint(i, k));
-                line(QRect(right - k + i, top + k, 1, h - 2 * k), QPoint(k + 1 + i, k));
-            }
-            if (filled)
-                p.fillRect(QRect(left + k, top + k, w - 2 * k, h - 2 * k), background->to_qcolor());
+    // Rounded and only moved: copied onto the device's whole pixels, however far the painter is
+    // moved (the clip stays where it was set).
+    if (const QTransform t = p.transform(); r > 0 && (filled || bordered) && t.type() <= QTransform::TxTranslate) {
+        const QRectF d = rect.translated(t.dx(), t.dy());
+        const int left = qRound(d.left()), top = qRound(d.top());
+        const QRect box(left, top, qRound(d.right()) - left, qRound(d.bottom()) - top);
+        const bool moved = t.type() != QTransform::TxNone;
+        if (moved)
+            p.setTransform(QTransform());
+        const bool copied = copy_box(p, box, background, radius, r, border_width, border_color);
+        if (moved)
+            p.setTransform(t);
+        if (copied)
             return;
-        }
     }
     draw_box(p, rect, background, r, border_width, border_color);
 }
