@@ -19,7 +19,8 @@ struct LineKey {
     float size;
     bool operator==(const LineKey&) const = default;
 };
-size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.family, k.size); }
+// The text alone picks the bucket: families and sizes are few.
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHash(k.text, seed); }
 
 const QStaticText& static_line(const QString& text, const Font& font, float size, const QFont& qf)
 {
