@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -102,9 +103,14 @@ struct Patch {
     float radius, border_width;
     QRgb background, border;
     QSize whole; // a small box kept whole, at its size; empty: a patch to copy a box together from
-    int k;       // a corner's side; the patch is 2k + 1 square
     QImage image;
+    // A patch's edges, line by line from the outside in: the colour of each line along the top,
+    // bottom, left and right edge (transparent: nothing to draw).
+    std::array<std::vector<QColor>, 4> edges;
 };
+
+// A corner's side in a box's patch: its curve, and its border, lie within it.
+int corner_side(float r, float border_width) { return int(std::ceil(r + border_width)); }
 
 const Patch& patch_for(float r, std::optional<Color> background, float border_width, Color border_color, QSize whole = {})
 {
@@ -115,7 +121,7 @@ const Patch& patch_for(float r, std::optional<Color> background, float border_wi
             return patch;
     if (patches.size() >= 128) // a theme has a few dozen; more is a style made on the fly
         patches.clear();
-    const int k = int(std::ceil(r + border_width));
+    const int k = corner_side(r, border_width);
     QImage image(whole.isEmpty() ? QSize(2 * k + 1, 2 * k + 1) : whole, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -123,7 +129,14 @@ const Patch& patch_for(float r, std::optional<Color> background, float border_wi
         const QRectF box(image.rect());
         draw_box(q, box, background, std::min<float>(r, float(std::min(box.width(), box.height())) / 2), border_width, border_color);
     }
-    patches.push_back(Patch { r, border_width, bg, bd, whole, k, std::move(image) });
+    Patch made { r, border_width, bg, bd, whole, std::move(image), {} };
+    if (whole.isEmpty())
+        for (int i = 0; i < k; ++i) {
+            const QPoint at[] = { { k, i }, { k, k + 1 + i }, { i, k }, { k + 1 + i, k } };
+            for (size_t side = 0; side < 4; ++side)
+                made.edges[side].push_back(QColor::fromRgba(qUnpremultiply(made.image.pixel(at[side]))));
+        }
+    patches.push_back(std::move(made));
     return patches.back();
 }
 
@@ -131,44 +144,38 @@ const Patch& patch_for(float r, std::optional<Color> background, float border_wi
 // more than copying it.
 constexpr int WHOLE_UP_TO = 16384;
 
-} // namespace
-
-namespace {
-
 // A rounded box on the device's whole pixels, copied from its patch (or kept whole when small);
 // false when it is neither large enough to copy together nor small enough to keep.
 bool copy_box(QPainter& p, const QRect& box, std::optional<Color> background, float radius, float r, float border_width, Color border_color)
 {
     const bool filled = background && background->a > 0, bordered = border_width > 0 && border_color.a > 0;
+    const float edge_width = bordered ? border_width : 0;
+    const Color edge = bordered ? border_color : Color::transparent();
     const int left = box.left(), top = box.top(), right = box.left() + box.width(), bottom = box.top() + box.height();
     const int w = box.width(), h = box.height();
-    const Patch& patch = patch_for(r, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent());
-    const int k = patch.k;
+    const int k = corner_side(r, edge_width);
     if (w >= 2 * k + 1 && h >= 2 * k + 1) {
+        const Patch& patch = patch_for(r, background, edge_width, edge);
         const QImage& s = patch.image;
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(QPoint(left, top), s, QRect(0, 0, k, k));
         p.drawImage(QPoint(right - k, top), s, QRect(k + 1, 0, k, k));
         p.drawImage(QPoint(left, bottom - k), s, QRect(0, k + 1, k, k));
         p.drawImage(QPoint(right - k, bottom - k), s, QRect(k + 1, k + 1, k, k));
-        // The edges: each line along an edge is one colour, its patch's middle pixel there.
-        const auto line = [&](QRect r, QPoint at) {
-            if (const QRgb c = s.pixel(at); qAlpha(c) > 0)
-                p.fillRect(r, QColor::fromRgba(qUnpremultiply(c)));
-        };
+        // The edges, a line of one colour at a time.
         for (int i = 0; i < k; ++i) {
-            line(QRect(left + k, top + i, w - 2 * k, 1), QPoint(k, i));
-            line(QRect(left + k, bottom - k + i, w - 2 * k, 1), QPoint(k, k + 1 + i));
-            line(QRect(left + i, top + k, 1, h - 2 * k), QPoint(i, k));
-            line(QRect(right - k + i, top + k, 1, h - 2 * k), QPoint(k + 1 + i, k));
+            const QRect lines[] = { { left + k, top + i, w - 2 * k, 1 }, { left + k, bottom - k + i, w - 2 * k, 1 }, { left + i, top + k, 1, h - 2 * k },
+                                    { right - k + i, top + k, 1, h - 2 * k } };
+            for (size_t side = 0; side < 4; ++side)
+                if (const QColor& c = patch.edges[side][size_t(i)]; c.alpha() > 0)
+                    p.fillRect(lines[side], c);
         }
         if (filled)
             p.fillRect(QRect(left + k, top + k, w - 2 * k, h - 2 * k), background->to_qcolor());
         return true;
     }
     if (w > 0 && h > 0 && w * h <= WHOLE_UP_TO) {
-        p.drawImage(QPoint(left, top),
-                    patch_for(radius, background, bordered ? border_width : 0, bordered ? border_color : Color::transparent(), QSize(w, h)).image);
+        p.drawImage(QPoint(left, top), patch_for(radius, background, edge_width, edge, QSize(w, h)).image);
         return true;
     }
     return false;
