@@ -74,7 +74,7 @@ public:
         if (!m_c)
             return std::nullopt;
         const auto now = std::chrono::steady_clock::now();
-        if (m_read && now < m_estimate_until)
+        if (estimating())
             return std::chrono::duration_cast<std::chrono::seconds>(m_read->second + (now - m_read->first));
         std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> reply(
             xcb_screensaver_query_info_reply(m_c, xcb_screensaver_query_info(m_c, m_root), nullptr), &std::free);

@@ -179,8 +179,10 @@ public:
     SessionForm session_form;
     // Whether the Overview's figures cover the whole of the session under way.
     bool plan_counted = false;
-    // When the history views' report was last asked for by the heartbeat.
+    // When the history views' report was last asked for by the heartbeat, and when the system's
+    // time zone was last looked at.
     QDateTime report_asked_at;
+    std::chrono::steady_clock::time_point zone_looked_at {};
 
     // The clock a status change reads (tests set a fixed one).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };

@@ -1,5 +1,6 @@
 #include "history/csv_export.h"
 #include "gui/history_tasks.h"
+#include "app/history_writer.h"
 
 #include "utils/notices.h"
 
@@ -16,9 +17,9 @@ namespace {
 // Counts the times exports were stopped: an export whose mark is behind it stops.
 std::atomic<std::uint64_t> export_stops { 0 };
 
-// How long a summary waits for the monitor's last stretches: 50 ms steps, 8 s in all (the
-// running stretch's end is written every 5 s).
-constexpr int SUMMARY_WAIT_STEPS = 160;
+// How long a summary waits for the monitor's last stretches, in 50 ms steps: the time between
+// two writes of a running stretch's end, and 3 s for a slow cycle.
+constexpr int SUMMARY_WAIT_STEPS = int((::app::monitor::HistoryWriter::WRITE_EVERY_MS + 3000) / 50);
 
 // `read` of the history opened for reading beside the monitor, or `failed` with why it could
 // not be opened.
@@ -115,8 +116,9 @@ Message summarise(const QString& path, const history::Plan& plan, const std::opt
     const auto figures = reading(
         path,
         [&](history::Store& store) {
-            // The monitor writes the running stretch every few seconds: its stretches up to the end are waited
-            // for (a few seconds at most: a slow page check holds its cycle up).
+            // The monitor writes a running stretch's end every few seconds: its stretches up to
+            // the end are waited for (a few seconds more at most: a slow page check holds its
+            // cycle up).
             for (int i = 0; i < SUMMARY_WAIT_STEPS && store.recording_toward(plan.end); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return std::optional<history::PlanFigures>(history::plan_figures(store, plan.start, plan.end));

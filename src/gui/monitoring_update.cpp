@@ -53,8 +53,12 @@ Command AttentivoreGUI::on(Tick) { return heartbeat(); }
 
 Command AttentivoreGUI::heartbeat()
 {
-    // A student who travels: the local time follows the system's zone.
-    ::utils::time_zone::follow();
+    // A student who travels: the local time follows the system's zone, looked at once a minute.
+    if (const auto now = std::chrono::steady_clock::now();
+        zone_looked_at == std::chrono::steady_clock::time_point {} || now - zone_looked_at >= std::chrono::minutes(1)) {
+        zone_looked_at = now;
+        ::utils::time_zone::follow();
+    }
     if (monitoring)
         session.note_time(clock());
     relay_state = ::app::ble::BLE_CLIENT().state.load();
